@@ -1,0 +1,46 @@
+# Top-level entry points. Every target installs what is missing first (scripts/install-deps is
+# idempotent and quick when nothing is missing).
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps build build-asan build-fuzz test test-cpp test-fend test-browser run bench fuzz clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+# Optimised build of everything (application, request runner, page server, benchmarks).
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+# The build the tests run: AddressSanitizer + UndefinedBehaviorSanitizer.
+build-asan: deps
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSORVEL_ASAN=ON -DSORVEL_UBSAN=ON \
+	  -DSORVEL_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build build/asan -j $(JOBS)
+
+build-fuzz: deps
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_FUZZ=ON \
+	  -DSORVEL_APP=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/fuzz -j $(JOBS)
+
+test: build build-asan build-fuzz
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+	FUZZ_SECONDS=30 ./fuzz/run-all build/fuzz
+	@if [ -f scripts/test-extra ]; then ./scripts/test-extra; fi
+
+run: build
+	@if [ -x build/src/host/sorvel ]; then ./build/src/host/sorvel; \
+	else echo "The desktop window is not built yet; running the request runner on standard input."; \
+	  ./build/sorvel-requests; fi
+
+bench: build
+	./bench/run-all build
+
+fuzz: build-fuzz
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-300} ./fuzz/run-all build/fuzz
+
+clean:
+	rm -rf build

@@ -1,0 +1,22 @@
+#pragma once
+// Turning a data file's bytes into UTF-8 text: byte-order marks, UTF-8 validation, UTF-16 in both
+// byte orders and the windows-1251 fallback.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace rend {
+
+// The file's content as UTF-8. Fails only when the file cannot be read (the system's message).
+Result<std::string> detect_and_decode_text(const std::filesystem::path& path);
+// The same decision over bytes already in memory (the label comes from their first bytes).
+std::string decode_text_bytes(std::string bytes);
+bool is_valid_utf8(std::string_view bytes);
+// Each maximal invalid subsequence becomes U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+std::string decode_utf16(std::string_view bytes, bool little_endian);
+std::string decode_windows_1251(std::string_view bytes);
+
+}  // namespace rend

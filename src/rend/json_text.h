@@ -1,0 +1,23 @@
+#pragma once
+// Our own compact JSON writer for replies that can be large (previews of whole tables). It writes
+// what nlohmann's compact dump writes for the same values, without building a DOM.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "table.h"
+
+namespace rend {
+
+// A JSON string literal, quotes included. Invalid UTF-8 is written as U+FFFD.
+void append_json_string(std::string& out, std::string_view text);
+// A double as JSON: shortest round-trip digits; an integral value keeps ".0" so that it reads
+// back as a float. Non-finite values (never stored in cells) are written as null.
+void append_json_double(std::string& out, double value);
+void append_json_uint(std::string& out, std::uint64_t value);
+void append_json_int(std::string& out, std::int64_t value);
+void append_json_cell(std::string& out, const CellValue& cell);
+// A nlohmann value, compact.
+void append_json_value(std::string& out, const Json& value);
+
+}  // namespace rend

@@ -1,0 +1,80 @@
+#pragma once
+// The back end's one entry: a request text in, a reply text out, with the master state between
+// requests. Handlers for the individual dispatch keys live in processor_*.cpp files.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error.h"
+#include "table.h"
+
+namespace rend {
+
+inline constexpr std::string_view kNoMasterFile = "No master file loaded";
+inline constexpr std::string_view kNoFileLoaded = "No file loaded";
+inline constexpr std::string_view kUnknownAction = "Unknown action";
+inline constexpr std::string_view kExpectedObject = "Expected JSON object";
+
+struct MasterState {
+  Table source_table;
+  Table working_table;
+  Table current_table;
+  std::vector<std::string> selected_columns;
+  std::map<std::string, std::string> dtype_overrides;  // column name -> dtype name
+  std::uint64_t header_row = 0;
+};
+
+// Registered once by the application; the invoke bridge holds `mutex` for a whole request.
+struct BackendState {
+  std::mutex mutex;
+  std::optional<MasterState> master;
+};
+
+// A reply under construction: "status" first, then the keys in the order they are added. Values
+// are kept as compact JSON text so that large previews are written once, by our own writer.
+class Reply {
+ public:
+  static Reply ok() { return Reply("ok"); }
+  static Reply error(std::string_view message);
+  Reply& add(std::string_view key, const Json& value);
+  Reply& add_text(std::string_view key, std::string_view value);
+  Reply& add_raw(std::string_view key, std::string json_text);
+  Reply& add_strings(std::string_view key, const std::vector<std::string>& values);
+  bool is_error() const { return error_; }
+  // The message of an error reply ("" otherwise).
+  const std::string& message() const { return message_; }
+  std::string text() const;
+
+ private:
+  explicit Reply(std::string_view status);
+  std::vector<std::pair<std::string, std::string>> fields_;
+  bool error_ = false;
+  std::string message_;
+};
+
+using Handler = Reply (*)(std::optional<MasterState>& state, const Json& request);
+
+struct DispatchEntry {
+  std::string_view key;
+  Handler handler;
+};
+// The dispatch keys that have handlers, in the order they are tested.
+std::span<const DispatchEntry> dispatch_table();
+
+std::string handle_request(std::optional<MasterState>& state, std::string_view text);
+Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
+Reply error_reply(std::string_view message);
+MasterState new_master_state(Table table);
+Json stats_pair(std::uint64_t rows, std::uint64_t columns);
+// "columns", "stats" and "data_preview" of a table, in that order (the common reply tail).
+Reply& add_table_summary(Reply& reply, const Table& table);
+
+// Handlers of this file's keys.
+Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
+
+}  // namespace rend

@@ -1,0 +1,246 @@
+#pragma once
+// The table model: cells, columns, tables and the rules every back-end operation applies to them
+// (cell text, number syntax, dates, type inference, numeric coercion, previews).
+//
+// Representation: a Table is a list of column names plus one shared, immutable Column per name.
+// Copies of a table share its columns; an operation that changes a column builds a new Column and
+// swaps the pointer (copy on write), so the three tables of the master state cost one set of
+// cells. Text cells point into string storage owned by the column (`Column::owners`), for a
+// loaded csv usually the decoded file text itself.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace rend {
+
+using Json = nlohmann::ordered_json;
+
+enum class CellKind : std::uint8_t { kNull, kBool, kUint, kInt, kFloat, kText, kJson };
+
+// One cell: 16 bytes. Text and Json cells do not own what they point to; the Column that holds
+// the cell keeps it alive.
+class CellValue {
+ public:
+  constexpr CellValue() = default;
+  static CellValue null() { return {}; }
+  static CellValue boolean(bool value) {
+    CellValue cell(CellKind::kBool);
+    cell.u_ = value ? 1 : 0;
+    return cell;
+  }
+  static CellValue uint(std::uint64_t value) {
+    CellValue cell(CellKind::kUint);
+    cell.u_ = value;
+    return cell;
+  }
+  static CellValue sint(std::int64_t value) {
+    CellValue cell(CellKind::kInt);
+    cell.i_ = value;
+    return cell;
+  }
+  // A float cell is always finite: a value that is not becomes null.
+  static CellValue real(double value);
+  // The text must outlive the cell (see Column::owners). Texts longer than 4 GiB are cut.
+  static CellValue text_ref(std::string_view text) {
+    CellValue cell(CellKind::kText);
+    cell.s_ = text.data();
+    cell.len_ = static_cast<std::uint32_t>(text.size() > 0xffffffffu ? 0xffffffffu : text.size());
+    return cell;
+  }
+  static CellValue json_ref(const Json* value) {
+    CellValue cell(CellKind::kJson);
+    cell.j_ = value;
+    return cell;
+  }
+
+  CellKind kind() const { return kind_; }
+  bool is_null() const { return kind_ == CellKind::kNull; }
+  bool is_bool() const { return kind_ == CellKind::kBool; }
+  bool is_text() const { return kind_ == CellKind::kText; }
+  bool is_number() const {
+    return kind_ == CellKind::kUint || kind_ == CellKind::kInt || kind_ == CellKind::kFloat;
+  }
+  bool as_bool() const { return u_ != 0; }
+  std::uint64_t as_uint() const { return u_; }
+  std::int64_t as_int() const { return i_; }
+  double as_float() const { return d_; }
+  // Any number as a double (integers convert with the usual rounding).
+  double number() const;
+  std::string_view as_text() const { return {s_, len_}; }
+  const Json& as_json() const { return *j_; }
+
+ private:
+  explicit constexpr CellValue(CellKind kind) : kind_(kind) {}
+  union {
+    std::uint64_t u_ = 0;
+    std::int64_t i_;
+    double d_;
+    const char* s_;
+    const Json* j_;
+  };
+  std::uint32_t len_ = 0;
+  CellKind kind_ = CellKind::kNull;
+};
+static_assert(sizeof(CellValue) == 16);
+
+// Append-only storage for texts and JSON values. What it hands out stays at the same address.
+class StringArena {
+ public:
+  std::string_view add(std::string_view text);
+  const Json* add_json(Json value);
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<Json>> json_;
+  char* cursor_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// One column's cells, immutable once shared. `owners` keeps alive the storage that its text and
+// JSON cells point into.
+struct Column {
+  std::vector<CellValue> cells;
+  std::vector<std::shared_ptr<const void>> owners;
+};
+using ColumnPtr = std::shared_ptr<const Column>;
+
+// Builds a new column. Texts pushed by value are copied into the builder's own arena; cells taken
+// from another column bring that column's owners along.
+class ColumnBuilder {
+ public:
+  explicit ColumnBuilder(std::size_t reserve = 0);
+  void push(CellValue cell) { column_->cells.push_back(cell); }
+  void push_text(std::string_view text);
+  void push_json(Json value);
+  // A cell of `source` (any kind); the source's storage is kept alive by the new column.
+  void push_from(const Column& source, std::size_t row_idx);
+  // Keep the storage of `source` alive (call once per source when pushing its cells directly).
+  void keep(const Column& source);
+  std::size_t size() const { return column_->cells.size(); }
+  ColumnPtr finish();
+
+ private:
+  std::shared_ptr<Column> column_;
+  std::shared_ptr<StringArena> arena_;
+  const Column* last_kept_ = nullptr;
+};
+
+struct Table {
+  std::vector<std::string> columns;  // names, in order
+  std::vector<ColumnPtr> data;       // one per name, each holding row_count cells
+  std::size_t row_count = 0;
+
+  std::size_t column_count() const { return columns.size(); }
+  // First column with exactly this name.
+  std::optional<std::size_t> find(std::string_view name) const;
+  const CellValue& cell(std::size_t row_idx, std::size_t col_idx) const {
+    return data[col_idx]->cells[row_idx];
+  }
+  const Column& column(std::size_t col_idx) const { return *data[col_idx]; }
+  // Appends a column (name and cells). The column must hold row_count cells.
+  void add_column(std::string name, ColumnPtr column);
+};
+
+// Column type codes and their names as replies carry them.
+enum class Dtype : std::uint8_t { kFloat64 = 0, kDatetime = 1, kBool = 2, kObject = 3 };
+std::string_view dtype_name(Dtype dtype);
+
+// A calendar date without time. The year may lie outside 0..9999 (a signed year in the text).
+struct CivilDate {
+  std::int64_t year = 1970;
+  unsigned month = 1;
+  unsigned day = 1;
+  friend bool operator==(const CivilDate&, const CivilDate&) = default;
+};
+
+// --- cell text and numbers -------------------------------------------------------------------
+
+// The one text form of a cell (used by every comparison, distinct count and text output).
+std::string value_to_text(const CellValue& cell);
+// Appends the text form to `out` (no allocation for numbers and texts beyond out's growth).
+void append_value_text(std::string& out, const CellValue& cell);
+// Shortest round-trip digits in positional notation, never an exponent; "-0" for negative zero.
+std::string float_text(double value);
+void append_float_text(std::string& out, double value);
+
+// Unicode White_Space at both ends removed.
+std::string_view trim_unicode(std::string_view text);
+bool is_unicode_space(char32_t code_point);
+// True when the text, trimmed, is empty.
+bool is_blank(std::string_view text);
+// The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
+// values are returned as such; callers decide what to store.
+std::optional<double> parse_number(std::string_view text);
+
+// --- dates -----------------------------------------------------------------------------------
+
+// Tries "%Y-%m-%d", "%d.%m.%Y", "%m/%d/%Y", "%d/%m/%Y" in order on the unchanged text.
+std::optional<CivilDate> parse_date(std::string_view text);
+// "%Y-%m-%d": at least four year digits, a sign outside 0..9999.
+std::string format_date(const CivilDate& date);
+// Days since 1970-01-01 (proleptic Gregorian).
+std::int64_t day_number(const CivilDate& date);
+CivilDate date_from_day_number(std::int64_t days);
+
+// --- column rules ----------------------------------------------------------------------------
+
+Dtype infer_dtype(std::span<const CellValue> cells);
+// In place on `table`; true when the column was found and inferred float64 (and so coerced).
+bool coerce_numeric_column(Table& table, std::string_view name);
+Table clone_table(const Table& table);
+// Every name must be a column of the table (callers check).
+Table project_columns(const Table& table, std::span<const std::string> names);
+void add_constant_column(Table& table, std::string_view name, std::string_view text);
+// Rows [first, first + count) kept, in order; columns shared where possible.
+Table slice_rows(const Table& table, std::size_t first, std::size_t count);
+// The rows whose indexes are listed, in that order (a gather per column).
+Table gather_rows(const Table& table, std::span<const std::size_t> row_indexes);
+ColumnPtr gather_column(const Column& column, std::span<const std::size_t> row_indexes);
+
+// --- previews --------------------------------------------------------------------------------
+
+// A row object: column name to cell, a repeated name keeping its first position and the later
+// column's cell.
+Json preview_row(std::span<const std::string> columns, const Table& table, std::size_t row_idx);
+Json cell_to_json(const CellValue& cell);
+// Preview rows for [first, first + count), written straight to JSON text.
+void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count);
+// The DataPreview of a table ({"columns", "rows"}), as JSON text.
+std::string table_preview(const Table& table);
+
+// --- loading ---------------------------------------------------------------------------------
+
+inline constexpr std::string_view kFailedCsvHeaders = "Failed to read CSV headers";
+inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
+inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
+inline constexpr std::string_view kNoSheets = "No sheets in workbook";
+
+// The file's extension, Unicode lower-cased ("" when there is none).
+std::string file_extension(const std::filesystem::path& path);
+// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet).
+Result<Table> load_table(const std::filesystem::path& path,
+                         std::optional<std::string_view> sheet = std::nullopt);
+Result<Table> load_delimited(const std::filesystem::path& path, char delimiter);
+// The delimited reader over an already decoded text (the table's texts point into it).
+Result<Table> parse_delimited(std::string text, char delimiter);
+std::vector<std::string> unique_headers(std::span<const std::string> names);
+
+// The workbook branch: `extension` is the lower-cased "xls", "xlsx", "xlsm" or "xlsb".
+Result<Table> load_workbook(const std::filesystem::path& path,
+                            std::optional<std::string_view> sheet, std::string_view extension);
+// The workbook's sheet names in order; empty when it cannot be opened as a workbook.
+std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
+                                              std::string_view extension);
+
+}  // namespace rend
