@@ -3,20 +3,24 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build build-asan build-fuzz test test-cpp test-fend test-browser run bench fuzz clean
+.PHONY: all deps fend-build build build-asan build-fuzz test test-cpp test-fend test-browser run bench fuzz clean
 
 all: build
 
 deps:
 	./scripts/install-deps
 
+# The front end, built into fend/out (embedded into the executable by the host's build).
+fend-build: deps
+	@if [ -f fend/package.json ]; then cd fend && npm run build --silent; fi
+
 # Optimised build of everything (application, request runner, page server, benchmarks).
-build: deps
+build: deps fend-build
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
 # The build the tests run: AddressSanitizer + UndefinedBehaviorSanitizer.
-build-asan: deps
+build-asan: deps fend-build
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSORVEL_ASAN=ON -DSORVEL_UBSAN=ON \
 	  -DSORVEL_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
 	cmake --build build/asan -j $(JOBS)
@@ -26,10 +30,14 @@ build-fuzz: deps
 	  -DSORVEL_APP=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS)
 
+# Every test: C++ unit and golden cases under the sanitizers, a short run of every fuzz target,
+# the front end's unit tests, the browser tests and the desktop smoke test.
 test: build build-asan build-fuzz
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
-	FUZZ_SECONDS=30 ./fuzz/run-all build/fuzz
-	@if [ -f scripts/test-extra ]; then ./scripts/test-extra; fi
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run-all build/fuzz
+	@if [ -f fend/package.json ]; then cd fend && npm test --silent; fi
+	@if [ -x tests/browser/run ]; then ./tests/browser/run build; fi
+	@if [ -x tests/desktop/run ]; then ./tests/desktop/run build; fi
 
 run: build
 	@if [ -x build/src/host/sorvel ]; then ./build/src/host/sorvel; \
