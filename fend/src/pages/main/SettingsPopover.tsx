@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { AppInput } from "../../components/AppInput";
+import { Icon } from "../../components/icons/Icon";
 import { supportedLanguages, useTranslation } from "../../i18n";
 import type { UiSettings } from "../../settings/uiSettings";
 import { usePage } from "./PageContext";
@@ -52,9 +53,10 @@ export function SettingsPopover() {
         </label>
       ))}
       <div className="settings-popover__row">
-        <span className="settings-popover__language" aria-hidden="true">
-          文A
-        </span>
+        <Icon size={18} className="settings-popover__language">
+          <path d="M4 5h8M8 3v2M10 5c0 4-3 7-6 8M6 9c1 2 3 3.5 5 4" />
+          <path d="M12 21l4-9 4 9M13.5 18h5" />
+        </Icon>
         <select
           className="select language-select"
           aria-label={t("language")}

@@ -200,6 +200,7 @@ export function createPageStore(): StoreApi<PageStore> {
   let scroller: HTMLElement | null = null;
   // Counts the last previews: a window reply for an older one is dropped.
   let previewGeneration = 0;
+  let uiWrites: Promise<void> = Promise.resolve();
 
   return createStore<PageStore>()((set, get) => {
     const setPreview = (patch: Partial<PreviewState>) =>
@@ -236,14 +237,17 @@ export function createPageStore(): StoreApi<PageStore> {
       useSelectedColumnsStore.getState().clearSelectedCols();
     };
 
-    const persistUiSettings = async (settings: UiSettings) => {
-      try {
-        const store = await openSettingsStore();
-        await store.set(kUiKey, settings);
-        await store.save();
-      } catch (error) {
-        console.error("Failed to save settings:", error);
-      }
+    // Writes of "ui" run one after another, so an older object never lands over a newer one.
+    const persistUiSettings = (settings: UiSettings) => {
+      uiWrites = uiWrites.then(async () => {
+        try {
+          const store = await openSettingsStore();
+          await store.set(kUiKey, settings);
+          await store.save();
+        } catch (error) {
+          console.error("Failed to save settings:", error);
+        }
+      });
     };
 
     const sendHeaderRow = async (value: number) => {
@@ -489,7 +493,7 @@ export function createPageStore(): StoreApi<PageStore> {
 
       setUiSettings: (next) => {
         set({ uiSettings: next });
-        if (!get().uiFirstLoad) void persistUiSettings(next);
+        if (!get().uiFirstLoad) persistUiSettings(next);
       },
 
       setPreviewScroller: (element) => {
