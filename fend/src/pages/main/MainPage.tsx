@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import { Notify } from "../../components/Notify";
 import { StatusBar } from "../../components/StatusBar";
 import { useTranslation } from "../../i18n";
@@ -30,7 +31,16 @@ export function MainPage() {
 
   useDropSubscription(store.getState().loadDroppedPaths);
 
-  const state = useStore(store);
+  const state = useStore(
+    store,
+    useShallow((s) => ({
+      uiSettings: s.uiSettings,
+      activeTab: s.activeTab,
+      tabDirection: s.tabDirection,
+      statusText: s.statusText,
+      toastText: s.toastText,
+    })),
+  );
   const ui = state.uiSettings;
 
   useEffect(() => {
