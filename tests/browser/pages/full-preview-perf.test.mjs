@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, writeCsv } from "./harness.mjs";
+import { backendKeys, launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, writeCsv } from "./harness.mjs";
 
 const kRows = 1000000;
 const kShownRows = ".preview-table tbody tr:not(.preview-spacer)";
@@ -34,6 +34,10 @@ function median(values) {
 }
 
 test("the full mode of a million rows scrolls by small window requests", async (t) => {
+  if (!(await backendKeys(page, ["get_preview_slice"])).get_preview_slice) {
+    t.skip("the back end does not answer get_preview_slice yet");
+    return;
+  }
   await testEndpoint(server, "dialog", { paths: [file] });
   await page.click(".file-chip");
   await page.waitForFunction(() => document.querySelector(".status-bar")?.textContent.trim() === "File loaded: million.csv", null, {

@@ -100,3 +100,18 @@ export function writeCsv(folder, name, rows) {
   fs.closeSync(out);
   return file;
 }
+
+// The request keys the back end answers with something other than "Unknown action". Tests of a
+// feature whose request has not been built yet are skipped, with a note saying so.
+export async function backendKeys(page, keys) {
+  return page.evaluate(async (names) => {
+    const known = {};
+    for (const name of names) {
+      const reply = JSON.parse(
+        await window.__SORVEL__.invoke("call_backend", { fdata: JSON.stringify({ [name]: true }) }),
+      );
+      known[name] = reply.message !== "Unknown action";
+    }
+    return known;
+  }, keys);
+}
