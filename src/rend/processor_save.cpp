@@ -67,7 +67,7 @@ std::filesystem::path output_path(const std::filesystem::path& data_path,
   if (new_name && !new_name->empty()) {
     const PathParts named = path_parts(*new_name);
     const NameSplit own = named.name ? split_file_name(*named.name) : NameSplit{};
-    const std::string_view own_extension = own.extension ? *own.extension : "";
+    const std::string own_extension = own.extension.value_or("");
     if (own_extension == "xlsx" || own_extension == "csv" || own_extension == "tsv" ||
         own_extension == "txt") {
       // A name with a result extension of its own: only its last component counts.

@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 
+#include "test_folder.h"
+
 namespace rend {
 namespace {
 
@@ -71,15 +73,8 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
   return names;
 }
 
-class WriteTest : public ::testing::Test {
+class WriteTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "write-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The workbook read back by openpyxl: {"sheets": [names], "rows": [[cell...]...]} with every
   // cell as {"t": python type name, "v": value}; floats keep their exact value.
   Json read_workbook(const fs::path& path) {
@@ -115,8 +110,6 @@ print(json.dumps({"sheets": book.sheetnames, "rows": rows}))
     fs::remove(script);
     return output;
   }
-
-  fs::path dir_;
 };
 
 // --- delimited text --------------------------------------------------------------------------

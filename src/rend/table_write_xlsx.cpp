@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -293,8 +294,13 @@ bool needs_space_preserve(std::string_view text) {
          text.find_first_of("\t\n\r") != std::string_view::npos;
 }
 
-// Shortest round-trip digits, with an upper-case exponent when the value needs one.
+// Shortest round-trip digits, with an upper-case exponent when the value needs one. Negative
+// zero is written "-0.0": readers take "-0" for the integer 0 and lose the sign.
 void append_xml_number(std::string& out, double value) {
+  if (value == 0 && std::signbit(value)) {
+    out += "-0.0";
+    return;
+  }
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   for (char* at = buffer; at != result.ptr; ++at) {
