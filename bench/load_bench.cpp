@@ -14,6 +14,7 @@
 
 #include "bench_data.h"
 #include "bench_memory.h"
+#include "encoding.h"
 #include "processor.h"
 
 namespace {
@@ -66,6 +67,26 @@ void BM_load(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_load)->Name("load")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The first step of the load alone: reading the file and checking that it is UTF-8.
+void BM_read_and_decode(benchmark::State& state) {
+  const std::filesystem::path path = bench::mixed_csv(bench::bench_rows());
+  const double file_bytes = static_cast<double>(std::filesystem::file_size(path));
+  for (auto _ : state) {
+    const rend::Result<std::string> text = rend::detect_and_decode_text(path);
+    if (!text) {
+      state.SkipWithError(text.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.counters["MB/s"] = benchmark::Counter(
+      file_bytes * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_read_and_decode)
+    ->Name("read_and_decode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", load_once}}};
 
