@@ -77,4 +77,16 @@ Reply& add_table_summary(Reply& reply, const Table& table);
 Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
 
+// Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
+// processor_quick.cpp).
+Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_file_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_group_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
+
 }  // namespace rend
