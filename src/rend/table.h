@@ -7,11 +7,10 @@
 // swaps the pointer (copy on write), so the three tables of the master state cost one set of
 // cells. Text cells point into string storage owned by the column (`Column::owners`), for a
 // loaded csv usually the decoded file text itself.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>

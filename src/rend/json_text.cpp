@@ -1,0 +1,217 @@
+// Compact JSON text, written the way nlohmann's dump() writes it, without a DOM.
+#include "json_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace rend {
+
+namespace {
+
+// 0: copy as is; 1: needs an escape; 2: start of a multi-byte sequence (validated).
+constexpr std::array<std::uint8_t, 256> make_string_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int byte = 0; byte < 0x20; ++byte) classes[byte] = 1;
+  classes['"'] = 1;
+  classes['\\'] = 1;
+  for (int byte = 0x80; byte < 0x100; ++byte) classes[byte] = 2;
+  return classes;
+}
+constexpr auto kStringClasses = make_string_classes();
+
+// Length of the well-formed UTF-8 sequence at text[pos], or 0.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t idx) { return static_cast<unsigned char>(text[idx]); };
+  const unsigned char lead = byte(pos);
+  std::size_t len = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (pos + len > text.size()) return 0;
+  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
+  for (std::size_t k = 2; k < len; ++k) {
+    if ((byte(pos + k) & 0xC0) != 0x80) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;  // start of the pending run of bytes copied as they are
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    const std::uint8_t cls = kStringClasses[byte];
+    if (cls == 0) {
+      ++pos;
+      continue;
+    }
+    if (cls == 2) {
+      const std::size_t len = utf8_sequence_length(text, pos);
+      if (len != 0) {
+        pos += len;
+        continue;
+      }
+    }
+    out.append(text.data() + run, pos - run);
+    if (cls == 2) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no well-formed sequence
+    } else {
+      switch (byte) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+      }
+    }
+    ++pos;
+    run = pos;
+  }
+  out.append(text.data() + run, pos - run);
+  out += '"';
+}
+
+void append_json_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  out += digits;
+  if (digits.find_first_of(".eE") == std::string_view::npos) out += ".0";
+}
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void append_json_uint(std::string& out, std::uint64_t value) { append_integer(out, value); }
+
+void append_json_int(std::string& out, std::int64_t value) { append_integer(out, value); }
+
+void append_json_cell(std::string& out, const CellValue& cell) {
+  switch (cell.kind()) {
+    case CellKind::kNull:
+      out += "null";
+      return;
+    case CellKind::kBool:
+      out += cell.as_bool() ? "true" : "false";
+      return;
+    case CellKind::kUint:
+      append_json_uint(out, cell.as_uint());
+      return;
+    case CellKind::kInt:
+      append_json_int(out, cell.as_int());
+      return;
+    case CellKind::kFloat:
+      append_json_double(out, cell.as_float());
+      return;
+    case CellKind::kText:
+      append_json_string(out, cell.as_text());
+      return;
+    case CellKind::kJson:
+      append_json_value(out, cell.as_json());
+      return;
+  }
+}
+
+void append_json_value(std::string& out, const Json& value) {
+  // Iterative over containers so that deep values cannot exhaust the stack.
+  struct Frame {
+    const Json* container;
+    Json::const_iterator next;
+    bool first;
+  };
+  std::vector<Frame> stack;
+  const auto write_scalar_or_open = [&](const Json& item) {
+    switch (item.type()) {
+      case Json::value_t::object:
+        out += '{';
+        stack.push_back({&item, item.cbegin(), true});
+        return;
+      case Json::value_t::array:
+        out += '[';
+        stack.push_back({&item, item.cbegin(), true});
+        return;
+      case Json::value_t::string:
+        append_json_string(out, item.get_ref<const std::string&>());
+        return;
+      case Json::value_t::boolean:
+        out += item.get<bool>() ? "true" : "false";
+        return;
+      case Json::value_t::number_unsigned:
+        append_json_uint(out, item.get<std::uint64_t>());
+        return;
+      case Json::value_t::number_integer:
+        append_json_int(out, item.get<std::int64_t>());
+        return;
+      case Json::value_t::number_float:
+        append_json_double(out, item.get<double>());
+        return;
+      default:
+        out += "null";
+        return;
+    }
+  };
+  write_scalar_or_open(value);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.container->cend()) {
+      out += frame.container->is_object() ? '}' : ']';
+      stack.pop_back();
+      continue;
+    }
+    if (!frame.first) out += ',';
+    frame.first = false;
+    const auto item = frame.next++;
+    if (frame.container->is_object()) {
+      append_json_string(out, item.key());
+      out += ':';
+    }
+    write_scalar_or_open(*item);  // may push, invalidating `frame`
+  }
+}
+
+}  // namespace rend

@@ -1,0 +1,180 @@
+// The request entry: parse, dispatch on the first dispatch key present, write the reply. Also the
+// two handlers that create and drop the master state.
+#include "processor.h"
+
+#include <exception>
+
+#include "json_text.h"
+
+namespace rend {
+
+namespace {
+
+constexpr std::string_view kParseErrorPrefix = "JSON parse error: ";
+constexpr std::string_view kEncodeErrorPrefix = "JSON encode failed: ";
+constexpr std::string_view kMasterFileNotText = "master_file must be a string";
+constexpr std::string_view kMasterReset = "Master file reset";
+// Requests nest a few levels at most; deeper text is refused before it can exhaust the stack
+// of anything that walks the value.
+constexpr std::size_t kMaxRequestDepth = 256;
+
+struct TooDeep : std::exception {
+  const char* what() const noexcept override { return "request nested too deeply"; }
+};
+
+std::string error_text(std::string_view prefix, std::string_view message) {
+  std::string text = R"({"status":"500","message":)";
+  append_json_string(text, std::string(prefix) + std::string(message));
+  text += '}';
+  return text;
+}
+
+}  // namespace
+
+Reply::Reply(std::string_view status) {
+  std::string value;
+  append_json_string(value, status);
+  fields_.emplace_back("status", std::move(value));
+}
+
+Reply Reply::error(std::string_view message) {
+  Reply reply("500");
+  reply.error_ = true;
+  reply.message_ = std::string(message);
+  reply.add_text("message", message);
+  return reply;
+}
+
+Reply& Reply::add(std::string_view key, const Json& value) {
+  std::string text;
+  append_json_value(text, value);
+  return add_raw(key, std::move(text));
+}
+
+Reply& Reply::add_text(std::string_view key, std::string_view value) {
+  std::string text;
+  append_json_string(text, value);
+  return add_raw(key, std::move(text));
+}
+
+Reply& Reply::add_strings(std::string_view key, const std::vector<std::string>& values) {
+  std::string text = "[";
+  for (std::size_t idx = 0; idx < values.size(); ++idx) {
+    if (idx != 0) text += ',';
+    append_json_string(text, values[idx]);
+  }
+  text += ']';
+  return add_raw(key, std::move(text));
+}
+
+Reply& Reply::add_raw(std::string_view key, std::string json_text) {
+  for (auto& field : fields_) {
+    if (field.first == key) {  // a key set twice keeps its first position
+      field.second = std::move(json_text);
+      return *this;
+    }
+  }
+  fields_.emplace_back(std::string(key), std::move(json_text));
+  return *this;
+}
+
+std::string Reply::text() const {
+  std::size_t size = 2;
+  for (const auto& [key, value] : fields_) size += key.size() + value.size() + 4;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (std::size_t idx = 0; idx < fields_.size(); ++idx) {
+    if (idx != 0) out += ',';
+    append_json_string(out, fields_[idx].first);
+    out += ':';
+    out += fields_[idx].second;
+  }
+  out += '}';
+  return out;
+}
+
+Reply error_reply(std::string_view message) { return Reply::error(message); }
+
+Json stats_pair(std::uint64_t rows, std::uint64_t columns) { return Json::array({rows, columns}); }
+
+Reply& add_table_summary(Reply& reply, const Table& table) {
+  reply.add_strings("columns", table.columns);
+  reply.add("stats", stats_pair(table.row_count, table.column_count()));
+  reply.add_raw("data_preview", table_preview(table));
+  return reply;
+}
+
+MasterState new_master_state(Table table) {
+  MasterState state;
+  state.source_table = table;  // the three tables share their columns
+  state.working_table = table;
+  state.current_table = std::move(table);
+  return state;
+}
+
+Reply dispatch_request(std::optional<MasterState>& state, const Json& request) {
+  if (!request.is_object()) return error_reply(kExpectedObject);
+  for (const DispatchEntry& entry : dispatch_table()) {
+    if (request.contains(entry.key)) return entry.handler(state, request);
+  }
+  return error_reply(kUnknownAction);
+}
+
+std::string handle_request(std::optional<MasterState>& state, std::string_view text) {
+  Json request;
+  try {
+    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
+      if (static_cast<std::size_t>(depth) > kMaxRequestDepth) throw TooDeep();
+      return true;
+    };
+    request = Json::parse(text.begin(), text.end(), limit_depth);
+  } catch (const std::exception& error) {
+    return error_text(kParseErrorPrefix, error.what());
+  }
+  try {
+    return dispatch_request(state, request).text();
+  } catch (const std::exception& error) {
+    return error_text("", error.what());
+  } catch (...) {
+    return error_text(kEncodeErrorPrefix, "unknown failure");
+  }
+}
+
+Reply handle_master_file(std::optional<MasterState>& state, const Json& request) {
+  const Json& path_value = request["master_file"];
+  if (!path_value.is_string()) return error_reply(kMasterFileNotText);
+  const std::string& path = path_value.get_ref<const std::string&>();
+  std::optional<std::string> sheet;
+  if (const auto it = request.find("sheet_name"); it != request.end() && it->is_string()) {
+    sheet = it->get<std::string>();
+  }
+  auto table = load_table(path, sheet ? std::optional<std::string_view>(*sheet) : std::nullopt);
+  if (!table) return error_reply(table.error().message);
+
+  const std::string extension = file_extension(path);
+  std::vector<std::string> sheet_names;
+  if (extension == "xls" || extension == "xlsx" || extension == "xlsm" || extension == "xlsb") {
+    sheet_names = workbook_sheet_names(path, extension);
+  }
+  std::string active_sheet;
+  if (sheet) {
+    active_sheet = *sheet;
+  } else if (!sheet_names.empty()) {
+    active_sheet = sheet_names.front();
+  }
+  state = new_master_state(std::move(*table));
+
+  Reply reply = Reply::ok();
+  add_table_summary(reply, state->current_table);
+  reply.add_strings("sheet_names", sheet_names);
+  reply.add_text("active_sheet", active_sheet);
+  return reply;
+}
+
+Reply handle_reset_master(std::optional<MasterState>& state, const Json&) {
+  state.reset();
+  return Reply::ok().add_text("message", kMasterReset);
+}
+
+}  // namespace rend

@@ -1,0 +1,85 @@
+#include "processor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace rend {
+namespace {
+
+class ProcessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("processor-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProcessorTest, FailedLoadKeepsTheLoadedState) {
+  std::optional<MasterState> state;
+  const std::string path = write("a.csv", "a\n1\n2\n");
+  handle_request(state, R"({"master_file":")" + path + R"("})");
+  ASSERT_TRUE(state);
+  state->header_row = 3;
+  state->selected_columns = {"a"};
+  for (const std::string& request :
+       {R"({"master_file":")" + (dir_ / "missing.csv").string() + "\"}",
+        std::string(R"({"master_file":7})"), std::string("{"),
+        std::string(R"({"master_file":"x.ods"})")}) {
+    const std::string reply = handle_request(state, request);
+    EXPECT_TRUE(reply.starts_with(R"({"status":"500","message":)")) << reply;
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->header_row, 3u);
+    EXPECT_EQ(state->current_table.row_count, 2u);
+  }
+  EXPECT_EQ(handle_request(state, R"({"reset_master":0})"),
+            R"({"status":"ok","message":"Master file reset"})");
+  EXPECT_FALSE(state);
+}
+
+TEST_F(ProcessorTest, NewStateSharesOneSetOfColumns) {
+  std::optional<MasterState> state;
+  handle_request(state, R"({"master_file":")" + write("b.csv", "x,y\n1,a\n") + "\"}");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->source_table.data[0], state->current_table.data[0]);
+  EXPECT_TRUE(state->selected_columns.empty());
+  EXPECT_TRUE(state->dtype_overrides.empty());
+}
+
+TEST(HandleRequest, HostileTextIsAnsweredNotFatal) {
+  std::optional<MasterState> state;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_TRUE(
+      handle_request(state, deep).starts_with(R"({"status":"500","message":"JSON parse error: )"));
+  EXPECT_EQ(
+      handle_request(state, "\xFF"),
+      R"({"status":"500","message":"JSON parse error: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: ')"
+      "\xEF\xBF\xBD"
+      R"('"})");
+}
+
+TEST(ReplyText, KeysInOrderAndEscaped) {
+  Reply reply = Reply::ok();
+  reply.add_text("message", "a\"b\\\n\x01");
+  reply.add("stats", stats_pair(2, 3));
+  reply.add("f", Json::parse(R"({"x":[1.5,3.0,-1,null,true]})"));
+  EXPECT_EQ(
+      reply.text(),
+      R"({"status":"ok","message":"a\"b\\\n\u0001","stats":[2,3],"f":{"x":[1.5,3.0,-1,null,true]}})");
+  EXPECT_EQ(error_reply("x").text(), R"({"status":"500","message":"x"})");
+}
+
+}  // namespace
+}  // namespace rend

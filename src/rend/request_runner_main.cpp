@@ -1,0 +1,17 @@
+// sorvel-requests: one request text per input line, one reply text per output line, one master
+// state for the whole run. A tool for tests and benchmarks.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "processor.h"
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  std::optional<rend::MasterState> state;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::cout << rend::handle_request(state, line) << '\n' << std::flush;
+  }
+  return 0;
+}

@@ -1,0 +1,333 @@
+// Cells, columns and tables: storage, the text form of a cell and the number syntax.
+#include "table.h"
+
+#include <locale.h>
+
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "json_text.h"
+
+namespace rend {
+
+namespace {
+
+constexpr std::size_t kArenaBlock = 64 * 1024;
+
+// Decodes one UTF-8 sequence at `text[pos]`; returns the code point and its length, or a length
+// of 0 when the bytes there are not a well-formed sequence.
+std::pair<char32_t, std::size_t> decode_utf8_at(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t idx) { return static_cast<unsigned char>(text[idx]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t len = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    cp = lead & 0x07;
+  } else {
+    return {0, 0};
+  }
+  if (pos + len > text.size()) return {0, 0};
+  for (std::size_t k = 1; k < len; ++k) {
+    const unsigned char next = byte(pos + k);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, len};
+}
+
+bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool equals_ignore_ascii_case(std::string_view text, std::string_view lower_word) {
+  if (text.size() != lower_word.size()) return false;
+  for (std::size_t idx = 0; idx < text.size(); ++idx) {
+    char c = text[idx];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[idx]) return false;
+  }
+  return true;
+}
+
+// Correctly rounded conversion for the rare texts that from_chars reports out of range: strtod
+// in the "C" locale gives infinity on overflow and the nearest (sub)normal on underflow.
+double strtod_c_locale(std::string_view digits) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  std::string copy(digits);
+  return strtod_l(copy.c_str(), nullptr, c_locale);
+}
+
+}  // namespace
+
+CellValue CellValue::real(double value) {
+  if (!std::isfinite(value)) return CellValue();
+  CellValue cell(CellKind::kFloat);
+  cell.d_ = value;
+  return cell;
+}
+
+double CellValue::number() const {
+  switch (kind_) {
+    case CellKind::kUint:
+      return static_cast<double>(u_);
+    case CellKind::kInt:
+      return static_cast<double>(i_);
+    case CellKind::kFloat:
+      return d_;
+    default:
+      return 0.0;
+  }
+}
+
+std::string_view StringArena::add(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > left_) {
+    if (text.size() >= kArenaBlock / 4) {
+      // Large texts get a block of their own so that the current block keeps its free space.
+      auto block = std::make_unique<char[]>(text.size());
+      std::memcpy(block.get(), text.data(), text.size());
+      const char* data = block.get();
+      blocks_.push_back(std::move(block));
+      bytes_ += text.size();
+      return {data, text.size()};
+    }
+    blocks_.push_back(std::make_unique<char[]>(kArenaBlock));
+    cursor_ = blocks_.back().get();
+    left_ = kArenaBlock;
+  }
+  std::memcpy(cursor_, text.data(), text.size());
+  std::string_view stored(cursor_, text.size());
+  cursor_ += text.size();
+  left_ -= text.size();
+  bytes_ += text.size();
+  return stored;
+}
+
+const Json* StringArena::add_json(Json value) {
+  json_.push_back(std::make_unique<Json>(std::move(value)));
+  return json_.back().get();
+}
+
+ColumnBuilder::ColumnBuilder(std::size_t reserve) : column_(std::make_shared<Column>()) {
+  column_->cells.reserve(reserve);
+}
+
+void ColumnBuilder::push_text(std::string_view text) {
+  if (!arena_) arena_ = std::make_shared<StringArena>();
+  column_->cells.push_back(CellValue::text_ref(arena_->add(text)));
+}
+
+void ColumnBuilder::push_json(Json value) {
+  if (!arena_) arena_ = std::make_shared<StringArena>();
+  column_->cells.push_back(CellValue::json_ref(arena_->add_json(std::move(value))));
+}
+
+void ColumnBuilder::keep(const Column& source) {
+  if (&source == last_kept_) return;
+  last_kept_ = &source;
+  for (const auto& owner : source.owners) {
+    bool present = false;
+    for (const auto& have : column_->owners) present = present || have == owner;
+    if (!present) column_->owners.push_back(owner);
+  }
+}
+
+void ColumnBuilder::push_from(const Column& source, std::size_t row_idx) {
+  keep(source);
+  column_->cells.push_back(source.cells[row_idx]);
+}
+
+ColumnPtr ColumnBuilder::finish() {
+  if (arena_) column_->owners.push_back(std::move(arena_));
+  ColumnPtr done = std::move(column_);
+  column_ = std::make_shared<Column>();
+  last_kept_ = nullptr;
+  return done;
+}
+
+std::optional<std::size_t> Table::find(std::string_view name) const {
+  for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
+    if (columns[col_idx] == name) return col_idx;
+  }
+  return std::nullopt;
+}
+
+void Table::add_column(std::string name, ColumnPtr column) {
+  columns.push_back(std::move(name));
+  data.push_back(std::move(column));
+}
+
+std::string_view dtype_name(Dtype dtype) {
+  static constexpr std::array<std::string_view, 4> kNames = {"float64", "datetime64[ns]", "bool",
+                                                             "object"};
+  return kNames[static_cast<std::size_t>(dtype)];
+}
+
+// --- cell text ---------------------------------------------------------------------------------
+
+void append_float_text(std::string& out, double value) {
+  // Fixed notation with no precision gives the shortest digits that read back as the same value;
+  // the largest finite double needs 309 digits plus a sign.
+  char buffer[400];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  out.append(buffer, result.ptr);
+}
+
+std::string float_text(double value) {
+  std::string out;
+  append_float_text(out, value);
+  return out;
+}
+
+void append_value_text(std::string& out, const CellValue& cell) {
+  char buffer[24];
+  switch (cell.kind()) {
+    case CellKind::kNull:
+      return;
+    case CellKind::kBool:
+      out += cell.as_bool() ? "true" : "false";
+      return;
+    case CellKind::kUint: {
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.as_uint());
+      out.append(buffer, result.ptr);
+      return;
+    }
+    case CellKind::kInt: {
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.as_int());
+      out.append(buffer, result.ptr);
+      return;
+    }
+    case CellKind::kFloat:
+      append_float_text(out, cell.as_float());
+      return;
+    case CellKind::kText:
+      out += cell.as_text();
+      return;
+    case CellKind::kJson:
+      append_json_value(out, cell.as_json());
+      return;
+  }
+}
+
+std::string value_to_text(const CellValue& cell) {
+  if (cell.is_text()) return std::string(cell.as_text());
+  std::string out;
+  append_value_text(out, cell);
+  return out;
+}
+
+// --- white space and numbers -------------------------------------------------------------------
+
+bool is_unicode_space(char32_t cp) {
+  if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+  if (cp < 0x85) return false;
+  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string_view trim_unicode(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[first]);
+    if (lead < 0x80) {
+      if (!ascii_space(static_cast<char>(lead))) break;
+      ++first;
+      continue;
+    }
+    const auto [cp, len] = decode_utf8_at(text, first);
+    if (len == 0 || !is_unicode_space(cp)) break;
+    first += len;
+  }
+  std::size_t last = text.size();
+  while (last > first) {
+    const unsigned char tail = static_cast<unsigned char>(text[last - 1]);
+    if (tail < 0x80) {
+      if (!ascii_space(static_cast<char>(tail))) break;
+      --last;
+      continue;
+    }
+    // Step back to the lead byte of the last sequence (at most three continuation bytes).
+    std::size_t start = last - 1;
+    while (start > first && last - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    const auto [cp, len] = decode_utf8_at(text, start);
+    if (len == 0 || start + len != last || !is_unicode_space(cp)) break;
+    last = start;
+  }
+  return text.substr(first, last - first);
+}
+
+bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+std::optional<double> parse_number(std::string_view text) {
+  std::string_view rest = text;
+  // Fast path: no surrounding ASCII space and no non-ASCII byte at either end.
+  if (rest.empty()) return std::nullopt;
+  if (ascii_space(rest.front()) || ascii_space(rest.back()) ||
+      static_cast<unsigned char>(rest.front()) >= 0x80 ||
+      static_cast<unsigned char>(rest.back()) >= 0x80) {
+    rest = trim_unicode(rest);
+    if (rest.empty()) return std::nullopt;
+  }
+  bool negative = false;
+  std::size_t pos = 0;
+  if (rest[0] == '+' || rest[0] == '-') {
+    negative = rest[0] == '-';
+    pos = 1;
+  }
+  const std::string_view body = rest.substr(pos);
+  if (body.empty()) return std::nullopt;
+  const char first = body[0];
+  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
+    if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity")) {
+      return negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+    }
+    if (equals_ignore_ascii_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+  }
+  // digits [ "." digits* ] | "." digits, then an optional exponent.
+  std::size_t idx = 0;
+  std::size_t int_digits = 0;
+  while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++int_digits;
+  std::size_t frac_digits = 0;
+  if (idx < body.size() && body[idx] == '.') {
+    ++idx;
+    while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++frac_digits;
+  }
+  if (int_digits == 0 && frac_digits == 0) return std::nullopt;
+  if (idx < body.size() && (body[idx] == 'e' || body[idx] == 'E')) {
+    ++idx;
+    if (idx < body.size() && (body[idx] == '+' || body[idx] == '-')) ++idx;
+    std::size_t exp_digits = 0;
+    while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++exp_digits;
+    if (exp_digits == 0) return std::nullopt;
+  }
+  if (idx != body.size()) return std::nullopt;
+  double value = 0.0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = strtod_c_locale(body);
+  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace rend

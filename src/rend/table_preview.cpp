@@ -1,0 +1,130 @@
+// Row objects and the DataPreview of a table, written straight to JSON text.
+//
+// A row object maps column names to cells. When two columns share a name the object holds the
+// name once, at its first position, with the later column's cell ({"A": second A's cell}).
+#include <unordered_map>
+#include <utility>
+
+#include "json_text.h"
+#include "table.h"
+
+namespace rend {
+
+namespace {
+
+constexpr std::size_t kPreviewEdge = 10;
+constexpr std::size_t kPreviewWhole = 20;
+constexpr std::size_t kSeparatorRows = 3;
+
+struct KeyPlan {
+  std::string key_json;  // the key as JSON text, with its colon
+  std::size_t col_idx;   // the column whose cell the key takes
+};
+
+// The keys of a row object in order, each with the column that supplies its value.
+std::vector<KeyPlan> key_plan(std::span<const std::string> columns) {
+  std::vector<KeyPlan> plan;
+  std::unordered_map<std::string_view, std::size_t> position;  // name -> index in plan
+  for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
+    const auto [at, inserted] = position.try_emplace(columns[col_idx], plan.size());
+    if (!inserted) {
+      plan[at->second].col_idx = col_idx;
+      continue;
+    }
+    KeyPlan entry{{}, col_idx};
+    append_json_string(entry.key_json, columns[col_idx]);
+    entry.key_json += ':';
+    plan.push_back(std::move(entry));
+  }
+  return plan;
+}
+
+void write_rows(std::string& out, const Table& table, const std::vector<KeyPlan>& plan,
+                std::size_t first, std::size_t count, bool& any) {
+  for (std::size_t row_idx = first; row_idx < first + count; ++row_idx) {
+    if (any) out += ',';
+    any = true;
+    out += '{';
+    bool first_key = true;
+    for (const KeyPlan& entry : plan) {
+      if (!first_key) out += ',';
+      first_key = false;
+      out += entry.key_json;
+      append_json_cell(out, table.cell(row_idx, entry.col_idx));
+    }
+    out += '}';
+  }
+}
+
+}  // namespace
+
+Json cell_to_json(const CellValue& cell) {
+  switch (cell.kind()) {
+    case CellKind::kNull:
+      return nullptr;
+    case CellKind::kBool:
+      return cell.as_bool();
+    case CellKind::kUint:
+      return cell.as_uint();
+    case CellKind::kInt:
+      return cell.as_int();
+    case CellKind::kFloat:
+      return cell.as_float();
+    case CellKind::kText:
+      return std::string(cell.as_text());
+    case CellKind::kJson:
+      return cell.as_json();
+  }
+  return nullptr;
+}
+
+Json preview_row(std::span<const std::string> columns, const Table& table, std::size_t row_idx) {
+  Json row = Json::object();
+  for (std::size_t col_idx = 0; col_idx < columns.size() && col_idx < table.data.size();
+       ++col_idx) {
+    row[columns[col_idx]] = cell_to_json(table.cell(row_idx, col_idx));
+  }
+  return row;
+}
+
+void write_preview_rows(std::string& out, const Table& table, std::size_t first,
+                        std::size_t count) {
+  const auto plan = key_plan(table.columns);
+  bool any = false;
+  out += '[';
+  write_rows(out, table, plan, first, count, any);
+  out += ']';
+}
+
+std::string table_preview(const Table& table) {
+  std::string out = "{\"columns\":[";
+  for (std::size_t col_idx = 0; col_idx < table.columns.size(); ++col_idx) {
+    if (col_idx != 0) out += ',';
+    append_json_string(out, table.columns[col_idx]);
+  }
+  out += "],\"rows\":[";
+  const auto plan = key_plan(table.columns);
+  const std::size_t rows = table.row_count;
+  bool any = false;
+  if (rows <= kPreviewWhole) {
+    write_rows(out, table, plan, 0, rows, any);
+  } else {
+    write_rows(out, table, plan, 0, kPreviewEdge, any);
+    std::string separator = "{";
+    for (std::size_t idx = 0; idx < plan.size(); ++idx) {
+      if (idx != 0) separator += ',';
+      separator += plan[idx].key_json;
+      separator += "\"...\"";
+    }
+    separator += '}';
+    for (std::size_t sep = 0; sep < kSeparatorRows; ++sep) {
+      out += ',';
+      out += separator;
+    }
+    write_rows(out, table, plan, rows - kPreviewEdge, kPreviewEdge, any);
+  }
+  out += "]}";
+  return out;
+}
+
+}  // namespace rend

@@ -1,0 +1,317 @@
+#include "table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace rend {
+namespace {
+
+// A one-column table from a JSON list: strings become text cells, numbers keep their form.
+Table column_table(const Json& cells, std::string name = "c") {
+  ColumnBuilder builder;
+  for (const Json& cell : cells) {
+    if (cell.is_null())
+      builder.push(CellValue::null());
+    else if (cell.is_boolean())
+      builder.push(CellValue::boolean(cell.get<bool>()));
+    else if (cell.is_number_unsigned())
+      builder.push(CellValue::uint(cell.get<std::uint64_t>()));
+    else if (cell.is_number_integer())
+      builder.push(CellValue::sint(cell.get<std::int64_t>()));
+    else if (cell.is_number_float())
+      builder.push(CellValue::real(cell.get<double>()));
+    else if (cell.is_string())
+      builder.push_text(cell.get<std::string>());
+    else
+      builder.push_json(cell);
+  }
+  Table table;
+  table.row_count = cells.size();
+  table.add_column(std::move(name), builder.finish());
+  return table;
+}
+
+Json cells_json(const Table& table, std::size_t col_idx = 0) {
+  Json out = Json::array();
+  for (const CellValue& cell : table.column(col_idx).cells) out.push_back(cell_to_json(cell));
+  return out;
+}
+
+TEST(ValueToText, EveryKind) {
+  struct Case {
+    CellValue cell;
+    std::string want;
+  };
+  ColumnBuilder keep;
+  keep.push_json(Json::parse(R"([1,"x"])"));
+  keep.push_text(" a b ");
+  const ColumnPtr stored = keep.finish();
+  const Case cases[] = {
+      {CellValue::null(), ""},
+      {CellValue::boolean(true), "true"},
+      {CellValue::boolean(false), "false"},
+      {CellValue::uint(18446744073709551615ull), "18446744073709551615"},
+      {CellValue::sint(-7), "-7"},
+      {CellValue::real(3.0), "3"},
+      {CellValue::real(2.5), "2.5"},
+      {CellValue::real(0.1), "0.1"},
+      {CellValue::real(1234567.5), "1234567.5"},
+      {CellValue::real(1e16), "10000000000000000"},
+      {CellValue::real(1e20), "100000000000000000000"},
+      {CellValue::real(0.000001), "0.000001"},
+      {CellValue::real(1.5e-7), "0.00000015"},
+      {CellValue::real(-0.0), "-0"},
+      {CellValue::real(-42.0), "-42"},
+      {CellValue::real(0.30000000000000004), "0.30000000000000004"},
+      {stored->cells[0], R"([1,"x"])"},
+      {stored->cells[1], " a b "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value_to_text(c.cell), c.want);
+  EXPECT_TRUE(CellValue::real(std::numeric_limits<double>::infinity()).is_null());
+  EXPECT_TRUE(CellValue::real(std::nan("")).is_null());
+}
+
+TEST(ParseNumber, Syntax) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string text;
+    std::optional<double> want;
+  };
+  const Case cases[] = {
+      {"1", 1},
+      {" 2 ", 2},
+      {"+5", 5},
+      {"-0", -0.0},
+      {"1.", 1},
+      {".5", 0.5},
+      {"3.5e2", 350},
+      {"1E-2", 0.01},
+      {"007", 7},
+      {"inf", inf},
+      {"-Infinity", -inf},
+      {"1e400", inf},
+      {"-1e400", -inf},
+      {"1e-400", 0.0},
+      {"\xC2\xA0"
+       "4\xE3\x80\x80",
+       4},  // no-break space and ideographic space
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {".", std::nullopt},
+      {"e5", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {"1,000", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1.5.2", std::nullopt},
+      {"$5", std::nullopt},
+      {"5%", std::nullopt},
+      {"++5", std::nullopt},
+      {"infinit", std::nullopt},
+      {"nan(1)", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1\xC2\xA0", 1},
+  };
+  for (const Case& c : cases) {
+    const auto got = parse_number(c.text);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+    if (got) {
+      EXPECT_EQ(*got, *c.want) << c.text;
+      EXPECT_EQ(std::signbit(*got), std::signbit(*c.want)) << c.text;
+    }
+  }
+  EXPECT_TRUE(std::isnan(*parse_number("NaN")));
+  EXPECT_EQ(*parse_number("4.9406564584124654e-324"), 4.9406564584124654e-324);
+}
+
+TEST(ParseDate, Patterns) {
+  struct Case {
+    std::string text;
+    std::optional<CivilDate> want;
+  };
+  const Case cases[] = {
+      {"2024-03-05", CivilDate{2024, 3, 5}},
+      {"05.03.2024", CivilDate{2024, 3, 5}},
+      {"03/05/2024", CivilDate{2024, 3, 5}},
+      {"05/03/2024", CivilDate{2024, 5, 3}},
+      {"13/05/2024", CivilDate{2024, 5, 13}},
+      {"2024-3-5", CivilDate{2024, 3, 5}},
+      {"2024-03- 5", CivilDate{2024, 3, 5}},
+      {" 2024-03-05", CivilDate{2024, 3, 5}},
+      {"2024-02-29", CivilDate{2024, 2, 29}},
+      {"+12345-01-02", CivilDate{12345, 1, 2}},
+      {"-44-03-15", CivilDate{-44, 3, 15}},
+      {"1-1-1", CivilDate{1, 1, 1}},
+      {"2023-02-29", std::nullopt},
+      {"2024-02-30", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"2024-03-05x", std::nullopt},
+      {"24.03.2024 ", std::nullopt},
+      {"12345-01-01", std::nullopt},
+      {"2024-003-05", std::nullopt},
+      {"13/13/2024", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_date(c.text), c.want) << c.text;
+}
+
+TEST(Dates, TextAndDayNumbers) {
+  EXPECT_EQ(format_date({2024, 3, 5}), "2024-03-05");
+  EXPECT_EQ(format_date({7, 1, 9}), "0007-01-09");
+  EXPECT_EQ(format_date({12345, 1, 2}), "+12345-01-02");
+  EXPECT_EQ(format_date({-44, 3, 15}), "-0044-03-15");
+  EXPECT_EQ(day_number({1970, 1, 1}), 0);
+  EXPECT_EQ(day_number({2000, 3, 1}), 11017);
+  EXPECT_EQ(day_number({1969, 12, 31}), -1);
+  for (const std::int64_t days : {-800000, -1, 0, 59, 60, 11017, 2932896}) {
+    EXPECT_EQ(day_number(date_from_day_number(days)), days);
+  }
+}
+
+TEST(InferDtype, Rules) {
+  struct Case {
+    const char* cells;
+    Dtype want;
+  };
+  const Case cases[] = {
+      {"[]", Dtype::kBool},
+      {"[true, false]", Dtype::kBool},
+      {"[true, null]", Dtype::kObject},
+      {"[1, -2, 2.5]", Dtype::kFloat64},
+      {"[null, \" \"]", Dtype::kObject},
+      {"[\" 1 \", \" 2 \", \"3.5e2\", null]", Dtype::kFloat64},
+      {"[\"1\", \"x\"]", Dtype::kObject},
+      {"[\"2024-03-05\", \"05.03.2024\", \"03/05/2024\"]", Dtype::kDatetime},
+      {"[\"2024-03-05\", \"2024-02-30\"]", Dtype::kObject},
+      {"[\"nan\", \"inf\"]", Dtype::kFloat64},
+      {"[1, \"2024-03-05\"]", Dtype::kObject},
+      {"[\"2024-03-05\", 1]", Dtype::kObject},
+      {"[\"2024-03-05\", \"1\"]", Dtype::kObject},
+      {"[1, \"2\", \"\"]", Dtype::kFloat64},
+      {"[1, true]", Dtype::kObject},
+  };
+  for (const Case& c : cases) {
+    const Table table = column_table(Json::parse(c.cells));
+    EXPECT_EQ(infer_dtype(table.column(0).cells), c.want) << c.cells;
+  }
+}
+
+TEST(CoerceNumericColumn, ConvertsOnlyNumericColumns) {
+  struct Case {
+    const char* cells;
+    bool coerced;
+    const char* after;
+  };
+  const Case cases[] = {
+      {R"([" 1 ", " 2 ", "3.5e2", null])", true, "[1.0, 2.0, 350.0, null]"},
+      {R"(["1", "x"])", false, R"(["1", "x"])"},
+      {R"(["nan", "NaN", "1e400"])", true, "[null, null, null]"},
+      {R"(["007", "1e3", "+5", "-0", " "])", true, R"([7.0, 1000.0, 5.0, -0.0, " "])"},
+      {R"([1, "2", null])", true, "[1, 2.0, null]"},
+      {R"([true, false])", false, "[true, false]"},
+      {R"([null, ""])", false, R"([null, ""])"},
+  };
+  for (const Case& c : cases) {
+    Table table = column_table(Json::parse(c.cells));
+    EXPECT_EQ(coerce_numeric_column(table, "c"), c.coerced) << c.cells;
+    EXPECT_EQ(cells_json(table).dump(), Json::parse(c.after).dump()) << c.cells;
+  }
+  Table table = column_table(Json::parse(R"(["1"])"));
+  EXPECT_FALSE(coerce_numeric_column(table, "missing"));
+}
+
+TEST(CoerceNumericColumn, LeavesSharedCopiesAlone) {
+  Table original = column_table(Json::parse(R"(["1", "2"])"));
+  Table copy = clone_table(original);
+  ASSERT_TRUE(coerce_numeric_column(copy, "c"));
+  EXPECT_EQ(cells_json(original).dump(), R"(["1","2"])");
+  EXPECT_EQ(cells_json(copy).dump(), "[1.0,2.0]");
+}
+
+TEST(Columns, ProjectAndConstant) {
+  Table table = column_table(Json::parse("[1, 2]"), "A");
+  table.add_column("B", column_table(Json::parse(R"(["x", "y"])")).data[0]);
+  const std::vector<std::string> names = {"B", "A", "B"};
+  const Table projected = project_columns(table, names);
+  EXPECT_EQ(projected.columns, names);
+  EXPECT_EQ(projected.row_count, 2u);
+  EXPECT_EQ(cells_json(projected, 2).dump(), R"(["x","y"])");
+
+  add_constant_column(table, "A", "7");
+  EXPECT_EQ(cells_json(table, 0).dump(), R"(["7","7"])");
+  add_constant_column(table, "C", "k");
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(cells_json(table, 2).dump(), R"(["k","k"])");
+}
+
+TEST(Preview, RowObjectsAndSeparators) {
+  Table table = column_table(Json::parse("[1, 2]"), "A");
+  table.add_column("A", column_table(Json::parse(R"(["x", "y"])")).data[0]);
+  EXPECT_EQ(preview_row(table.columns, table, 0).dump(), R"({"A":"x"})");
+  EXPECT_EQ(table_preview(table), R"({"columns":["A","A"],"rows":[{"A":"x"},{"A":"y"}]})");
+
+  Json many = Json::array();
+  for (int value = 1; value <= 21; ++value) many.push_back(value);
+  const std::string preview = table_preview(column_table(many, "n"));
+  const Json parsed = Json::parse(preview);
+  ASSERT_EQ(parsed["rows"].size(), 23u);
+  EXPECT_EQ(parsed["rows"][9]["n"], 10);
+  EXPECT_EQ(parsed["rows"][10]["n"], "...");
+  EXPECT_EQ(parsed["rows"][13]["n"], 12);
+  EXPECT_EQ(table_preview(Table{{"a"}, {std::make_shared<Column>()}, 0}),
+            R"({"columns":["a"],"rows":[]})");
+}
+
+TEST(Loading, HeadersAndExtensions) {
+  const std::vector<std::string> in1 = {"a", "a", "a"};
+  const std::vector<std::string> in2 = {"A", "A_1", "A"};
+  const std::vector<std::string> in3 = {"", ""};
+  EXPECT_EQ(unique_headers(in1), (std::vector<std::string>{"a", "a_1", "a_2"}));
+  EXPECT_EQ(unique_headers(in2), (std::vector<std::string>{"A", "A_1", "A_1"}));
+  EXPECT_EQ(unique_headers(in3), (std::vector<std::string>{"", "_1"}));
+  const std::pair<const char*, const char*> extensions[] = {
+      {"data.CSV", "csv"}, {"dir.x/data", ""}, {".csv", ""},   {"a.b.XLSX", "xlsx"},
+      {"file.", ""},       {"..csv", "csv"},   {"x.ÄB", "äb"}, {"x.\xFF", ""},
+  };
+  for (const auto& [path, want] : extensions) EXPECT_EQ(file_extension(path), want) << path;
+}
+
+TEST(Loading, DelimitedRecords) {
+  struct Case {
+    const char* text;
+    const char* want;  // columns then rows, cells as JSON
+  };
+  const Case cases[] = {
+      {"a,b\n1\n1,2,3\n", R"([["a","b"],[1.0,null],[1.0,2.0]])"},
+      {"a,b\r\n\r\n\n\rx,y", R"([["a","b"],["x","y"]])"},
+      {"a,b\nx,", R"([["a","b"],["x",""]])"},
+      {"a\n\"q\"\"\"\n\"\"\n", R"([["a"],["q\""],[""]])"},
+      {"a\n\"x\"y\n", R"([["a"],["xy"]])"},
+      {"a\nb\"c\n", R"([["a"],["b\"c"]])"},
+      {"a\n\"open,\nend", R"([["a"],["open,\nend"]])"},
+      {"\xEF\xBB\xBF"
+       "a\n1",
+       R"([["a"],[1.0]])"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a\n1",
+       R"([["\ufeffa"],[1.0]])"},
+  };
+  for (const Case& c : cases) {
+    auto table = parse_delimited(c.text, ',');
+    ASSERT_TRUE(table) << c.text;
+    Json got = Json::array({table->columns});
+    for (std::size_t row_idx = 0; row_idx < table->row_count; ++row_idx) {
+      Json row = Json::array();
+      for (std::size_t col_idx = 0; col_idx < table->column_count(); ++col_idx) {
+        row.push_back(cell_to_json(table->cell(row_idx, col_idx)));
+      }
+      got.push_back(row);
+    }
+    EXPECT_EQ(got.dump(), Json::parse(c.want).dump()) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace rend
