@@ -9,6 +9,7 @@ namespace {
 constexpr DispatchEntry kDispatch[] = {
     {"master_file", handle_master_file},
     {"reset_master", handle_reset_master},
+    {"apply_sql_builder", handle_apply_sql_builder},
 };
 
 }  // namespace
