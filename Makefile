@@ -27,7 +27,7 @@ build-asan: deps fend-build
 
 build-fuzz: deps
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVEL_FUZZ=ON \
-	  -DSORVEL_APP=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	  -DSORVEL_APP=OFF -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
 	cmake --build build/fuzz -j $(JOBS)
 
 # Every test: C++ unit and golden cases under the sanitizers, a short run of every fuzz target,
