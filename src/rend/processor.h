@@ -86,4 +86,16 @@ std::vector<std::string> string_items(const Json& list);
 // "a, b,,c" gives a, b, "", c; "" gives one empty item; "x, " ends with an empty item.
 std::vector<std::string> split_list(std::string_view text, char separator);
 
+// Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
+// processor_quick.cpp).
+Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_file_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_group_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
+
 }  // namespace rend

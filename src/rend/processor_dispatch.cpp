@@ -9,6 +9,15 @@ namespace {
 constexpr DispatchEntry kDispatch[] = {
     {"master_file", handle_master_file},
     {"reset_master", handle_reset_master},
+    {"save_filter_set", handle_save_filter_set},
+    {"save_group_set", handle_save_group_set},
+    {"saved_file_list", handle_saved_file_list},
+    {"saved_group_list", handle_saved_group_list},
+    {"rename_filter_file", handle_rename_filter_file},
+    {"rename_group_file", handle_rename_group_file},
+    {"delete_filter_file", handle_delete_filter_file},
+    {"delete_group_file", handle_delete_group_file},
+    {"save_current_file", handle_save_current_file},
     {"apply_sql_builder", handle_apply_sql_builder},
 };
 
