@@ -86,6 +86,23 @@ std::vector<std::string> string_items(const Json& list);
 // "a, b,,c" gives a, b, "", c; "" gives one empty item; "x, " ends with an empty item.
 std::vector<std::string> split_list(std::string_view text, char separator);
 
+// Header row, selection, column information, conversion and previews (processor_shaping.cpp).
+// Data row n (from 1) becomes the header and the rows above it go; 0, or n beyond the last row,
+// restores the file's own header. Rebuilds working and current tables, clears selection and
+// type overrides.
+void set_header_row(MasterState& state, std::uint64_t header_row);
+// `names` must all be columns of the working table.
+void select_columns(MasterState& state, std::vector<std::string> names);
+// Header names from one row's cells: the cell text, or "Unnamed<i>" when it is blank.
+std::vector<std::string> row_texts(const Table& table, std::size_t row_idx);
+Reply handle_header_row(std::optional<MasterState>& state, const Json& request);
+Reply handle_selected_columns(std::optional<MasterState>& state, const Json& request);
+Reply handle_column_info_curr(std::optional<MasterState>& state, const Json& request);
+Reply handle_column_info_orig(std::optional<MasterState>& state, const Json& request);
+Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& request);
+Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
+Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
+
 // Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
 // processor_quick.cpp).
 Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);

@@ -9,6 +9,10 @@ namespace {
 constexpr DispatchEntry kDispatch[] = {
     {"master_file", handle_master_file},
     {"reset_master", handle_reset_master},
+    {"header_row", handle_header_row},
+    {"selected_columns", handle_selected_columns},
+    {"column_info_curr", handle_column_info_curr},
+    {"column_info_orig", handle_column_info_orig},
     {"save_filter_set", handle_save_filter_set},
     {"save_group_set", handle_save_group_set},
     {"saved_file_list", handle_saved_file_list},
@@ -18,7 +22,10 @@ constexpr DispatchEntry kDispatch[] = {
     {"delete_filter_file", handle_delete_filter_file},
     {"delete_group_file", handle_delete_group_file},
     {"save_current_file", handle_save_current_file},
+    {"convert_col_type", handle_convert_col_type},
     {"apply_sql_builder", handle_apply_sql_builder},
+    {"get_preview_slice", handle_get_preview_slice},
+    {"get_full_preview", handle_get_full_preview},
 };
 
 }  // namespace
