@@ -4,13 +4,33 @@
 //   node duckdb.mjs WORKLOAD FILE [REPETITIONS]
 //
 // A workload this peer does not have exits with code 3 (bench/peers/run shows it as skipped).
-// To add one: a function in `workloads` that does the work and returns the row count.
+// To add one: a function in `workloads` that does the work and returns the row count, or an
+// object { setup, run }: setup(connection, path) runs once before the timing (loading the file
+// into the table master), run(connection, path) is timed.
 import { DuckDBInstance } from '@duckdb/node-api';
 
 const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
 
 function sqlText(value) {
   return `'${value.replaceAll("'", "''")}'`;
+}
+
+// Loads the file into the table master, as the load workload does (for workloads that start from a
+// loaded table).
+async function loadMaster(connection, path) {
+  await connection.run(`CREATE OR REPLACE TABLE master AS SELECT * FROM read_csv(${sqlText(path)})`);
+}
+
+// The row count of a query's result, the result built in full.
+async function resultRows(connection, sql) {
+  await connection.run(`CREATE OR REPLACE TEMP TABLE result AS ${sql}`);
+  const reader = await connection.runAndReadAll('SELECT count(*) FROM result');
+  return Number(reader.getRows()[0][0]);
+}
+
+// Query-builder workloads over the loaded table (bench/query_bench.cpp): the same query, as SQL.
+function query(sql) {
+  return { setup: loadMaster, run: (connection) => resultRows(connection, sql) };
 }
 
 const workloads = {
@@ -22,14 +42,21 @@ const workloads = {
     await connection.run('DROP TABLE master');
     return rows;
   },
+  query_group_aggregate: query(
+    'SELECT city, sum(price), count(*), avg(price) FROM master GROUP BY city'),
+  query_group_distinct: query(
+    'SELECT city, name, count(DISTINCT code) FROM master GROUP BY city, name'),
+  query_pivot_totals: query('PIVOT master ON city USING sum(price) GROUP BY name'),
+  query_where_or: query("SELECT * FROM master WHERE city = 'Berlin' OR price > 9000"),
+  query_order_two_keys: query('SELECT * FROM master ORDER BY city, price DESC'),
 };
 
 if (!workload || !file) {
   console.error('usage: node duckdb.mjs WORKLOAD FILE [REPETITIONS]');
   process.exit(2);
 }
-const run = workloads[workload];
-if (!run) {
+const entry = workloads[workload];
+if (!entry) {
   console.error(`duckdb: no workload "${workload}"`);
   process.exit(3);
 }
@@ -37,6 +64,8 @@ if (!run) {
 const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
 const connection = await instance.connect();
 await connection.run('SET threads=1');
+const { setup, run } = typeof entry === 'function' ? { run: entry } : entry;
+if (setup) await setup(connection, file);
 const seconds = [];
 let rows = 0;
 for (let repetition = 0; repetition < Number(repetitionsText); repetition += 1) {

@@ -230,12 +230,6 @@ std::string result_col_name(const ResultCol& result_col) {
   return result_col.column + " " + result_col.agg;
 }
 
-std::optional<double> cell_number(const CellValue& cell) {
-  if (cell.is_number()) return cell.number();
-  if (cell.is_text()) return parse_number(cell.as_text());
-  return std::nullopt;
-}
-
 CellValue round4(double value) {
   const double rounded = std::round(value * 10000.0) / 10000.0;
   return std::isfinite(rounded) ? CellValue::real(rounded) : CellValue::null();
