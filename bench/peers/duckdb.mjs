@@ -5,8 +5,12 @@
 //
 // A workload this peer does not have exits with code 3 (bench/peers/run shows it as skipped).
 // To add one: a function in `workloads` that does the work and returns the row count, or an
-// object { setup, run }: setup(connection, path) runs once before the timing (loading the file
-// into the table master), run(connection, path) is timed.
+// object {prepare, run} when reading the data must stay off the clock: prepare(connection, path)
+// runs once, run(connection, path) is timed for each repetition.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { DuckDBInstance } from '@duckdb/node-api';
 
 const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
@@ -15,22 +19,22 @@ function sqlText(value) {
   return `'${value.replaceAll("'", "''")}'`;
 }
 
-// Loads the file into the table master, as the load workload does (for workloads that start from a
-// loaded table).
+// The table master loaded from the file, off the clock (for workloads that start from it).
 async function loadMaster(connection, path) {
   await connection.run(`CREATE OR REPLACE TABLE master AS SELECT * FROM read_csv(${sqlText(path)})`);
 }
 
-// The row count of a query's result, the result built in full.
-async function resultRows(connection, sql) {
-  await connection.run(`CREATE OR REPLACE TEMP TABLE result AS ${sql}`);
-  const reader = await connection.runAndReadAll('SELECT count(*) FROM result');
-  return Number(reader.getRows()[0][0]);
-}
-
-// Query-builder workloads over the loaded table (bench/query_bench.cpp): the same query, as SQL.
+// A query-builder workload (bench/query_bench.cpp) as SQL over master: its result is built in
+// full as a table, and its row count returned.
 function query(sql) {
-  return { setup: loadMaster, run: (connection) => resultRows(connection, sql) };
+  return {
+    prepare: loadMaster,
+    async run(connection) {
+      await connection.run(`CREATE OR REPLACE TEMP TABLE result AS ${sql}`);
+      const reader = await connection.runAndReadAll('SELECT count(*) FROM result');
+      return Number(reader.getRows()[0][0]);
+    },
+  };
 }
 
 const workloads = {
@@ -41,6 +45,20 @@ const workloads = {
     const rows = Number(reader.getRows()[0][0]);
     await connection.run('DROP TABLE master');
     return rows;
+  },
+  // Saving the loaded table as csv (header, commas, quotes only where needed).
+  save_csv: {
+    prepare: loadMaster,
+    async run(connection) {
+      const folder = mkdtempSync(join(tmpdir(), 'duckdb-peer-'));
+      try {
+        await connection.run(`COPY master TO ${sqlText(join(folder, 'result.csv'))} (HEADER, DELIMITER ',')`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+      const reader = await connection.runAndReadAll('SELECT count(*) FROM master');
+      return Number(reader.getRows()[0][0]);
+    },
   },
   query_group_aggregate: query(
     'SELECT city, sum(price), count(*), avg(price) FROM master GROUP BY city'),
@@ -64,8 +82,8 @@ if (!entry) {
 const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
 const connection = await instance.connect();
 await connection.run('SET threads=1');
-const { setup, run } = typeof entry === 'function' ? { run: entry } : entry;
-if (setup) await setup(connection, file);
+const run = typeof entry === 'function' ? entry : entry.run;
+if (typeof entry !== 'function') await entry.prepare(connection, file);
 const seconds = [];
 let rows = 0;
 for (let repetition = 0; repetition < Number(repetitionsText); repetition += 1) {
