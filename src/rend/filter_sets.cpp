@@ -116,8 +116,7 @@ Table replace_operator(const FilterInput& input) {
     bool changed = false;
     std::size_t pos = 0;
     re2::StringPiece match;
-    while (pos <= text.size() &&
-           regex.Match(text, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
+    while (pos <= text.size() && regex.Match(text, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
       const std::size_t at = static_cast<std::size_t>(match.data() - text.data());
       replaced.append(text.substr(pos, at - pos));
       if (match.empty()) {  // only the empty alternative matched here: step over one character

@@ -14,9 +14,9 @@ namespace rend {
 
 // One filter row. Keys are read only when their value is text; otherwise the default applies.
 struct FilterItem {
-  std::string column;       // "column", default ""
-  std::string name;         // "name", the operator or "None", default ""
-  std::string value;        // "value", comma-separated items, default ""
+  std::string column;         // "column", default ""
+  std::string name;           // "name", the operator or "None", default ""
+  std::string value;          // "value", comma-separated items, default ""
   std::string sort = "None";  // "sort": "ASC", "None", anything else sorts descending
 };
 // An item that is not an object reads as all defaults.
@@ -39,7 +39,7 @@ Table concat_columns_operator(const FilterInput& input);
 
 // How a created column is computed; every key defaults when missing or of another type.
 struct FilterTerms {
-  std::string from_col;       // a column, or "from_columns" for a joined column
+  std::string from_col;  // a column, or "from_columns" for a joined column
   std::string filter_name;
   std::string filter_value;
   std::string true_value;

@@ -24,8 +24,8 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
   apply_filter_entries(table, items);
   state->current_table = std::move(table);
   Reply reply = Reply::ok();
-  reply.add("stats", stats_pair(state->current_table.row_count,
-                                state->current_table.column_count()));
+  reply.add("stats",
+            stats_pair(state->current_table.row_count, state->current_table.column_count()));
   reply.add_raw("data_preview", table_preview(state->current_table));
   return reply;
 }
@@ -46,9 +46,9 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
     if (it == request.end()) return error_reply(kFilterTermsMissing);
     terms = read_filter_terms(*it);
   }
-  state->working_table = add_new_column(
-      state->working_table, name,
-      constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
+  state->working_table =
+      add_new_column(state->working_table, name,
+                     constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
   Reply reply = Reply::ok();
   reply.add_strings("all_cols", state->working_table.columns);
   reply.add_text("new_col", name);
