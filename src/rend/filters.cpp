@@ -46,19 +46,27 @@ constexpr FilterOperator kOperators[] = {
     {"concat_columns", TableOperator{concat_columns_operator}},
 };
 
-constexpr std::string_view kCommonList[] = {
-    "is in",           "not in", "replace", "delete duplicates", "delete all if duplicates",
-    "delete empty cells", "delete non-empty cells"};
-constexpr std::string_view kNumberList[] = {
-    "= equals", "> greater than", "< less than", ">= greater or equals",
-    "<= less than or equals", "!= not equals", "math"};
-constexpr std::string_view kTextList[] = {
-    "is exactly",  "not exactly",     "only contains", "delete contains", "starts with",
-    "not starts with", "ends with", "not ends with", "char extract"};
+constexpr std::string_view kCommonList[] = {"is in",
+                                            "not in",
+                                            "replace",
+                                            "delete duplicates",
+                                            "delete all if duplicates",
+                                            "delete empty cells",
+                                            "delete non-empty cells"};
+constexpr std::string_view kNumberList[] = {"= equals",
+                                            "> greater than",
+                                            "< less than",
+                                            ">= greater or equals",
+                                            "<= less than or equals",
+                                            "!= not equals",
+                                            "math"};
+constexpr std::string_view kTextList[] = {"is exactly",      "not exactly",   "only contains",
+                                          "delete contains", "starts with",   "not starts with",
+                                          "ends with",       "not ends with", "char extract"};
 
 template <std::size_t N>
 constexpr std::array<std::string_view, N> concat_lists(std::span<const std::string_view> first,
-                                                        std::span<const std::string_view> second) {
+                                                       std::span<const std::string_view> second) {
   std::array<std::string_view, N> out{};
   std::size_t pos = 0;
   for (std::string_view name : first) out[pos++] = name;
@@ -91,8 +99,8 @@ Table keep_rows(const Table& table, const RowMask& mask) {
 ColumnPtr label_column(const RowMask& mask, std::string_view true_label,
                        std::string_view false_label) {
   // Both labels are stored once and every cell points at one of them.
-  auto storage = std::make_shared<const std::string>(std::string(true_label) +
-                                                     std::string(false_label));
+  auto storage =
+      std::make_shared<const std::string>(std::string(true_label) + std::string(false_label));
   const std::string_view yes = std::string_view(*storage).substr(0, true_label.size());
   const std::string_view no = std::string_view(*storage).substr(true_label.size());
   auto column = std::make_shared<Column>();
@@ -129,9 +137,9 @@ Table apply_filter(const Table& table, std::string_view name, std::string_view c
                    std::string_view false_label) {
   const FilterOperator* op = find_operator(name);
   if (op == nullptr) return table;
-  const FilterInput input{table,        column,      find_column(table, column),
-                          values,       replacements, output_column,
-                          true_label,   false_label};
+  const FilterInput input{table,      column,       find_column(table, column),
+                          values,     replacements, output_column,
+                          true_label, false_label};
   const auto filter_column = [&]() -> const Column* {
     return input.col_idx ? &table.column(*input.col_idx) : nullptr;
   };

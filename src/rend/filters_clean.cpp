@@ -50,8 +50,8 @@ std::optional<CharExtract> read_char_extract(std::string_view value) {
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
   CharExtract extract;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(),
-                                            extract.count);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), extract.count);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   if (digits.front() < '0' || digits.front() > '9') return std::nullopt;  // from_chars took a sign
   const std::string word = to_lower(trim_unicode(value.substr(0, colon)));
@@ -92,9 +92,8 @@ std::string_view cut_text(std::string_view text, const CharExtract& extract) {
 
 std::optional<RowMask> delete_duplicates_keep(const Column& column, std::span<const std::string>) {
   RowMask keep(column.cells.size());
-  for_each_text_id(column, [&](std::size_t row_idx, TextIdSet::Found found) {
-    keep[row_idx] = found.inserted;
-  });
+  for_each_text_id(
+      column, [&](std::size_t row_idx, TextIdSet::Found found) { keep[row_idx] = found.inserted; });
   return keep;
 }
 

@@ -28,10 +28,11 @@ TEST(CleaningOperators, DropRowsByCellText) {
       {"delete duplicates", R"([true, "true", [1], "[1]"])", {}, "[true, [1]]"},
       {"delete all if duplicates", R"(["x", "y", "x"])", {}, R"(["y"])"},
       {"delete all if duplicates", R"([null, "", "z"])", {}, R"(["z"])"},
-      {"delete empty cells", R"([0, false, "   ", null, "a", "", {}])", {},
+      {"delete empty cells",
+       R"([0, false, "   ", null, "a", "", {}])",
+       {},
        R"([0, false, "a", {}])"},
-      {"delete non-empty cells", R"([0, false, "   ", null, "a", ""])", {},
-       R"(["   ", null, ""])"},
+      {"delete non-empty cells", R"([0, false, "   ", null, "a", ""])", {}, R"(["   ", null, ""])"},
   };
   expect_cases(cases);
 }

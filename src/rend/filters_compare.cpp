@@ -27,19 +27,25 @@ RowMask compare_cells(const Column& column, Read key, Key operand, CompareOp op)
   const bool keyless = op == CompareOp::kNotEqual;
   switch (op) {
     case CompareOp::kEqual:
-      return fill_mask(column, key, [operand](Key k) { return k == operand; }, keyless);
+      return fill_mask(
+          column, key, [operand](Key k) { return k == operand; }, keyless);
     case CompareOp::kGreater:
-      return fill_mask(column, key, [operand](Key k) { return k > operand; }, keyless);
+      return fill_mask(
+          column, key, [operand](Key k) { return k > operand; }, keyless);
     case CompareOp::kLess:
-      return fill_mask(column, key, [operand](Key k) { return k < operand; }, keyless);
+      return fill_mask(
+          column, key, [operand](Key k) { return k < operand; }, keyless);
     case CompareOp::kGreaterEqual:
-      return fill_mask(column, key, [operand](Key k) { return k >= operand; }, keyless);
+      return fill_mask(
+          column, key, [operand](Key k) { return k >= operand; }, keyless);
     case CompareOp::kLessEqual:
-      return fill_mask(column, key, [operand](Key k) { return k <= operand; }, keyless);
+      return fill_mask(
+          column, key, [operand](Key k) { return k <= operand; }, keyless);
     case CompareOp::kNotEqual:
       break;
   }
-  return fill_mask(column, key, [operand](Key k) { return !(k == operand); }, keyless);
+  return fill_mask(
+      column, key, [operand](Key k) { return !(k == operand); }, keyless);
 }
 
 // Number mode when the trimmed operand is numeric, else date mode when it is a date, else

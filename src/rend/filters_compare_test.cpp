@@ -78,9 +78,8 @@ TEST(CompareOperators, UnusableOperandLeavesTheTableUnchanged) {
 TEST(CompareOperators, LabelsForCellsWithoutAValue) {
   const Table table = testing::table_from_json(R"({"c": [null, 3]})");
   const auto labels = [&](std::string_view op) {
-    return testing::column_json(apply_filter(table, op, "c", std::vector<std::string>{"1"},
-                                             nullptr, "out", "t", "f"),
-                                1);
+    return testing::column_json(
+        apply_filter(table, op, "c", std::vector<std::string>{"1"}, nullptr, "out", "t", "f"), 1);
   };
   EXPECT_EQ(labels("> greater than"), Json::parse(R"(["f", "t"])"));
   EXPECT_EQ(labels("!= not equals"), Json::parse(R"(["t", "t"])"));

@@ -72,8 +72,7 @@ std::optional<RowMask> delete_duplicates_keep(const Column& column,
                                               std::span<const std::string> values);
 std::optional<RowMask> delete_all_duplicates_keep(const Column& column,
                                                   std::span<const std::string> values);
-std::optional<RowMask> delete_empty_keep(const Column& column,
-                                         std::span<const std::string> values);
+std::optional<RowMask> delete_empty_keep(const Column& column, std::span<const std::string> values);
 std::optional<RowMask> delete_non_empty_keep(const Column& column,
                                              std::span<const std::string> values);
 std::optional<ColumnPtr> char_extract_cells(const Column& column,

@@ -32,7 +32,8 @@ void merge_sort(std::vector<T>& items, Less less) {
     for (std::size_t idx = start + 1; idx < end; ++idx) {
       T item = std::move(items[idx]);
       std::size_t pos = idx;
-      for (; pos > start && less(item, items[pos - 1]); --pos) items[pos] = std::move(items[pos - 1]);
+      for (; pos > start && less(item, items[pos - 1]); --pos)
+        items[pos] = std::move(items[pos - 1]);
       items[pos] = std::move(item);
     }
   }
@@ -46,8 +47,8 @@ void merge_sort(std::vector<T>& items, Less less) {
       std::size_t right = mid;
       std::size_t out = low;
       while (left < mid && right < high) {
-        buffer[out++] = less(items[right], items[left]) ? std::move(items[right++])
-                                                       : std::move(items[left++]);
+        buffer[out++] =
+            less(items[right], items[left]) ? std::move(items[right++]) : std::move(items[left++]);
       }
       while (left < mid) buffer[out++] = std::move(items[left++]);
       while (right < high) buffer[out++] = std::move(items[right++]);
@@ -127,7 +128,7 @@ std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
   std::vector<SortKey> keys;
   std::vector<std::size_t> blanks;
   keys.reserve(column.cells.size());
-  bool all_numbers = true;     // every key a number that is not NaN: numeric order
+  bool all_numbers = true;  // every key a number that is not NaN: numeric order
   bool any_number = false;
   bool all_dates = true;
   for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {

@@ -63,15 +63,15 @@ TEST(ColumnSortLess, PairsAcrossKinds) {
     bool ascending, want;
   };
   const Case cases[] = {
-      {0, 1, true, true},    // a number against a date: by date key, 700000 < 730120
-      {2, 3, true, true},    // a number against plain text: by text, "10" < "apple"
-      {2, 4, true, true},    // "10" < "5x"
-      {4, 5, true, true},    // "5x" < "9": not a strict weak order together with 9 < 10
-      {5, 2, true, true},    {5, 2, false, false}, {2, 5, false, true},
-      {6, 2, true, false},   // blanks last in both directions
-      {2, 6, false, true},   {6, 7, true, false}, {7, 6, true, false},
-      {3, 8, true, false},   {8, 3, true, false},  // equal after lower-casing
-      {9, 2, true, false},   {2, 9, true, false},  // NaN compares equal to numbers
+      {0, 1, true, true},  // a number against a date: by date key, 700000 < 730120
+      {2, 3, true, true},  // a number against plain text: by text, "10" < "apple"
+      {2, 4, true, true},  // "10" < "5x"
+      {4, 5, true, true},  // "5x" < "9": not a strict weak order together with 9 < 10
+      {5, 2, true, true},  {5, 2, false, false}, {2, 5, false, true},
+      {6, 2, true, false},  // blanks last in both directions
+      {2, 6, false, true}, {6, 7, true, false},  {7, 6, true, false},
+      {3, 8, true, false}, {8, 3, true, false},  // equal after lower-casing
+      {9, 2, true, false}, {2, 9, true, false},  // NaN compares equal to numbers
   };
   for (const Case& c : cases) {
     EXPECT_EQ(column_sort_less(cell(c.a), cell(c.b), c.ascending), c.want)
@@ -83,26 +83,19 @@ TEST(ColumnSortLess, PairsAcrossKinds) {
 // strict weak order on them, yet every row must come back exactly once with blanks last; on
 // columns where it is one (numbers only), the order must equal std::stable_sort's.
 TEST(SortRowsByColumn, SoundOnMixedColumns) {
-  const char* const pool[] = {R"(9)",    R"(10)",         R"("10")", R"("5x")",   R"("abc")",
-                              R"("ABC")", R"("2024-01-01")", R"("")",   R"(null)",  R"(" ")",
-                              R"(-3.5)", R"("nan")",        R"(true)", R"("1e400")"};
+  const char* const pool[] = {R"(9)",     R"(10)",           R"("10")", R"("5x")",   R"("abc")",
+                              R"("ABC")", R"("2024-01-01")", R"("")",   R"(null)",   R"(" ")",
+                              R"(-3.5)",  R"("nan")",        R"(true)", R"("1e400")"};
   std::mt19937 random(12345);
   for (int round = 0; round < 200; ++round) {
     const std::size_t rows = 1 + random() % 90;
-    std::string cells = "[";
+    Json cells = Json::array();
+    Json ids = Json::array();
     for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
-      if (row_idx) cells += ',';
-      cells += pool[random() % std::size(pool)];
+      cells.push_back(Json::parse(pool[random() % std::size(pool)]));
+      ids.push_back(row_idx);
     }
-    cells += ']';
-    const Table table = table_from_json(std::string(R"({"c": )") + cells + R"(, "row": [)" +
-                                        [&] {
-                                          std::string ids;
-                                          for (std::size_t idx = 0; idx < rows; ++idx) {
-                                            ids += (idx ? "," : "") + std::to_string(idx);
-                                          }
-                                          return ids;
-                                        }() + "]}");
+    const Table table = table_from_json(Json{{"c", cells}, {"row", ids}}.dump());
     for (bool ascending : {true, false}) {
       const Table sorted = sort_rows_by_column(table, "c", ascending);
       std::vector<std::uint64_t> seen;
@@ -111,11 +104,11 @@ TEST(SortRowsByColumn, SoundOnMixedColumns) {
         seen.push_back(sorted.cell(row_idx, 1).as_uint());
         const CellValue& cell = sorted.cell(row_idx, 0);
         const bool blank = cell.is_null() || (cell.is_text() && is_blank(cell.as_text()));
-        EXPECT_FALSE(blank_seen && !blank) << cells;
+        EXPECT_FALSE(blank_seen && !blank) << cells.dump();
         blank_seen = blank_seen || blank;
       }
       std::sort(seen.begin(), seen.end());
-      for (std::size_t idx = 0; idx < rows; ++idx) ASSERT_EQ(seen[idx], idx) << cells;
+      for (std::size_t idx = 0; idx < rows; ++idx) ASSERT_EQ(seen[idx], idx) << cells.dump();
     }
   }
 }

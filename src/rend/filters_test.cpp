@@ -45,10 +45,10 @@ TEST(ApplyFilter, EmptyValueListsFollowTheOperatorsRule) {
     std::size_t rows;  // rows kept out of 3
   };
   const Case cases[] = {
-      {"is in", {}, 0},          {"not in", {}, 3},          {"is exactly", {}, 3},
-      {"is exactly", {""}, 0},   {"not exactly", {""}, 3},   {"starts with", {""}, 3},
-      {"ends with", {""}, 3},    {"only contains", {""}, 3}, {"delete contains", {""}, 3},
-      {"= equals", {}, 3},       {"char extract", {}, 3},    {"not exactly", {}, 3},
+      {"is in", {}, 0},        {"not in", {}, 3},          {"is exactly", {}, 3},
+      {"is exactly", {""}, 0}, {"not exactly", {""}, 3},   {"starts with", {""}, 3},
+      {"ends with", {""}, 3},  {"only contains", {""}, 3}, {"delete contains", {""}, 3},
+      {"= equals", {}, 3},     {"char extract", {}, 3},    {"not exactly", {}, 3},
   };
   const Table table = table_from_json(kTwoColumns);
   for (const Case& c : cases) {
@@ -116,9 +116,13 @@ TEST(ColFiltersFor, ListsPerType) {
     const auto names = col_filters_for(dtype);
     return std::vector<std::string_view>(names.begin(), names.end());
   };
-  const std::vector<std::string_view> common = {
-      "is in", "not in", "replace", "delete duplicates", "delete all if duplicates",
-      "delete empty cells", "delete non-empty cells"};
+  const std::vector<std::string_view> common = {"is in",
+                                                "not in",
+                                                "replace",
+                                                "delete duplicates",
+                                                "delete all if duplicates",
+                                                "delete empty cells",
+                                                "delete non-empty cells"};
   EXPECT_EQ(as_vector(Dtype::kBool), common);
   const auto numbers = as_vector(Dtype::kFloat64);
   ASSERT_EQ(numbers.size(), 14u);

@@ -22,8 +22,8 @@ void append_lower(std::string& out, std::string_view text) {
     }
     return;
   }
-  icu::UnicodeString wide =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   wide.toLower(icu::Locale::getRoot());
   wide.toUTF8String(out);
 }
@@ -94,8 +94,7 @@ RowMask list_mask(const Column& column, std::span<const std::string> values, boo
     std::sort(numbers.begin(), numbers.end());
     for (std::size_t row_idx = 0; row_idx < mask.size(); ++row_idx) {
       auto number = cell_number(column.cells[row_idx]);
-      const bool member =
-          number && std::binary_search(numbers.begin(), numbers.end(), *number);
+      const bool member = number && std::binary_search(numbers.begin(), numbers.end(), *number);
       mask[row_idx] = member == wanted;
     }
     return mask;
@@ -184,10 +183,9 @@ RowMask contains_mask(const Column& column, std::span<const std::string> values,
     bool hit;
     if (ascii_needles && is_ascii(text)) {
       const std::string_view low = lower_view(text, lowered);
-      hit = std::any_of(lowered_needles.begin(), lowered_needles.end(),
-                        [&](const std::string& needle) {
-                          return low.find(needle) != std::string_view::npos;
-                        });
+      hit = std::any_of(
+          lowered_needles.begin(), lowered_needles.end(),
+          [&](const std::string& needle) { return low.find(needle) != std::string_view::npos; });
     } else {
       hit = RE2::PartialMatch(text, regex);
     }
@@ -213,13 +211,11 @@ std::optional<RowMask> not_in_mask(const Column& column, std::span<const std::st
 std::optional<RowMask> is_exactly_mask(const Column& column, std::span<const std::string> values) {
   return exact_mask(column, values, true);
 }
-std::optional<RowMask> not_exactly_mask(const Column& column,
-                                        std::span<const std::string> values) {
+std::optional<RowMask> not_exactly_mask(const Column& column, std::span<const std::string> values) {
   return exact_mask(column, values, false);
 }
 
-std::optional<RowMask> starts_with_mask(const Column& column,
-                                        std::span<const std::string> values) {
+std::optional<RowMask> starts_with_mask(const Column& column, std::span<const std::string> values) {
   return affix_mask(column, values, Affix::kPrefix, true);
 }
 std::optional<RowMask> not_starts_with_mask(const Column& column,

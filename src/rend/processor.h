@@ -105,4 +105,16 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
 
+// Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
+// processor_quick.cpp).
+Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_file_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_group_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
+
 }  // namespace rend

@@ -72,8 +72,8 @@ inline Json table_json(const Table& table) {
 // The cells of column "c" of `cells` after operator `op` in keep mode.
 inline Json kept_cells(std::string_view op, std::string_view cells,
                        const std::vector<std::string>& values) {
-  const Table result = apply_filter(column_table(cells), op, "c", values, nullptr, std::nullopt,
-                                    "", "");
+  const Table result =
+      apply_filter(column_table(cells), op, "c", values, nullptr, std::nullopt, "", "");
   return column_json(result, 0);
 }
 
