@@ -72,8 +72,8 @@ Result<Table> run_query(Table table, const GroupSettings& settings) {
     table = std::move(*step);
   }
 
-  step = apply_having(table, settings.having, settings.result_cols, pivoted,
-                      settings.group_by.size());
+  step =
+      apply_having(table, settings.having, settings.result_cols, pivoted, settings.group_by.size());
   if (!step) return fail(std::string(kHavingFailed) + step.error().message);
   table = std::move(*step);
 

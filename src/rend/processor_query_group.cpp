@@ -135,8 +135,8 @@ Table group_columns(const Table& table, std::span<const std::string> group_by,
   Table result;
   result.row_count = groups.first_rows.size();
   for (std::size_t item = 0; item < group_by.size(); ++item) {
-    result.add_column(group_by[item], gather_column(table.column(group_indexes[item]),
-                                                    groups.first_rows));
+    result.add_column(group_by[item],
+                      gather_column(table.column(group_indexes[item]), groups.first_rows));
   }
   return result;
 }
@@ -258,8 +258,7 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
                               std::span<const ResultCol> result_cols) {
   Result<std::vector<std::size_t>> group_indexes = column_indexes(table, group_by, kGroupRole);
   if (!group_indexes) return std::unexpected(std::move(group_indexes.error()));
-  Result<std::vector<std::size_t>> pivot_indexes =
-      column_indexes(table, pivot_columns, kPivotRole);
+  Result<std::vector<std::size_t>> pivot_indexes = column_indexes(table, pivot_columns, kPivotRole);
   if (!pivot_indexes) return std::unexpected(std::move(pivot_indexes.error()));
 
   const RowGroups groups = group_rows(table, *group_indexes);

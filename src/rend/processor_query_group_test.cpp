@@ -122,8 +122,9 @@ TEST(GroupAggregate, Failures) {
 }
 
 TEST(PivotAggregate, OneResultNamesColumnsByPivotKey) {
-  const Table table = table_of({"Region", "Year", "Price"},
-                               R"([["N", 2020, 1], ["S", 2021, 2], ["N", 2021, 3], ["N", 2020, 4]])");
+  const Table table =
+      table_of({"Region", "Year", "Price"},
+               R"([["N", 2020, 1], ["S", 2021, 2], ["N", 2021, 3], ["N", 2020, 4]])");
   const std::vector<std::string> group_by = {"Region"};
   const std::vector<std::string> pivot = {"Year"};
   const ResultCol average{"Average", "Price", ""};
@@ -183,7 +184,7 @@ TEST(AddTotals, RoundedRowTotalsAreSummedAgain) {
   // Row totals 0.00005 → 0.0001 and 0.00004 → 0; the Total cell sums those: 0.0001, while the
   // column a sums to 0.00008 → 0.0001 and b to 0.00001 → 0.
   EXPECT_EQ(rows_text(table), json_text(R"([["x",0.00004,0.00001,0.0001],["y",0.00004,0,0.0],
-                                            ["Total","",0.0001,0.0,0.0001]])"));
+                                            ["Total",0.0001,0.0,0.0001]])"));
 }
 
 TEST(AddTotals, NothingWithoutRows) {

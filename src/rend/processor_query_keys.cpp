@@ -133,7 +133,8 @@ std::uint32_t TupleInterner::intern(const std::uint32_t* tuple) {
       return count_ - 1;
     }
     const std::uint32_t id = id_plus_one - 1;
-    if (hashes_[id] == hash && std::memcmp(tuples_.data() + id * width_, tuple, bytes) == 0) return id;
+    if (hashes_[id] == hash && std::memcmp(tuples_.data() + id * width_, tuple, bytes) == 0)
+      return id;
   }
 }
 
@@ -172,8 +173,8 @@ CellKeys cell_keys(const Column& column) {
       case CellKind::kUint:
       case CellKind::kInt:
       case CellKind::kFloat: {
-        const auto kind_idx = static_cast<std::size_t>(cell.kind()) -
-                              static_cast<std::size_t>(CellKind::kUint);
+        const auto kind_idx =
+            static_cast<std::size_t>(cell.kind()) - static_cast<std::size_t>(CellKind::kUint);
         const std::uint64_t bits = cell.as_uint();
         bool inserted = false;
         std::uint32_t& cached = number_ids[kind_idx].insert(bits, inserted);

@@ -42,8 +42,8 @@ void merge_sort(std::vector<T>& items, Less less) {
       std::size_t from_right = mid;
       std::size_t out = left;
       while (from_left < mid && from_right < right) {
-        buffer[out++] = less(items[from_right], items[from_left]) ? items[from_right++]
-                                                                   : items[from_left++];
+        buffer[out++] =
+            less(items[from_right], items[from_left]) ? items[from_right++] : items[from_left++];
       }
       out = std::copy(items.begin() + from_left, items.begin() + mid, buffer.begin() + out) -
             buffer.begin();
@@ -102,8 +102,8 @@ void build_keys(const Column& column, ColumnKeys& out) {
     } else if (!cell.is_null()) {
       key.text = out.texts.add(value_to_text(cell));
     }
-    out.plain_numbers = out.plain_numbers && key.has_cell_number && key.has_text_number &&
-                        !std::isnan(key.as_cell);
+    out.plain_numbers =
+        out.plain_numbers && key.has_cell_number && key.has_text_number && !std::isnan(key.as_cell);
   }
   if (out.plain_numbers) return;
   std::string buffer;
@@ -139,8 +139,8 @@ void sort_pass(const Column& column, bool descending, std::vector<std::uint32_t>
 
 bool order_by_row_less(const Table& table, std::size_t row_a, std::size_t row_b,
                        std::size_t col_idx, bool descending) {
-  const Comparison order = compare_value_text(table.cell(row_a, col_idx),
-                                              value_to_text(table.cell(row_b, col_idx)));
+  const Comparison order =
+      compare_value_text(table.cell(row_a, col_idx), value_to_text(table.cell(row_b, col_idx)));
   return order == (descending ? Comparison::kGreater : Comparison::kLess);
 }
 

@@ -42,8 +42,8 @@ TEST(ApplyOrderBy, OneColumn) {
 }
 
 TEST(ApplyOrderBy, FirstEntryDecidesTheRestBreakTies) {
-  const Table table = table_of({"Region", "Sales Sum"},
-                               R"([["S", 1], ["N", 5], ["S", 7], ["N", 9], ["N", 5]])");
+  const Table table =
+      table_of({"Region", "Sales Sum"}, R"([["S", 1], ["N", 5], ["S", 7], ["N", 9], ["N", 5]])");
   const OrderBy entries[] = {{"Region", false}, {"Sales Sum", true}};
   Result<Table> sorted = apply_order_by(table, entries);
   ASSERT_TRUE(sorted);
@@ -68,9 +68,12 @@ TEST(ApplyOrderBy, InconsistentComparisonsGiveAPermutation) {
     const int count = 1 + static_cast<int>(random() % 200);
     for (int row = 0; row < count; ++row) {
       const unsigned pick = random() % 15;
-      if (pick < 12) cells.push_back(pool[pick]);
-      else if (pick == 12) cells.push_back(nullptr);
-      else cells.push_back(static_cast<double>(random() % 20) - 5);
+      if (pick < 12)
+        cells.push_back(pool[pick]);
+      else if (pick == 12)
+        cells.push_back(nullptr);
+      else
+        cells.push_back(static_cast<double>(random() % 20) - 5);
     }
     Table table = column_of(cells.dump());
     ColumnBuilder ids(table.row_count);
@@ -86,7 +89,8 @@ TEST(ApplyOrderBy, InconsistentComparisonsGiveAPermutation) {
       seen.push_back(sorted->cell(row_idx, 1).as_uint());
     }
     std::sort(seen.begin(), seen.end());
-    for (std::size_t row_idx = 0; row_idx < seen.size(); ++row_idx) ASSERT_EQ(seen[row_idx], row_idx);
+    for (std::size_t row_idx = 0; row_idx < seen.size(); ++row_idx)
+      ASSERT_EQ(seen[row_idx], row_idx);
   }
 }
 
@@ -99,16 +103,20 @@ TEST(ApplyOrderBy, MatchesTheRowComparisonWhereConsistent) {
       for (int row = 0; row < 500; ++row) {
         const int value = static_cast<int>(random() % 60) - 20;
         if (std::string(kind) == "numbers") {
-          if (row % 3 == 0) cells.push_back(std::to_string(value));
-          else if (row % 3 == 1) cells.push_back(value / 4.0);
-          else cells.push_back(value);
+          if (row % 3 == 0)
+            cells.push_back(std::to_string(value));
+          else if (row % 3 == 1)
+            cells.push_back(value / 4.0);
+          else
+            cells.push_back(value);
         } else {
           cells.push_back(value % 2 == 0 ? nullptr : Json("k" + std::to_string(value)));
         }
       }
       const Table table = column_of(cells.dump());
       std::vector<std::size_t> expected(table.row_count);
-      for (std::size_t row_idx = 0; row_idx < expected.size(); ++row_idx) expected[row_idx] = row_idx;
+      for (std::size_t row_idx = 0; row_idx < expected.size(); ++row_idx)
+        expected[row_idx] = row_idx;
       std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
         return order_by_row_less(table, a, b, 0, descending);
       });

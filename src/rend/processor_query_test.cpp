@@ -81,8 +81,9 @@ TEST(Lists, StringItems) {
 }
 
 Table sales() {
-  return table_of({"Region", "Year", "Sales"},
-                  R"([["N", 2020, 10], ["S", 2020, 5], ["N", 2021, 7], ["S", 2021, 1], ["E", 2020, 2],
+  return table_of(
+      {"Region", "Year", "Sales"},
+      R"([["N", 2020, 10], ["S", 2020, 5], ["N", 2021, 7], ["S", 2021, 1], ["E", 2020, 2],
                       ["W", 2021, 8], ["W", 2020, 1]])");
 }
 
@@ -100,7 +101,7 @@ TEST(RunQuery, StepsInOrder) {
   EXPECT_EQ(result->columns,
             (std::vector<std::string>{"Region", "Sales Sum", "Sales Count", "Total"}));
   EXPECT_EQ(rows_text(*result),
-            json_text(R"([["W",9.0,2,11.0],["N",17.0,2,19.0],["Total","",26.0,4.0,30.0]])"));
+            json_text(R"([["W",9.0,2,11.0],["N",17.0,2,19.0],["Total",26.0,4.0,30.0]])"));
 }
 
 TEST(RunQuery, ErrorsFollowTheStepOrder) {
@@ -123,6 +124,22 @@ TEST(RunQuery, ErrorsFollowTheStepOrder) {
     ASSERT_FALSE(result) << c.settings;
     EXPECT_EQ(result.error().message, c.message);
   }
+}
+
+TEST(HandleApplySqlBuilder, StartsFromWorkingAndKeepsCurrentOnFailure) {
+  std::optional<MasterState> state = new_master_state(sales());
+  state->current_table = table_of({"shown"}, "[[1]]");
+  Reply failed = handle_apply_sql_builder(
+      state, Json::parse(R"({"apply_sql_builder": true, "order_by": [{"column": "shown"}]})"));
+  EXPECT_EQ(failed.message(), "Order column not found: shown");
+  EXPECT_EQ(state->current_table.columns, (std::vector<std::string>{"shown"}));
+
+  Reply ok = handle_apply_sql_builder(
+      state, Json::parse(R"({"apply_sql_builder": true, "group_by": ["Region"]})"));
+  ASSERT_FALSE(ok.is_error());
+  EXPECT_EQ(rows_text(state->current_table),
+            json_text(R"([["N",0.0],["S",0.0],["E",0.0],["W",0.0],["Total",0.0]])"));
+  EXPECT_EQ(state->working_table.row_count, 7u);
 }
 
 }  // namespace

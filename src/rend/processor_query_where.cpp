@@ -48,8 +48,8 @@ std::string_view lower_text(std::string_view text, std::string& out) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return out;
   }
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   unicode.toUTF8String(out);
   return out;
@@ -110,8 +110,8 @@ bool test_empty(const CellValue& cell, const Prepared&, Scratch& scratch) {
 }
 
 using CellTest = bool (*)(const CellValue&, const Prepared&, Scratch&);
-using ColumnTest = void (*)(std::span<const CellValue> cells, const Prepared& prepared,
-                            bool negate, std::vector<std::uint8_t>& out);
+using ColumnTest = void (*)(std::span<const CellValue> cells, const Prepared& prepared, bool negate,
+                            std::vector<std::uint8_t>& out);
 
 template <CellTest test>
 void test_cells(std::span<const CellValue> cells, const Prepared& prepared, bool negate,
@@ -190,9 +190,11 @@ Table keep_rows(const Table& table, std::span<const Condition> conditions,
   for (std::size_t cond_idx = 1; cond_idx < conditions.size(); ++cond_idx) {
     test_condition(conditions[cond_idx], columns[cond_idx]->cells, next);
     if (conditions[cond_idx].join_or) {
-      for (std::size_t row_idx = 0; row_idx < result.size(); ++row_idx) result[row_idx] |= next[row_idx];
+      for (std::size_t row_idx = 0; row_idx < result.size(); ++row_idx)
+        result[row_idx] |= next[row_idx];
     } else {
-      for (std::size_t row_idx = 0; row_idx < result.size(); ++row_idx) result[row_idx] &= next[row_idx];
+      for (std::size_t row_idx = 0; row_idx < result.size(); ++row_idx)
+        result[row_idx] &= next[row_idx];
     }
   }
   std::vector<std::size_t> kept;
@@ -281,8 +283,9 @@ std::optional<HavingColumn> resolve_having_column(const Table& table, std::strin
   if (const std::optional<std::size_t> col_idx = table.find(name)) {
     return HavingColumn{{*col_idx}, false};
   }
-  const bool is_result = std::any_of(result_cols.begin(), result_cols.end(),
-                                     [&](const ResultCol& rc) { return result_col_name(rc) == name; });
+  const bool is_result =
+      std::any_of(result_cols.begin(), result_cols.end(),
+                  [&](const ResultCol& rc) { return result_col_name(rc) == name; });
   if (!is_result) return std::nullopt;
   HavingColumn set{{}, true};
   for (std::size_t col_idx = group_count; col_idx < table.column_count(); ++col_idx) {

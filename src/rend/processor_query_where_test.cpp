@@ -91,19 +91,14 @@ TEST(CompareValueText, NumbersThenTexts) {
     Comparison expected;
   };
   const Case cases[] = {
-      {"9", "10", Comparison::kLess},
-      {"\"9\"", "10", Comparison::kLess},
+      {"9", "10", Comparison::kLess},           {"\"9\"", "10", Comparison::kLess},
       {"\" 9 \"", "10", Comparison::kLess},  // the cell's text is trimmed before parsing
-      {"9", " 10", Comparison::kGreater},     // the operand is not: "9" > " 10" by bytes
-      {"10", "1a", Comparison::kLess},
-      {"null", "", Comparison::kEqual},
-      {"null", "0", Comparison::kLess},
-      {"true", "true", Comparison::kEqual},
-      {"\"nan\"", "1", Comparison::kUndefined},
-      {"1", "NaN", Comparison::kUndefined},
+      {"9", " 10", Comparison::kGreater},    // the operand is not: "9" > " 10" by bytes
+      {"10", "1a", Comparison::kLess},          {"null", "", Comparison::kEqual},
+      {"null", "0", Comparison::kLess},         {"true", "true", Comparison::kEqual},
+      {"\"nan\"", "1", Comparison::kUndefined}, {"1", "NaN", Comparison::kUndefined},
       {"\"é\"", "z", Comparison::kGreater},  // bytes unsigned
-      {"\"ab\"", "abc", Comparison::kLess},
-      {"[1,\"x\"]", "[1,\"x\"]", Comparison::kEqual},
+      {"\"ab\"", "abc", Comparison::kLess},     {"[1,\"x\"]", "[1,\"x\"]", Comparison::kEqual},
   };
   for (const Case& c : cases) {
     const Table table = column_of(std::string("[") + c.cell + "]");
@@ -122,9 +117,9 @@ TEST(ConditionValues, SplitsTrimsAndStripsQuotes) {
       {"", {}},
       {",, ,", {}},
       {"''", {}},
-      {"\"'x'\"", {"'x'"}},          // apostrophes inside double quotes stay
-      {"'\"x\"'", {"x"}},            // double quotes inside apostrophes go as well
-      {"' a ', b", {" a ", "b"}},    // no second trim
+      {"\"'x'\"", {"'x'"}},        // apostrophes inside double quotes stay
+      {"'\"x\"'", {"x"}},          // double quotes inside apostrophes go as well
+      {"' a ', b", {" a ", "b"}},  // no second trim
       {"''a'''", {"a"}},
   };
   for (const Case& c : cases) EXPECT_EQ(condition_values(c.text), c.expected) << c.text;
@@ -166,8 +161,8 @@ TEST(ColumnIndexes, FirstOfRepeatedNamesAndRoleInMessage) {
 
 // A pivot by year: Region, then the columns of the results.
 TEST(ApplyHaving, PivotedSumsTheResultsColumns) {
-  const Table one_result = table_of({"Region", "2020", "2021"},
-                                    R"([["N", 1.00004, 2], ["S", 5, "1"], ["E", null, 0]])");
+  const Table one_result =
+      table_of({"Region", "2020", "2021"}, R"([["N", 1.00004, 2], ["S", 5, "1"], ["E", null, 0]])");
   const ResultCol sales{"Sum", "Sales", ""};
   const Condition over{"Sales Sum", ">", "3", false};
   Result<Table> kept = apply_having(one_result, std::span(&over, 1), std::span(&sales, 1), true, 1);
@@ -186,8 +181,9 @@ TEST(ApplyHaving, PivotedSumsTheResultsColumns) {
 }
 
 TEST(ApplyHaving, SeveralResultsMatchByNameEnding) {
-  const Table table = table_of({"R", "a Sales Sum", "a Sales Count", "b Sales Sum", "b Sales Count"},
-                               R"([["N", 10, 1, 20, 2], ["S", 1, 5, 1, 5]])");
+  const Table table =
+      table_of({"R", "a Sales Sum", "a Sales Count", "b Sales Sum", "b Sales Count"},
+               R"([["N", 10, 1, 20, 2], ["S", 1, 5, 1, 5]])");
   const ResultCol results[] = {{"Sum", "Sales", ""}, {"Count", "Sales", ""}};
   const Condition count{"Sales Count", ">=", "10", false};
   Result<Table> kept = apply_having(table, std::span(&count, 1), results, true, 1);
@@ -205,7 +201,8 @@ TEST(ApplyHaving, WithoutGroupsTheOnlyResultSumsTheWholeRow) {
   const Table table = table_of({"a", "b"}, R"([[1, 2], ["x", 1], [10, "y"]])");
   const ResultCol result{"Sum", "a", "S"};
   const Condition condition{"S", ">", "2.5", false};
-  Result<Table> kept = apply_having(table, std::span(&condition, 1), std::span(&result, 1), true, 0);
+  Result<Table> kept =
+      apply_having(table, std::span(&condition, 1), std::span(&result, 1), true, 0);
   ASSERT_TRUE(kept);
   EXPECT_EQ(rows_text(*kept), json_text(R"([[1,2],[10,"y"]])"));
 }

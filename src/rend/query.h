@@ -32,10 +32,10 @@ inline constexpr std::string_view kPivotKeySeparator = " | ";
 // One row of "conditions" or "having". Read leniently: a key that is absent or not text takes the
 // default shown.
 struct Condition {
-  std::string column;     // matched exactly against column names
-  std::string op = "=";   // one of the twelve operators; any other text is false for every cell
-  std::string value;      // as read; trimmed of Unicode white space when used
-  bool join_or = false;   // "join" is exactly "OR"; ignored on the first condition of a list
+  std::string column;    // matched exactly against column names
+  std::string op = "=";  // one of the twelve operators; any other text is false for every cell
+  std::string value;     // as read; trimmed of Unicode white space when used
+  bool join_or = false;  // "join" is exactly "OR"; ignored on the first condition of a list
 };
 
 // One aggregation of a query.
