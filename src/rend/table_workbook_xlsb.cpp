@@ -26,6 +26,14 @@ enum : std::uint32_t {
   kFormulaNumber = 9,
   kFormulaBool = 10,
   kFormulaError = 11,
+  // The short forms leave out the column: each is one column right of the cell before it.
+  kShortBlank = 12,
+  kShortRk = 13,
+  kShortError = 14,
+  kShortBool = 15,
+  kShortReal = 16,
+  kShortText = 17,
+  kShortSharedText = 18,
   kSharedStringItem = 19,
   kFormat = 44,
   kCellStyle = 47,
@@ -164,6 +172,7 @@ struct SheetHandler {
   const std::vector<bool>& date_styles;
   bool in_sheet_data = false;
   std::uint32_t row = 0;
+  std::uint32_t next_col = 0;
   std::string text{};
 
   bool record(std::uint32_t type, std::string_view body) {
@@ -179,13 +188,17 @@ struct SheetHandler {
     ByteReader reader(body);
     if (type == kRowHeader) {
       row = reader.u32();
+      next_col = 0;
       return reader.ok() && row < kMaxRows;
     }
-    if (type > kFormulaError && type != kCellRichText) return true;
-    if (type == kCellBlank) return true;
-    const std::uint32_t col = reader.u32();
+    if (type > kShortSharedText && type != kCellRichText) return true;
+    const bool short_form = type >= kShortBlank && type <= kShortSharedText;
+    const std::uint32_t col = short_form ? next_col : reader.u32();
     const std::uint32_t style = reader.u32() & 0xFFFFFF;
     if (!reader.ok() || col >= kMaxCols) return false;
+    next_col = col + 1;
+    if (short_form) type = type - kShortBlank + kCellBlank;
+    if (type == kCellBlank) return true;
     const bool date_format = style < date_styles.size() && date_styles[style];
     WorkbookCell cell;
     switch (type) {
