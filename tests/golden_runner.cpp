@@ -52,6 +52,18 @@ std::string hex_bytes(std::string_view hex) {
   return bytes;
 }
 
+// Whether `got` is `want` with every "$UINT" in `want` standing for one or more digits (for values
+// that differ from run to run, such as file times).
+bool reply_matches(std::string_view want, std::string_view got) {
+  constexpr std::string_view kUint = "$UINT";
+  const std::size_t mark = want.find(kUint);
+  if (mark == std::string_view::npos) return want == got;
+  if (got.substr(0, mark) != want.substr(0, mark)) return false;
+  std::size_t digits = mark;
+  while (digits < got.size() && got[digits] >= '0' && got[digits] <= '9') ++digits;
+  return digits > mark && reply_matches(want.substr(mark + kUint.size()), got.substr(digits));
+}
+
 class CaseFile {
  public:
   CaseFile(fs::path file, fs::path fixtures)
@@ -152,6 +164,10 @@ class CaseFile {
       const fs::path path = dir_ / argument("check ");
       return check(line_no, path, block(true));
     }
+    if (line.starts_with("checkraw ")) {
+      const fs::path path = dir_ / argument("checkraw ");
+      return check(line_no, path, block(false));
+    }
     if (line.starts_with("checkhex ")) {
       const std::string rest = argument("checkhex ");
       const std::size_t space = rest.find(' ');
@@ -173,7 +189,7 @@ class CaseFile {
     const std::string want = at_ + 1 < lines_.size() ? expand(lines_[at_ + 1]) : "";
     at_ += 2;
     const std::string got = rend::handle_request(state_, request);
-    if (got != want) {
+    if (!reply_matches(want, got)) {
       report(line_no, "reply differs\n  request: " + request + "\n  want:    " + want +
                           "\n  got:     " + got);
     } else {

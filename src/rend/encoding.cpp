@@ -6,6 +6,7 @@
 #include "encoding.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 // First read of a file whose size the system does not tell (pipes, /proc files).
 constexpr std::size_t kUnknownSizeChunk = 64 * 1024;
+// Buffers from this size on are prepared for reading (see prepare_read_buffer).
+constexpr std::size_t kLargeBuffer = 4u << 20;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+constexpr std::size_t kPage = 4096;
 
 // --- UTF-8 -------------------------------------------------------------------------------------
 
@@ -202,6 +207,20 @@ Error system_error_message(int error_number) {
   return Error{std::system_category().message(error_number)};
 }
 
+// A page fault taken inside read() is slow on virtual machines (tens of microseconds for each
+// 4 KiB page: about a second for a 100 MB file). So a large buffer asks for transparent huge pages
+// and is faulted in here, from user space, before the read fills it (a few milliseconds).
+void prepare_read_buffer(char* data, std::size_t size) {
+  if (size < kLargeBuffer) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t aligned_begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t aligned_end = (begin + size) & ~(kHugePage - 1);
+  if (aligned_end > aligned_begin) {
+    ::madvise(reinterpret_cast<void*>(aligned_begin), aligned_end - aligned_begin, MADV_HUGEPAGE);
+  }
+  for (std::size_t offset = 0; offset < size; offset += kPage) data[offset] = 0;
+}
+
 // The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
 // the end shows without a second allocation) and grows only for files whose size is unknown or
 // that grow while being read.
@@ -219,6 +238,7 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   bool at_end = false;
   while (!at_end && read_error == 0) {
     bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      prepare_read_buffer(data + filled, size - filled);
       while (filled < size) {
         const ssize_t got = ::read(file.get(), data + filled, size - filled);
         if (got > 0) {

@@ -234,7 +234,7 @@ TEST_F(DetectAndDecodeTextTest, ReadsAndDecodesTheWholeFile) {
             "a\n\uFFFD");
   EXPECT_EQ(detect_and_decode_text(write("cp.csv", hex("E8 EC FF"))).value(), "\u0438\u043C\u044F");
   // Larger than any first guess of a buffer, and not a multiple of it.
-  std::string large(3 * 1024 * 1024 + 7, 'x');
+  std::string large(5 * 1024 * 1024 + 7, 'x');
   EXPECT_EQ(detect_and_decode_text(write("large.csv", large)).value(), large);
 }
 

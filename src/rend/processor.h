@@ -77,4 +77,33 @@ Reply& add_table_summary(Reply& reply, const Table& table);
 Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
 
+// Header row, selection, column information, conversion and previews (processor_shaping.cpp).
+// Data row n (from 1) becomes the header and the rows above it go; 0, or n beyond the last row,
+// restores the file's own header. Rebuilds working and current tables, clears selection and
+// type overrides.
+void set_header_row(MasterState& state, std::uint64_t header_row);
+// `names` must all be columns of the working table.
+void select_columns(MasterState& state, std::vector<std::string> names);
+// Header names from one row's cells: the cell text, or "Unnamed<i>" when it is blank.
+std::vector<std::string> row_texts(const Table& table, std::size_t row_idx);
+Reply handle_header_row(std::optional<MasterState>& state, const Json& request);
+Reply handle_selected_columns(std::optional<MasterState>& state, const Json& request);
+Reply handle_column_info_curr(std::optional<MasterState>& state, const Json& request);
+Reply handle_column_info_orig(std::optional<MasterState>& state, const Json& request);
+Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& request);
+Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
+Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
+
+// Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
+// processor_quick.cpp).
+Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_file_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_saved_group_list(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
+
 }  // namespace rend

@@ -1,0 +1,47 @@
+// The DuckDB peer: runs one workload on one data file, single-threaded, and prints one JSON line
+// {"peer", "workload", "seconds": [one per repetition], "rows"}.
+//
+//   node duckdb.mjs WORKLOAD FILE [REPETITIONS]
+//
+// A workload this peer does not have exits with code 3 (bench/peers/run shows it as skipped).
+// To add one: a function in `workloads` that does the work and returns the row count.
+import { DuckDBInstance } from '@duckdb/node-api';
+
+const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
+
+function sqlText(value) {
+  return `'${value.replaceAll("'", "''")}'`;
+}
+
+const workloads = {
+  // The master_file load: the whole csv into an in-memory table.
+  async load(connection, path) {
+    await connection.run(`CREATE OR REPLACE TABLE master AS SELECT * FROM read_csv(${sqlText(path)})`);
+    const reader = await connection.runAndReadAll('SELECT count(*) FROM master');
+    const rows = Number(reader.getRows()[0][0]);
+    await connection.run('DROP TABLE master');
+    return rows;
+  },
+};
+
+if (!workload || !file) {
+  console.error('usage: node duckdb.mjs WORKLOAD FILE [REPETITIONS]');
+  process.exit(2);
+}
+const run = workloads[workload];
+if (!run) {
+  console.error(`duckdb: no workload "${workload}"`);
+  process.exit(3);
+}
+
+const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
+const connection = await instance.connect();
+await connection.run('SET threads=1');
+const seconds = [];
+let rows = 0;
+for (let repetition = 0; repetition < Number(repetitionsText); repetition += 1) {
+  const start = process.hrtime.bigint();
+  rows = await run(connection, file);
+  seconds.push(Number(process.hrtime.bigint() - start) / 1e9);
+}
+console.log(JSON.stringify({ peer: 'duckdb', workload, seconds, rows }));

@@ -1,0 +1,17 @@
+export type { IconProps } from "./Icon";
+export { DocumentIcon } from "./DocumentIcon";
+export { DownloadIcon } from "./DownloadIcon";
+export { EditIcon } from "./EditIcon";
+export { FileSearchIcon } from "./FileSearchIcon";
+export { FilesIcon } from "./FilesIcon";
+export { FilterAddIcon } from "./FilterAddIcon";
+export { FolderIcon } from "./FolderIcon";
+export { ForwardIcon } from "./ForwardIcon";
+export { InsertColumnIcon } from "./InsertColumnIcon";
+export { ListIcon } from "./ListIcon";
+export { ResetIcon } from "./ResetIcon";
+export { ReturnIcon } from "./ReturnIcon";
+export { SortDownIcon } from "./SortDownIcon";
+export { SpinnerIcon } from "./SpinnerIcon";
+export { SunIcon } from "./SunIcon";
+export { TrashIcon } from "./TrashIcon";

@@ -1,0 +1,109 @@
+import { useEffect, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+import { Notify } from "../../components/Notify";
+import { StatusBar } from "../../components/StatusBar";
+import { useTranslation } from "../../i18n";
+import { hasPageApi, kDragDropEvent, listen, type DragDropPayload, type Unlisten } from "../../platform";
+import { AppHeader } from "./AppHeader";
+import { ColumnList, ColumnsHead } from "./ColumnList";
+import { FiltersTab } from "./FiltersTab";
+import { GroupTab } from "./GroupTab";
+import { PageContext } from "./PageContext";
+import { createPageStore, type PageStore } from "./pageStore";
+import { PreviewHead, ResultPreview } from "./ResultPreview";
+import { SavedTab } from "./SavedTab";
+import { SaveRow } from "./SaveRow";
+import { TabBar } from "./TabBar";
+import { themeFor, useQuickMode } from "./uiEffects";
+import "./MainPage.css";
+
+// The data screen of the route "/". Its state starts afresh on every mount.
+export function MainPage() {
+  const [store] = useState(createPageStore);
+  const { t } = useTranslation();
+  store.getState().setTranslate(t);
+
+  useEffect(() => {
+    void store.getState().loadUiSettings();
+    return () => store.getState().dispose();
+  }, [store]);
+
+  useDropSubscription(store.getState().loadDroppedPaths);
+
+  const state = useStore(
+    store,
+    useShallow((s) => ({
+      uiSettings: s.uiSettings,
+      activeTab: s.activeTab,
+      tabDirection: s.tabDirection,
+      statusText: s.statusText,
+      toastText: s.toastText,
+    })),
+  );
+  const ui = state.uiSettings;
+
+  useEffect(() => {
+    document.documentElement.dataset.theme = themeFor(ui, new Date());
+  }, [ui.dark_mode, ui.auto_mode]);
+
+  // Filter Page opens the Saved tab whenever it becomes true (also by the settings loaded at start).
+  const filterPageWas = useRef(false);
+  useEffect(() => {
+    if (ui.filter_page && !filterPageWas.current && store.getState().activeTab !== "saved") {
+      store.getState().toggleSavedTab();
+    }
+    filterPageWas.current = ui.filter_page;
+  }, [ui.filter_page, store]);
+
+  useQuickMode(store, ui.quick_mode, state.activeTab);
+
+  return (
+    <PageContext.Provider value={store}>
+      <div className="main-screen">
+        <AppHeader />
+        <main className="work-area">
+          <section className="panel left-side">
+            <ColumnsHead />
+            <ColumnList />
+            <PreviewHead />
+            <ResultPreview />
+            <SaveRow />
+          </section>
+          <section className="panel right-side">
+            <TabBar />
+            <div className={`tab-view tab-view--${state.tabDirection}`} key={state.activeTab}>
+              {state.activeTab === "filters" && <FiltersTab />}
+              {state.activeTab === "group" && <GroupTab />}
+              {state.activeTab === "saved" && <SavedTab />}
+            </div>
+          </section>
+        </main>
+        <StatusBar text={state.statusText} />
+        <Notify text={state.toastText} />
+      </div>
+    </PageContext.Provider>
+  );
+}
+
+// Loads the first path of every file drop while the page is shown.
+function useDropSubscription(loadDroppedPaths: PageStore["loadDroppedPaths"]) {
+  useEffect(() => {
+    if (!hasPageApi()) return;
+    let unlisten: Unlisten | undefined;
+    let left = false;
+    listen(kDragDropEvent, (payload) => {
+      const paths = (payload as Partial<DragDropPayload> | null)?.paths;
+      if (Array.isArray(paths)) void loadDroppedPaths(paths.map(String));
+    })
+      .then((stop) => {
+        if (left) stop();
+        else unlisten = stop;
+      })
+      .catch((error) => console.error("Failed to listen for file drops:", error));
+    return () => {
+      left = true;
+      unlisten?.();
+    };
+  }, [loadDroppedPaths]);
+}

@@ -1,0 +1,149 @@
+import { useCallback } from "react";
+import { useTranslation } from "../../i18n";
+import {
+  cellText,
+  kRowHeight,
+  previewHead,
+  previewModes,
+  previewRowNumber,
+  previewTail,
+  type PreviewMode,
+} from "../../lib/previewRows";
+import type { PreviewRow } from "../../lib/backend";
+import { usePage } from "./PageContext";
+import type { PageStore } from "./pageStore";
+
+const kModeLabels: Record<PreviewMode, string> = {
+  peek: "labels.peek",
+  head: "labels.head",
+  tail: "labels.tail",
+  full: "labels.full",
+};
+
+// The rows a mode shows: "peek" the last preview as sent, "head"/"tail" the fetched page or, until
+// it arrives, the matching part of the last preview, "full" the current window.
+export function shownRows(state: Pick<PageStore, "lastPreview" | "preview">): PreviewRow[] {
+  const { lastPreview, preview } = state;
+  if (!lastPreview) return [];
+  switch (preview.mode) {
+    case "peek":
+      return lastPreview.rows;
+    case "head":
+      return preview.headRows ?? previewHead(lastPreview);
+    case "tail":
+      return preview.tailRows ?? previewTail(lastPreview);
+    case "full":
+      return preview.windowRows;
+  }
+}
+
+// The preview head: the label and the counts of the current table.
+export function PreviewHead() {
+  const { t } = useTranslation();
+  const stats = usePage((s) => s.stats);
+  return (
+    <div className="preview-head">
+      <span className="section-label">{t("labels.preview")}</span>
+      <span className="preview-head__counts" data-testid="preview-counts">
+        {t("labels.columns")}: {cellText(stats?.[1])} | {t("labels.rows")}: {cellText(stats?.[0])}
+      </span>
+    </div>
+  );
+}
+
+// The segmented control that chooses the preview mode.
+export function PreviewModeSwitch() {
+  const { t } = useTranslation();
+  const { mode, choosePreviewMode } = usePage((s) => ({
+    mode: s.preview.mode,
+    choosePreviewMode: s.choosePreviewMode,
+  }));
+  return (
+    <div className="mode-switch" role="group" aria-label="Preview row mode">
+      {previewModes.map((item) => (
+        <button
+          type="button"
+          key={item}
+          className={`mode-switch__segment${item === mode ? " mode-switch__segment--active" : ""}`}
+          aria-pressed={item === mode}
+          onClick={() => choosePreviewMode(item)}
+        >
+          {t(kModeLabels[item])}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// The table of the current result. In the full mode two spacer rows stand in for the rows outside
+// the window, so that the scroll bar spans the whole table at 28 px a row.
+export function ResultPreview() {
+  const state = usePage((s) => ({
+    lastPreview: s.lastPreview,
+    preview: s.preview,
+    stats: s.stats,
+    setPreviewScroller: s.setPreviewScroller,
+    onPreviewScroll: s.onPreviewScroll,
+    previewRowCount: s.previewRowCount,
+  }));
+  const { lastPreview, preview, setPreviewScroller, onPreviewScroll } = state;
+  const scrollerRef = useCallback((element: HTMLDivElement | null) => setPreviewScroller(element), [setPreviewScroller]);
+  const rows = shownRows(state);
+  const hasTable = lastPreview !== null && lastPreview.rows.length > 0;
+  const columns = lastPreview?.columns ?? [];
+  const rowCount = state.previewRowCount();
+  const full = preview.mode === "full";
+  const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: preview.windowStart };
+  const above = full ? preview.windowStart * kRowHeight : 0;
+  const below = full ? Math.max(0, rowCount - preview.windowStart - rows.length) * kRowHeight : 0;
+  const span = columns.length + 1;
+
+  return (
+    <div
+      className={`preview-scroller${full ? " preview-scroller--full" : ""}`}
+      ref={scrollerRef}
+      onScroll={onPreviewScroll}
+      data-testid="preview-scroller"
+    >
+      {hasTable && (
+        <table className="preview-table">
+          <thead>
+            <tr>
+              <th className="preview-table__num">#</th>
+              {columns.map((column) => (
+                <th key={column} title={column}>
+                  {column}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {above > 0 && (
+              <tr className="preview-spacer" aria-hidden="true">
+                <td colSpan={span} style={{ height: above }} />
+              </tr>
+            )}
+            {rows.map((row, index) => (
+              <tr key={full ? preview.windowStart + index : index}>
+                <td className="preview-table__num">{previewRowNumber(numbering, index)}</td>
+                {columns.map((column) => {
+                  const text = cellText(row[column]);
+                  return (
+                    <td key={column} title={full ? text : undefined}>
+                      {text}
+                    </td>
+                  );
+                })}
+              </tr>
+            ))}
+            {below > 0 && (
+              <tr className="preview-spacer" aria-hidden="true">
+                <td colSpan={span} style={{ height: below }} />
+              </tr>
+            )}
+          </tbody>
+        </table>
+      )}
+    </div>
+  );
+}

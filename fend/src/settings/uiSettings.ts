@@ -1,0 +1,62 @@
+import { openStore, type KeyValueStore } from "../platform";
+
+// The user-interface settings, stored whole under the key "ui" of the store file. Fields that a
+// stored object holds beyond these are carried along unchanged.
+export interface UiSettings {
+  dark_mode: boolean;
+  auto_mode: boolean;
+  filter_page: boolean;
+  quick_mode: boolean;
+  language: string;
+  current_folder: string;
+  [extra: string]: unknown;
+}
+
+export const defaultUiSettings: Readonly<UiSettings> = Object.freeze({
+  dark_mode: false,
+  auto_mode: false,
+  filter_page: false,
+  quick_mode: false,
+  language: "en",
+  current_folder: "",
+});
+
+export const kSettingsFile = "settings.json";
+export const kUiKey = "ui";
+export const kSettingsKey = "settings";
+
+// Every reader and writer opens the store anew; handles on one file share its values.
+export function openSettingsStore(): Promise<KeyValueStore> {
+  return openStore(kSettingsFile);
+}
+
+// The defaults overlaid field by field with a stored object (stored fields win).
+export function mergeUiSettings(stored: unknown): UiSettings {
+  if (stored === null || typeof stored !== "object" || Array.isArray(stored)) {
+    return { ...defaultUiSettings };
+  }
+  return { ...defaultUiSettings, ...(stored as Record<string, unknown>) } as UiSettings;
+}
+
+// The language stored under "settings", or "" when there is none.
+export async function readStoredLanguage(): Promise<string> {
+  const store = await openSettingsStore();
+  const settings = await store.get(kSettingsKey);
+  if (settings && typeof settings === "object" && "language" in settings) {
+    const language = (settings as { language: unknown }).language;
+    if (typeof language === "string") return language;
+  }
+  return "";
+}
+
+// Records `code` under "settings", starting from the defaults when nothing is stored yet.
+export async function writeStoredLanguage(code: string): Promise<void> {
+  const store = await openSettingsStore();
+  const current = await store.get(kSettingsKey);
+  const base =
+    current && typeof current === "object" && !Array.isArray(current)
+      ? (current as Record<string, unknown>)
+      : { ...defaultUiSettings };
+  await store.set(kSettingsKey, { ...base, language: code });
+  await store.save();
+}

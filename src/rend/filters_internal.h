@@ -1,0 +1,82 @@
+#pragma once
+// Shared by the files of the filter engine: the cell readings every operator family uses and the
+// operator bodies the operator table (filters.cpp) points to.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "filters.h"
+#include "table.h"
+
+namespace rend {
+
+// The cell text (value_to_text) without a copy for text cells; other cells are rendered into
+// `scratch`, which the view then points into.
+inline std::string_view cell_text(const CellValue& cell, std::string& scratch) {
+  if (cell.is_text()) return cell.as_text();
+  scratch.clear();
+  append_value_text(scratch, cell);
+  return scratch;
+}
+
+// Null, or a text that is empty after trimming.
+inline bool is_blank_cell(const CellValue& cell) {
+  return cell.is_null() || (cell.is_text() && is_blank(cell.as_text()));
+}
+
+// A number cell's value, or a text cell's value when its trimmed text is numeric.
+inline std::optional<double> cell_number(const CellValue& cell) {
+  if (cell.is_number()) return cell.number();
+  if (cell.is_text()) return parse_number(cell.as_text());
+  return std::nullopt;
+}
+
+// A float truncated toward zero into a signed 64-bit integer: saturating, NaN gives 0.
+std::int64_t truncate_to_int64(double value);
+
+// True when every byte is ASCII.
+bool is_ascii(std::string_view text);
+
+// --- operator bodies (filters_text.cpp) ------------------------------------------------------
+
+std::optional<RowMask> is_in_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> not_in_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> is_exactly_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> not_exactly_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> only_contains_mask(const Column& column,
+                                          std::span<const std::string> values);
+std::optional<RowMask> delete_contains_keep(const Column& column,
+                                            std::span<const std::string> values);
+std::optional<RowMask> starts_with_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> not_starts_with_mask(const Column& column,
+                                            std::span<const std::string> values);
+std::optional<RowMask> ends_with_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> not_ends_with_mask(const Column& column,
+                                          std::span<const std::string> values);
+
+// --- operator bodies (filters_compare.cpp) ---------------------------------------------------
+
+std::optional<RowMask> equals_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> greater_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> less_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> greater_equal_mask(const Column& column,
+                                          std::span<const std::string> values);
+std::optional<RowMask> less_equal_mask(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> not_equal_mask(const Column& column, std::span<const std::string> values);
+
+// --- operator bodies (filters_clean.cpp) -----------------------------------------------------
+
+std::optional<RowMask> delete_duplicates_keep(const Column& column,
+                                              std::span<const std::string> values);
+std::optional<RowMask> delete_all_duplicates_keep(const Column& column,
+                                                  std::span<const std::string> values);
+std::optional<RowMask> delete_empty_keep(const Column& column, std::span<const std::string> values);
+std::optional<RowMask> delete_non_empty_keep(const Column& column,
+                                             std::span<const std::string> values);
+std::optional<ColumnPtr> char_extract_cells(const Column& column,
+                                            std::span<const std::string> values);
+Table convert_table(const FilterInput& input);
+
+}  // namespace rend

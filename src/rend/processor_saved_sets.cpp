@@ -1,0 +1,339 @@
+// Saved filter sets and group sets: the data folder, saving, listing, renaming and deleting.
+//
+// A set is one pretty-printed JSON file in the data folder's "filters" or "groups" folder. The
+// rename and delete requests name a set by its full path (as the listing gave it); they act only
+// on files directly inside the matching folder, whatever path they are sent.
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "encoding.h"
+#include "processor_files.h"
+
+namespace rend {
+namespace {
+
+constexpr std::string_view kDataFolderName = "Sorvel";
+constexpr std::string_view kDefaultFilterName = "my_filter";
+constexpr std::string_view kDefaultGroupName = "my_group";
+constexpr std::string_view kFiltersSaved = "Filters are saved: ";
+constexpr std::string_view kGroupsSaved = "Group settings are saved";
+constexpr std::string_view kWriteFailed = "Error: ";
+constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
+
+constexpr std::string_view kNewNameNotText = "new_file_name must be a string";
+constexpr std::string_view kEmptyName = "File name cannot be empty";
+constexpr std::string_view kNameHasSeparator = "File name cannot contain path separators";
+constexpr std::string_view kWrongPath = "Wrong path, check the folder.";
+constexpr std::string_view kFileNotFound = "file is not found";
+constexpr std::string_view kRenamed = "renamed successfully";
+constexpr std::string_view kCouldNotRename = "Could not rename: ";
+constexpr std::string_view kDeleted = "deleted successfully";
+constexpr std::string_view kCouldNotDelete = "Could not delete: ";
+constexpr std::string_view kJsonSuffix = ".json";
+
+std::string system_message(int error_number) {
+  return std::system_category().message(error_number);
+}
+
+std::optional<std::filesystem::path> environment_folder(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  if (auto home = environment_folder("HOME")) return home;
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_dir == nullptr || *found->pw_dir == '\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path(found->pw_dir);
+}
+
+// The per-user data folder: $XDG_DATA_HOME when it is an absolute path (relative ones are to be
+// ignored), else ~/.local/share.
+std::optional<std::filesystem::path> user_data_folder() {
+  if (auto data_home = environment_folder("XDG_DATA_HOME"); data_home && data_home->is_absolute()) {
+    return data_home;
+  }
+  if (auto home = home_folder()) return *home / ".local" / "share";
+  return std::nullopt;
+}
+
+bool exists_here(const std::filesystem::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool ends_with_json(std::string_view name) { return name.ends_with(kJsonSuffix); }
+
+// Whether the entry name's extension is exactly "json" (".json" alone has none).
+bool is_json_file(std::string_view name) {
+  const NameSplit split = split_file_name(name);
+  return split.extension && *split.extension == "json";
+}
+
+bool ends_with_json_any_case(std::string_view name) {
+  if (name.size() < kJsonSuffix.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kJsonSuffix.size());
+  for (std::size_t pos = 0; pos < tail.size(); ++pos) {
+    char byte = tail[pos];
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    if (byte != kJsonSuffix[pos]) return false;
+  }
+  return true;
+}
+
+// The text cut to at most `length` bytes, never inside a UTF-8 sequence.
+std::string_view truncate_text(std::string_view text, std::size_t length) {
+  if (length >= text.size()) return text;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return text.substr(0, length);
+}
+
+std::string file_name_text(const std::filesystem::path& path) {
+  return utf8_or_empty(path.filename());
+}
+
+// Whether `path` names an entry directly inside the data folder's `folder_word` folder, compared
+// after resolving both (so neither ".." nor a symbolic link along the way can lead elsewhere).
+// The entry itself may be a symbolic link: renaming or deleting it acts on the link.
+bool is_in_set_folder(const std::filesystem::path& path, std::string_view folder_word) {
+  if (path.native().find('\0') != std::string::npos) return false;
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return false;
+  std::filesystem::path parent = path.parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code error;
+  const std::filesystem::path resolved_parent = std::filesystem::weakly_canonical(parent, error);
+  if (error) return false;
+  const std::filesystem::path resolved_folder =
+      std::filesystem::weakly_canonical(data_root_dir() / folder_word, error);
+  if (error) return false;
+  return resolved_parent == resolved_folder;
+}
+
+// The checks shared by renaming and deleting: a set file path directly in the right folder with
+// the extension exactly "json".
+bool is_set_file(const std::filesystem::path& path, std::string_view folder_word) {
+  return is_in_set_folder(path, folder_word) && is_json_file(path.filename().string());
+}
+
+Json saved_set_entry(const std::filesystem::path& path) {
+  Json entry = Json::object();
+  entry["name"] = path_text(path);
+  entry["created_at"] = file_created_secs(path);
+  entry["data"] = read_json_or_error(path);
+  return entry;
+}
+
+Reply save_set(std::string_view folder_word, std::string_view name, const Json& content,
+               std::string_view message, bool name_in_message) {
+  const auto written = write_json_pretty(saved_set_path(folder_word, name), content);
+  if (!written) return error_reply(std::string(kWriteFailed) + written.error().message);
+  Reply reply = Reply::ok();
+  reply.add_text("message", name_in_message ? std::string(message) + file_name_text(*written)
+                                            : std::string(message));
+  reply.add_text("file_path", utf8_or_empty(*written));
+  return reply;
+}
+
+std::string set_name(const Json& request, std::string_view fallback) {
+  std::optional<std::string> name = text_member(request, "file_name");
+  return name && !name->empty() ? *name : std::string(fallback);
+}
+
+Json member_or(const Json& request, std::string_view key, Json fallback) {
+  const auto found = request.find(key);
+  return found == request.end() ? std::move(fallback) : *found;
+}
+
+Reply handle_delete_set_file(const Json& request, std::string_view key,
+                             std::string_view folder_word) {
+  const std::optional<std::string> path_value = text_member(request, key);
+  if (!path_value) return error_reply(std::string(key) + " must be a string");
+  const std::filesystem::path path(*path_value);
+  if (!is_set_file(path, folder_word)) return error_reply(kWrongPath);
+  if (!exists_here(path)) return Reply::ok().add_text("message", kFileNotFound);
+  if (::unlink(path.c_str()) != 0) {
+    return error_reply(std::string(kCouldNotDelete) + system_message(errno));
+  }
+  return Reply::ok().add_text("message", kDeleted);
+}
+
+}  // namespace
+
+std::filesystem::path data_root_dir() {
+  if (auto data = user_data_folder()) return *data / kDataFolderName;
+  if (auto home = home_folder()) return *home / kDataFolderName;
+  return std::filesystem::path(".") / kDataFolderName;
+}
+
+std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name) {
+  const std::filesystem::path folder = data_root_dir() / folder_word;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::string file(name);
+  if (!ends_with_json(file)) file += kJsonSuffix;
+  return non_clashing_path(folder / file);
+}
+
+Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
+                                                const Json& value) {
+  const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  auto temp = create_temp_beside(base);
+  if (!temp) return std::unexpected(temp.error());
+  auto written = write_file_text(*temp, text);
+  if (!written) {
+    ::unlink(temp->c_str());
+    return std::unexpected(written.error());
+  }
+  auto placed = save_under_free_name(base, [&](const std::filesystem::path& path) {
+    return move_into_place(*temp, path, Existing::kKeep);
+  });
+  if (!placed) ::unlink(temp->c_str());
+  return placed;
+}
+
+Json read_json_or_error(const std::filesystem::path& path) {
+  const auto error_value = [](std::string message) {
+    Json value = Json::object();
+    value["error"] = std::move(message);
+    return value;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return error_value(system_message(errno));
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      return error_value(system_message(error_number));
+    }
+    if (count == 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return error_value(std::string(kInvalidUtf8));
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& error) {
+    return error_value(error.what());
+  }
+}
+
+std::uint64_t file_created_secs(const std::filesystem::path& path) {
+  struct statx info;
+  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &info) != 0) return 0;
+  if ((info.stx_mask & STATX_BTIME) == 0 || info.stx_btime.tv_sec < 0) return 0;
+  return static_cast<std::uint64_t>(info.stx_btime.tv_sec);
+}
+
+Json list_saved_sets(const std::filesystem::path& folder) {
+  Json files = Json::array();
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return files;
+  const std::filesystem::directory_iterator end;
+  while (entries != end) {
+    const std::filesystem::path path = entries->path();
+    if (is_json_file(path.filename().string())) files.push_back(saved_set_entry(path));
+    entries.increment(error);
+    if (error) break;
+  }
+  return files;
+}
+
+Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request) {
+  if (!state) return error_reply(kNoMasterFile);
+  Json file = Json::object();
+  file["header_row"] = state->header_row;
+  file["sheet_name"] = member_or(request, "sheet_name", nullptr);
+  file["sel_cols"] = state->selected_columns;
+  file["filter_sets"] = member_or(request, "save_filter_set", nullptr);
+  file["new_cols"] = member_or(request, "newcolumns_set", Json::array());
+  return save_set(kFiltersFolder, set_name(request, kDefaultFilterName), file, kFiltersSaved, true);
+}
+
+Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request) {
+  if (!state) return error_reply(kNoMasterFile);
+  return save_set(kGroupsFolder, set_name(request, kDefaultGroupName),
+                  member_or(request, "group_settings", Json::object()), kGroupsSaved, false);
+}
+
+Reply handle_saved_file_list(std::optional<MasterState>&, const Json&) {
+  return Reply::ok().add("files", list_saved_sets(data_root_dir() / kFiltersFolder));
+}
+
+Reply handle_saved_group_list(std::optional<MasterState>&, const Json&) {
+  return Reply::ok().add("files", list_saved_sets(data_root_dir() / kGroupsFolder));
+}
+
+Reply handle_rename_set_file(const Json& request, std::string_view key,
+                             std::string_view folder_word, std::string_view kind_word) {
+  const std::optional<std::string> path_value = text_member(request, key);
+  if (!path_value) return error_reply(std::string(key) + " must be a string");
+  const std::optional<std::string> new_name = text_member(request, "new_file_name");
+  if (!new_name) return error_reply(kNewNameNotText);
+  std::string_view name = trim_unicode(*new_name);
+  if (name.empty()) return error_reply(kEmptyName);
+  if (name.find_first_of("/\\") != std::string_view::npos) return error_reply(kNameHasSeparator);
+  const std::filesystem::path old_path(*path_value);
+  if (!is_set_file(old_path, folder_word)) return error_reply(kWrongPath);
+  if (!exists_here(old_path)) return error_reply(kFileNotFound);
+
+  // "Q3.JSON" and "Q3.json" both name the set Q3; the rest of the name is kept as typed.
+  if (ends_with_json_any_case(name)) name = truncate_text(name, name.size() - kJsonSuffix.size());
+  if (trim_unicode(name).empty() || name == ".") return error_reply(kEmptyName);
+
+  std::filesystem::path folder = old_path.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::filesystem::path target = folder / (std::string(name) + std::string(kJsonSuffix));
+  const auto renamed = [&] {
+    return Reply::ok().add_text("message", kRenamed).add_text("file_path", utf8_or_empty(target));
+  };
+  if (target == old_path) return renamed();
+  const std::string exists_message =
+      "A " + std::string(kind_word) + " with that name already exists";
+  if (exists_here(target)) return error_reply(exists_message);
+  if (target.native().find('\0') != std::string::npos) {
+    return error_reply(std::string(kCouldNotRename) + system_message(EINVAL));
+  }
+  const auto moved = move_into_place(old_path, target, Existing::kKeep);
+  if (!moved) return error_reply(std::string(kCouldNotRename) + moved.error().message);
+  if (*moved == SaveOutcome::kPathTaken) return error_reply(exists_message);
+  return renamed();
+}
+
+Reply handle_rename_filter_file(std::optional<MasterState>&, const Json& request) {
+  return handle_rename_set_file(request, "rename_filter_file", kFiltersFolder, "filter");
+}
+
+Reply handle_rename_group_file(std::optional<MasterState>&, const Json& request) {
+  return handle_rename_set_file(request, "rename_group_file", kGroupsFolder, "group");
+}
+
+Reply handle_delete_filter_file(std::optional<MasterState>&, const Json& request) {
+  return handle_delete_set_file(request, "delete_filter_file", kFiltersFolder);
+}
+
+Reply handle_delete_group_file(std::optional<MasterState>&, const Json& request) {
+  return handle_delete_set_file(request, "delete_group_file", kGroupsFolder);
+}
+
+}  // namespace rend

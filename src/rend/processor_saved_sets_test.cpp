@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "processor_files.h"
+#include "test_folder.h"
+
+namespace rend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets (or, with nullptr, removes) environment variables for one test and restores them after.
+class EnvironmentGuard {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvironmentGuard() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class SavedSetsTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    environment_.set("XDG_DATA_HOME", (dir_ / "data").c_str());
+    filters_ = dir_ / "data" / "Sorvel" / "filters";
+    fs::create_directories(filters_);
+  }
+  Json request(const std::string& text) {
+    std::optional<MasterState> state;
+    return Json::parse(handle_request(state, text));
+  }
+
+  EnvironmentGuard environment_;
+  fs::path filters_;
+};
+
+TEST_F(SavedSetsTest, DataFolderFallsBackInOrder) {
+  struct Case {
+    const char* data_home;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/xdg", "/home/u", "/xdg/Sorvel"},
+      {"relative/xdg", "/home/u", "/home/u/.local/share/Sorvel"},
+      {"", "/home/u", "/home/u/.local/share/Sorvel"},
+      {nullptr, "/home/u", "/home/u/.local/share/Sorvel"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.expected);
+    environment_.set("XDG_DATA_HOME", test.data_home);
+    environment_.set("HOME", test.home);
+    EXPECT_EQ(data_root_dir().string(), test.expected);
+  }
+}
+
+TEST_F(SavedSetsTest, CreationTimeIsTodayOrUnknown) {
+  std::ofstream(filters_ / "a.json") << "{}";
+  const std::uint64_t created = file_created_secs(filters_ / "a.json");
+  const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+  // 0 where the file system records no birth time.
+  if (created != 0) {
+    EXPECT_LE(created, now);
+    EXPECT_GE(created + 3600, now);
+  }
+  EXPECT_EQ(file_created_secs(filters_ / "missing.json"), 0u);
+}
+
+// Rename and delete act only on entries directly inside the filters folder, however the path
+// reaches them: a link to a folder elsewhere, or ".." out and back in through such a link, is
+// refused, while a set that is itself a link is renamed or deleted as a link.
+TEST_F(SavedSetsTest, SetRequestsStayInsideTheirFolder) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directories(outside / "filters");
+  std::ofstream(outside / "filters" / "victim.json") << "{}";
+  std::ofstream(outside / "target.json") << "{}";
+  fs::create_directory_symlink(outside / "filters", filters_ / "linked");
+  fs::create_directory_symlink(outside, dir_ / "data" / "Sorvel" / "out");
+  fs::create_symlink(outside / "target.json", filters_ / "alias.json");
+
+  const std::string victim = (filters_ / "linked" / "victim.json").string();
+  const std::string via_link = (filters_ / ".." / "out" / "filters" / "victim.json").string();
+  for (const std::string& path : {victim, via_link}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(request(R"({"delete_filter_file": ")" + path + R"("})")["message"],
+              "Wrong path, check the folder.");
+    EXPECT_EQ(
+        request(R"({"rename_filter_file": ")" + path + R"(", "new_file_name": "x"})")["message"],
+        "Wrong path, check the folder.");
+  }
+  EXPECT_TRUE(fs::exists(outside / "filters" / "victim.json"));
+
+  const std::string alias = (filters_ / "alias.json").string();
+  EXPECT_EQ(
+      request(R"({"rename_filter_file": ")" + alias + R"(", "new_file_name": "moved"})")["message"],
+      "renamed successfully");
+  EXPECT_TRUE(fs::is_symlink(filters_ / "moved.json"));
+  EXPECT_EQ(request(R"({"delete_filter_file": ")" + (filters_ / "moved.json").string() +
+                    R"("})")["message"],
+            "deleted successfully");
+  EXPECT_TRUE(fs::exists(outside / "target.json"));
+}
+
+TEST_F(SavedSetsTest, SetFolderReachedThroughALinkIsAccepted) {
+  // The data folder itself may live behind a link: paths are compared resolved.
+  fs::create_directory_symlink(dir_ / "data", dir_ / "data-link");
+  std::ofstream(filters_ / "s.json") << "{}";
+  const std::string path = (dir_ / "data-link" / "Sorvel" / "filters" / "s.json").string();
+  EXPECT_EQ(request(R"({"delete_filter_file": ")" + path + R"("})")["message"],
+            "deleted successfully");
+}
+
+}  // namespace
+}  // namespace rend

@@ -1,0 +1,236 @@
+// save_table and the delimited writer. The xlsx writer is in table_write_xlsx.cpp.
+#include "table_write.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "encoding.h"
+
+namespace rend {
+namespace {
+
+// Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
+// 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
+constexpr std::size_t kDelimitedBuffer = 64 * 1024;
+
+std::string system_message(int error_number) {
+  return std::system_category().message(error_number);
+}
+
+// A file descriptor closed on scope exit unless released.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now; the system's message when closing reports a failure (e.g. a delayed write error).
+  Result<void> close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(system_message(errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_message(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// Which bytes force a field into quotes, for one delimiter.
+class QuoteRule {
+ public:
+  explicit QuoteRule(char delimiter) {
+    special_[static_cast<unsigned char>(delimiter)] = true;
+    special_['"'] = true;
+    special_['\r'] = true;
+    special_['\n'] = true;
+  }
+  bool needs_quotes(std::string_view field) const {
+    for (const char byte : field) {
+      if (special_[static_cast<unsigned char>(byte)]) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::array<bool, 256> special_{};
+};
+
+void append_quoted(std::string& out, std::string_view field) {
+  out += '"';
+  for (const char byte : field) {
+    if (byte == '"') out += '"';
+    out += byte;
+  }
+  out += '"';
+}
+
+// Appends one field. A record of a single empty field is written as "" so that it reads back as
+// a record rather than as a blank line.
+void append_field(std::string& out, std::string_view field, const QuoteRule& rule,
+                  bool only_field) {
+  if (field.empty()) {
+    if (only_field) out += "\"\"";
+    return;
+  }
+  if (rule.needs_quotes(field)) {
+    append_quoted(out, field);
+  } else {
+    out += field;
+  }
+}
+
+}  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+  return decode_utf8_lossy(path.native());
+}
+
+Error file_create_error(const std::filesystem::path& path) {
+  return Error{std::string(kCannotCreateFile) + path_text(path)};
+}
+
+Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& path,
+                               Existing existing) {
+  // The system cannot name such a file; the text before the NUL would name another one.
+  if (path.native().find('\0') != std::string::npos) {
+    return std::unexpected(file_create_error(path));
+  }
+  const std::string extension = file_extension(path);
+  if (extension == "csv") return write_delimited(table, path, ',', existing);
+  if (extension == "tsv" || extension == "txt") return write_delimited(table, path, '\t', existing);
+  if (extension == "xlsx" || extension == "xlsm") return write_xlsx(table, path, existing);
+  return fail(std::string(kUnsupportedSaveType) + extension);
+}
+
+Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
+                                    char delimiter, Existing existing) {
+  const int create_flags = existing == Existing::kKeep ? O_EXCL : O_TRUNC;
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create_flags, 0666));
+  if (file.get() < 0) {
+    if (errno == EEXIST && existing == Existing::kKeep) return SaveOutcome::kPathTaken;
+    return std::unexpected(file_create_error(path));
+  }
+
+  const QuoteRule rule(delimiter);
+  const std::size_t column_count = table.column_count();
+  const bool single_column = column_count == 1;
+  std::string buffer;
+  buffer.reserve(kDelimitedBuffer * 2);
+  std::string cell_text;  // reused for cells whose text is not stored as is
+
+  for (std::size_t col_idx = 0; col_idx < column_count; ++col_idx) {
+    if (col_idx > 0) buffer += delimiter;
+    append_field(buffer, table.columns[col_idx], rule, single_column);
+  }
+  buffer += '\n';
+
+  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+    for (std::size_t col_idx = 0; col_idx < column_count; ++col_idx) {
+      if (col_idx > 0) buffer += delimiter;
+      const CellValue& cell = table.cell(row_idx, col_idx);
+      switch (cell.kind()) {
+        case CellKind::kText:
+          append_field(buffer, cell.as_text(), rule, single_column);
+          break;
+        case CellKind::kJson:
+          cell_text.clear();
+          append_value_text(cell_text, cell);
+          append_field(buffer, cell_text, rule, single_column);
+          break;
+        case CellKind::kNull:
+          append_field(buffer, {}, rule, single_column);
+          break;
+        default:
+          // Numbers and booleans never hold a delimiter, a quote or a line break.
+          append_value_text(buffer, cell);
+          break;
+      }
+    }
+    buffer += '\n';
+    if (buffer.size() >= kDelimitedBuffer) {
+      if (auto written = write_all(file.get(), buffer); !written) {
+        return std::unexpected(written.error());
+      }
+      buffer.clear();
+    }
+  }
+  if (auto written = write_all(file.get(), buffer); !written) {
+    return std::unexpected(written.error());
+  }
+  if (auto closed = file.close(); !closed) return std::unexpected(closed.error());
+  return SaveOutcome::kWritten;
+}
+
+Result<void> write_file_text(const std::filesystem::path& path, std::string_view text) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return fail(system_message(errno));
+  if (auto written = write_all(file.get(), text); !written) return written;
+  return file.close();
+}
+
+Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& target) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 36).ptr;
+    std::filesystem::path temp =
+        folder / ("." + target.filename().string() + "." + std::string(suffix, end) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return temp;
+    }
+    if (errno != EEXIST) return fail(system_message(errno));
+  }
+  return fail(system_message(EEXIST));
+}
+
+Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,
+                                    const std::filesystem::path& target, Existing existing) {
+  if (existing == Existing::kReplace) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(system_message(errno));
+    return SaveOutcome::kWritten;
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return SaveOutcome::kWritten;
+  }
+  if (errno == EEXIST) return SaveOutcome::kPathTaken;
+  if (errno != EINVAL && errno != ENOSYS) return fail(system_message(errno));
+  // The file system cannot rename without replacing: a hard link also refuses to replace.
+  if (::link(temp.c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return SaveOutcome::kPathTaken;
+    return fail(system_message(errno));
+  }
+  ::unlink(temp.c_str());
+  return SaveOutcome::kWritten;
+}
+
+}  // namespace rend

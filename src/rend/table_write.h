@@ -1,0 +1,68 @@
+#pragma once
+// Writing one table to one result file: comma- or tab-separated text, or an xlsx workbook, chosen
+// by the output path's extension. The writers never pick names and create no folders; the callers
+// (save_current_file, quick_filter_apply_save) do that.
+#include <filesystem>
+#include <string_view>
+
+#include "error.h"
+#include "table.h"
+
+namespace rend {
+
+inline constexpr std::string_view kUnsupportedSaveType = "Unsupported file type for saving: .";
+inline constexpr std::string_view kCannotCreateFile = "Cannot create file: ";
+inline constexpr std::string_view kExcelLimits =
+    "Row or column exceeds Excel's allowed limits (1,048,576 x 16,384).";
+inline constexpr std::string_view kExcelStringLimit =
+    "String exceeds Excel's limit of 32,767 characters.";
+
+// What to do when something already exists at the output path.
+enum class Existing {
+  kReplace,  // truncate or replace it
+  kKeep,     // leave it alone and write nothing (SaveOutcome::kPathTaken)
+};
+enum class SaveOutcome { kWritten, kPathTaken };
+
+// Writes `table` to `path` by the path's lower-cased extension: csv (comma), tsv and txt (TAB),
+// xlsx and xlsm (one plain worksheet). With Existing::kKeep the output is created exclusively, so
+// a file that appears at `path` at any moment before the write is never touched; the answer is
+// then kPathTaken and nothing was written. The table is never modified.
+Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& path,
+                               Existing existing = Existing::kReplace);
+
+// The delimited writer: a header record, then one record per row, every record ended by LF; a
+// field is quoted only when it holds the delimiter, a quote, CR or LF, and a record made of one
+// empty field is written as "". UTF-8, no byte-order mark. A failure after the file was created
+// leaves what was written so far.
+Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
+                                    char delimiter, Existing existing = Existing::kReplace);
+
+// The xlsx writer: one worksheet "Sheet1", the header row then the rows; null cells and empty
+// texts are left empty. The limits of the format are checked before anything touches the disk;
+// the workbook is written to a temporary file in the same folder and moved into place at the end,
+// so a failure leaves no file behind.
+Result<SaveOutcome> write_xlsx(const Table& table, const std::filesystem::path& path,
+                               Existing existing = Existing::kReplace);
+
+// "Cannot create file: " followed by the path as text (invalid UTF-8 shown as U+FFFD).
+Error file_create_error(const std::filesystem::path& path);
+
+// A path as display text: its bytes, invalid UTF-8 replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// Writes `text` as the whole content of the file (created or truncated); the system's message on
+// failure.
+Result<void> write_file_text(const std::filesystem::path& path, std::string_view text);
+
+// A new empty file with a fresh hidden name in the folder of `target`, created with the usual
+// permissions (the umask applies), for a result that is moved to `target` once it is complete.
+// Fails with the system's message.
+Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& target);
+
+// Moves the finished file `temp` to `target` without ever replacing what is at `target`:
+// kPathTaken (and `temp` left in place) when something is already there.
+Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,
+                                    const std::filesystem::path& target, Existing existing);
+
+}  // namespace rend

@@ -1,0 +1,80 @@
+#pragma once
+// Tables written as JSON literals for unit tests: {"A": [1, "x", null], "B": [...]}, one list of
+// cells per column, in column order. Strings become text cells, numbers keep their form
+// (unsigned, signed, float), lists and objects become JSON cells.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filters.h"
+#include "table.h"
+
+namespace rend::testing {
+
+inline ColumnPtr column_from_json(const Json& cells) {
+  ColumnBuilder builder(cells.size());
+  for (const Json& cell : cells) {
+    if (cell.is_null()) {
+      builder.push(CellValue::null());
+    } else if (cell.is_boolean()) {
+      builder.push(CellValue::boolean(cell.get<bool>()));
+    } else if (cell.is_number_unsigned()) {
+      builder.push(CellValue::uint(cell.get<std::uint64_t>()));
+    } else if (cell.is_number_integer()) {
+      builder.push(CellValue::sint(cell.get<std::int64_t>()));
+    } else if (cell.is_number_float()) {
+      builder.push(CellValue::real(cell.get<double>()));
+    } else if (cell.is_string()) {
+      builder.push_text(cell.get<std::string>());
+    } else {
+      builder.push_json(cell);
+    }
+  }
+  return builder.finish();
+}
+
+inline Table table_from_json(std::string_view text) {
+  const Json columns = Json::parse(text);
+  Table table;
+  bool first = true;
+  for (const auto& [name, cells] : columns.items()) {
+    if (first) table.row_count = cells.size();
+    first = false;
+    table.add_column(name, column_from_json(cells));
+  }
+  return table;
+}
+
+// A one-column table named "c".
+inline Table column_table(std::string_view cells) {
+  Table table;
+  const Json json = Json::parse(cells);
+  table.row_count = json.size();
+  table.add_column("c", column_from_json(json));
+  return table;
+}
+
+inline Json column_json(const Table& table, std::size_t col_idx) {
+  Json out = Json::array();
+  for (const CellValue& cell : table.column(col_idx).cells) out.push_back(cell_to_json(cell));
+  return out;
+}
+
+// The table in the form table_from_json reads (a repeated name keeps the later column).
+inline Json table_json(const Table& table) {
+  Json out = Json::object();
+  for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
+    out[table.columns[col_idx]] = column_json(table, col_idx);
+  }
+  return out;
+}
+
+// The cells of column "c" of `cells` after operator `op` in keep mode.
+inline Json kept_cells(std::string_view op, std::string_view cells,
+                       const std::vector<std::string>& values) {
+  const Table result =
+      apply_filter(column_table(cells), op, "c", values, nullptr, std::nullopt, "", "");
+  return column_json(result, 0);
+}
+
+}  // namespace rend::testing

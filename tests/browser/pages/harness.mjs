@@ -1,0 +1,117 @@
+// Shared set-up of the page tests: a page server of our own (with its own config folder, so the
+// store file starts empty), Debian's Chromium driven by playwright-core, test data files, and
+// screenshots under <build>/screenshots/.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const buildDir = path.resolve(repoRoot, process.env.SORVEL_BUILD_DIR ?? "build");
+export const screenshotDir = path.join(buildDir, "screenshots");
+
+const kChromiumArgs = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--disable-quic",
+  "--no-first-run",
+];
+
+export function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Starts build/sorvel-page-server and resolves with {url, origin, token, stop, configDir}.
+export async function startPageServer() {
+  const binary = process.env.SORVEL_PAGE_SERVER ?? path.join(buildDir, "sorvel-page-server");
+  const configDir = tempDir("sorvel-config-");
+  const child = spawn(binary, ["--port", "0"], {
+    env: { ...process.env, XDG_CONFIG_HOME: configDir, HOME: configDir },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = readline.createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("page server printed no address")), 20000);
+    child.once("exit", (code) => reject(new Error(`page server ended with ${code}`)));
+    lines.once("line", (line) => {
+      clearTimeout(timer);
+      resolve(line.trim());
+    });
+  });
+  const parsed = new URL(url);
+  return {
+    url,
+    origin: parsed.origin,
+    token: parsed.searchParams.get("token"),
+    configDir,
+    async stop() {
+      child.kill("SIGTERM");
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
+    },
+  };
+}
+
+// Calls a test-only endpoint of the page server.
+export async function testEndpoint(server, endpoint, body) {
+  const response = await fetch(`${server.origin}/__test/${endpoint}`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "x-sorvel-token": server.token },
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`/__test/${endpoint}: ${response.status} ${await response.text()}`);
+}
+
+export async function launchBrowser() {
+  const profile = tempDir("sorvel-chromium-");
+  return chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1400, height: 660 },
+    args: kChromiumArgs,
+  });
+}
+
+export async function screenshot(page, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
+}
+
+// A csv of `rows` data rows: id, name, city, amount, flag. Row i (from 1) holds id i.
+export function writeCsv(folder, name, rows) {
+  const file = path.join(folder, name);
+  const cities = ["Seoul", "Tokyo", "Sofia", "Lima"];
+  const out = fs.openSync(file, "w");
+  let chunk = "id,name,city,amount,flag\n";
+  for (let row = 1; row <= rows; row++) {
+    chunk += `${row},Name ${row},${cities[row % 4]},${(row * 1.25).toFixed(2)},${row % 2 === 0}\n`;
+    if (chunk.length > 1 << 20) {
+      fs.writeSync(out, chunk);
+      chunk = "";
+    }
+  }
+  fs.writeSync(out, chunk);
+  fs.closeSync(out);
+  return file;
+}
+
+// The request keys the back end answers with something other than "Unknown action". Tests of a
+// feature whose request has not been built yet are skipped, with a note saying so.
+export async function backendKeys(page, keys) {
+  return page.evaluate(async (names) => {
+    const known = {};
+    for (const name of names) {
+      const reply = JSON.parse(
+        await window.__SORVEL__.invoke("call_backend", { fdata: JSON.stringify({ [name]: true }) }),
+      );
+      known[name] = reply.message !== "Unknown action";
+    }
+    return known;
+  }, keys);
+}
