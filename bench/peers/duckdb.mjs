@@ -4,8 +4,12 @@
 //   node duckdb.mjs WORKLOAD FILE [REPETITIONS]
 //
 // A workload this peer does not have exits with code 3 (bench/peers/run shows it as skipped).
-// To add one: a function in `workloads` that does the work and returns the row count.
+// To add one: a function in `workloads` that does the work and returns the row count, or an
+// object { prepare, run } whose prepare runs once before the timing (to load the table a filter
+// works on) and whose run is timed.
 import { DuckDBInstance } from '@duckdb/node-api';
+
+import { filterWorkloads } from './duckdb_filters.mjs';
 
 const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
 
@@ -22,14 +26,15 @@ const workloads = {
     await connection.run('DROP TABLE master');
     return rows;
   },
+  ...filterWorkloads,
 };
 
 if (!workload || !file) {
   console.error('usage: node duckdb.mjs WORKLOAD FILE [REPETITIONS]');
   process.exit(2);
 }
-const run = workloads[workload];
-if (!run) {
+const entry = workloads[workload];
+if (!entry) {
   console.error(`duckdb: no workload "${workload}"`);
   process.exit(3);
 }
@@ -37,6 +42,8 @@ if (!run) {
 const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
 const connection = await instance.connect();
 await connection.run('SET threads=1');
+const { prepare, run } = typeof entry === 'function' ? { run: entry } : entry;
+if (prepare) await prepare(connection, file);
 const seconds = [];
 let rows = 0;
 for (let repetition = 0; repetition < Number(repetitionsText); repetition += 1) {

@@ -5,7 +5,8 @@
 
 Runs with Debian's python3 (python3-pandas). A workload this peer does not have exits with code 3
 (bench/peers/run shows it as skipped). To add one: a function in WORKLOADS that does the work and
-returns the row count.
+returns the row count, or a pair (prepare, run): prepare(path) runs once before the timing (to load
+the frame a filter works on) and run(prepared) is timed.
 """
 import gc
 import json
@@ -14,6 +15,8 @@ import time
 
 import pandas as pd
 
+from pandas_filters import FILTER_WORKLOADS
+
 
 def load(path):
     """The master_file load: the whole csv into a data frame."""
@@ -21,7 +24,7 @@ def load(path):
     return len(frame)
 
 
-WORKLOADS = {"load": load}
+WORKLOADS = {"load": load, **FILTER_WORKLOADS}
 
 
 def main(argv):
@@ -30,10 +33,16 @@ def main(argv):
         return 2
     workload, path = argv[1], argv[2]
     repetitions = int(argv[3]) if len(argv) > 3 else 3
-    run = WORKLOADS.get(workload)
-    if run is None:
+    entry = WORKLOADS.get(workload)
+    if entry is None:
         print(f'pandas: no workload "{workload}"', file=sys.stderr)
         return 3
+    if isinstance(entry, tuple):
+        prepare, timed = entry
+        prepared = prepare(path)
+        run = lambda _path: timed(prepared)
+    else:
+        run = entry
     seconds = []
     rows = 0
     for _ in range(repetitions):
