@@ -1,5 +1,6 @@
 """The filter, sort and column-information workloads of bench/filters_bench in pandas: the csv is
-read into a data frame once (untimed), then each repetition builds the result as a new frame."""
+read into a data frame once (untimed), then each repetition builds the result as a new frame.
+Each workload is a pair (prepare, run) for pandas_peer.Prepared."""
 import pandas as pd
 
 CITIES = ["Berlin", "Lisbon", "Oslo"]
