@@ -18,8 +18,9 @@
 namespace rend {
 namespace {
 
-// Delimited output is flushed to the file whenever this much is buffered.
-constexpr std::size_t kDelimitedBuffer = 8192;
+// Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
+// 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
+constexpr std::size_t kDelimitedBuffer = 64 * 1024;
 
 std::string system_message(int error_number) {
   return std::system_category().message(error_number);

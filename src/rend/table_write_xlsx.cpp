@@ -12,12 +12,15 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "table_write.h"
@@ -309,10 +312,43 @@ void append_xml_number(std::string& out, double value) {
   out.append(buffer, result.ptr);
 }
 
-struct CompressedPart {
-  std::string bytes;  // raw deflate stream
-  std::uint64_t size = 0;
+// A deflated part, kept in fixed blocks so that it grows without ever being copied.
+class CompressedPart {
+ public:
+  static constexpr std::size_t kBlockSize = 1 << 20;
+
+  // Free space at the end, a new block when the last one is full.
+  std::span<char> room() {
+    if (blocks_.empty() || last_used_ == kBlockSize) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+      last_used_ = 0;
+    }
+    return {blocks_.back().get() + last_used_, kBlockSize - last_used_};
+  }
+  void commit(std::size_t count) { last_used_ += count; }
+  std::size_t compressed_size() const {
+    return blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlockSize + last_used_;
+  }
+  // Copies up to `count` bytes from `offset` into `out`; the number copied.
+  std::size_t read(std::size_t offset, char* out, std::size_t count) const {
+    std::size_t copied = 0;
+    const std::size_t total = compressed_size();
+    while (copied < count && offset < total) {
+      const std::size_t in_block = offset % kBlockSize;
+      const std::size_t chunk = std::min({count - copied, kBlockSize - in_block, total - offset});
+      std::memcpy(out + copied, blocks_[offset / kBlockSize].get() + in_block, chunk);
+      copied += chunk;
+      offset += chunk;
+    }
+    return copied;
+  }
+
+  std::uint64_t size = 0;  // uncompressed
   std::uint32_t crc = 0;
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t last_used_ = 0;
 };
 
 // Generates the worksheet XML in chunks and deflates each chunk as soon as it is complete.
@@ -436,14 +472,12 @@ class SheetWriter {
     stream_.avail_in = static_cast<uInt>(xml_.size());
     int status = Z_OK;
     do {
-      const std::size_t used = part_.bytes.size();
-      const std::size_t room = std::max<std::size_t>(64 * 1024, xml_.size() / 2);
-      part_.bytes.resize(used + room);
-      stream_.next_out = reinterpret_cast<Bytef*>(part_.bytes.data() + used);
-      stream_.avail_out = static_cast<uInt>(room);
+      const std::span<char> room = part_.room();
+      stream_.next_out = reinterpret_cast<Bytef*>(room.data());
+      stream_.avail_out = static_cast<uInt>(room.size());
       status = deflate(&stream_, flush);
-      part_.bytes.resize(used + room - stream_.avail_out);
       if (status == Z_STREAM_ERROR) return fail("Cannot compress the worksheet");
+      part_.commit(room.size() - stream_.avail_out);
     } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     xml_.clear();
     return {};
@@ -478,9 +512,8 @@ zip_int64_t compressed_source(void* userdata, void* data, zip_uint64_t length,
       reader->offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t left = reader->part->bytes.size() - reader->offset;
-      const std::size_t count = std::min<std::size_t>(left, length);
-      std::memcpy(data, reader->part->bytes.data() + reader->offset, count);
+      const std::size_t count =
+          reader->part->read(reader->offset, static_cast<char*>(data), length);
       reader->offset += count;
       return static_cast<zip_int64_t>(count);
     }
@@ -490,7 +523,7 @@ zip_int64_t compressed_source(void* userdata, void* data, zip_uint64_t length,
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
       stat->size = reader->part->size;
-      stat->comp_size = reader->part->bytes.size();
+      stat->comp_size = reader->part->compressed_size();
       stat->comp_method = ZIP_CM_DEFLATE;
       stat->crc = reader->part->crc;
       stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
