@@ -301,8 +301,11 @@ Result<Table> apply_having(const Table& table, std::span<const Condition> having
     const std::optional<HavingColumn> source =
         resolve_having_column(table, condition.column, result_cols, group_count);
     if (!source) {
-      return fail(std::string(kConditionRole) + std::string(kColumnNotFoundSuffix) +
-                  condition.column);
+      // Appended piece by piece: GCC 12 at -O2 misreads the chained operator+ (array-bounds).
+      std::string message(kConditionRole);
+      message += kColumnNotFoundSuffix;
+      message += condition.column;
+      return fail(std::move(message));
     }
     columns.push_back(source->is_set ? sum_column(table, source->indexes)
                                      : table.data[source->indexes[0]]);
