@@ -111,6 +111,7 @@ void test_cells(std::span<const CellValue> cells, const Prepared& prepared, bool
   Scratch scratch;
   out.resize(cells.size());
   for (std::size_t row_idx = 0; row_idx < cells.size(); ++row_idx) {
+    prefetch_text_ahead(cells, row_idx);
     out[row_idx] = test(cells[row_idx], prepared, scratch) != negate;
   }
 }
