@@ -5,7 +5,7 @@
 //
 // The books are written once into the data folder by tests/fixtures/gen/make-bench-books.js
 // (Node.js and the packages scripts/install-deps puts into tests/fixtures/gen). The peers load the
-// same files (bench/peers: "load_xlsx" and "load_xls" in pandas).
+// same files (bench/peers: "load_xlsx" in pandas).
 #include <benchmark/benchmark.h>
 
 #include <array>

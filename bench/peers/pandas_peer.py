@@ -17,6 +17,8 @@ import time
 
 import pandas as pd
 
+from pandas_filters import FILTER_WORKLOADS
+
 
 def load(path):
     """The master_file load: the whole csv into a data frame."""
@@ -79,10 +81,10 @@ def read_excel(engine):
 
 WORKLOADS = {
     "load": load,
-    # Workbooks (bench/workbook_bench.cpp): openpyxl for xlsx, xlrd for xls; nothing installed
-    # here reads xlsb. openpyxl takes a minute for 200,000 rows, so once.
+    # Workbooks (bench/workbook_bench.cpp): openpyxl for xlsx, once (it takes most of a minute
+    # for 200,000 rows). Debian's pandas refuses Debian's xlrd (1.2) for xls, and nothing
+    # installed here reads xlsb.
     "load_xlsx": Prepared(lambda path: path, read_excel("openpyxl"), repetitions=1),
-    "load_xls": Prepared(lambda path: path, read_excel("xlrd"), repetitions=1),
     "query_group_aggregate": Prepared(pd.read_csv, group_aggregate),
     "query_group_distinct": Prepared(pd.read_csv, group_distinct),
     "query_pivot_totals": Prepared(pd.read_csv, pivot_totals),
@@ -94,6 +96,8 @@ WORKLOADS = {
     "save_xlsx": Prepared(pd.read_csv,
                           save_to("xlsx", lambda frame, out: frame.to_excel(out, index=False)),
                           repetitions=1),
+    # Filters, sorts and column information on the loaded frame (pandas_filters.py).
+    **{name: Prepared(*steps) for name, steps in FILTER_WORKLOADS.items()},
 }
 
 
