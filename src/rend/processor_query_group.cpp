@@ -27,7 +27,11 @@ void for_each_number(const Column& column, BucketSpan bucket_of_row, Add add) {
   for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
     const std::uint32_t bucket = bucket_of_row[row_idx];
     if (bucket == kNoBucket) continue;
-    if (const std::optional<double> number = cell_number(column.cells[row_idx])) {
+    const CellValue& cell = column.cells[row_idx];
+    // Loaded numeric columns hold floats: read those without going through an optional.
+    if (cell.kind() == CellKind::kFloat) {
+      add(bucket, cell.as_float());
+    } else if (const std::optional<double> number = cell_number(cell)) {
       add(bucket, *number);
     }
   }

@@ -29,6 +29,9 @@ Comparison compare_texts(std::string_view cell, std::string_view operand) {
 }
 
 Comparison compare_operand(const CellValue& cell, const Operand& operand, std::string& buffer) {
+  if (operand.number && cell.kind() == CellKind::kFloat) {
+    return compare_numbers(cell.as_float(), *operand.number);
+  }
   if (operand.number) {
     if (const std::optional<double> number = cell_number(cell)) {
       return compare_numbers(*number, *operand.number);
