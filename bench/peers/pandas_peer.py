@@ -5,11 +5,14 @@
 
 Runs with Debian's python3 (python3-pandas). A workload this peer does not have exits with code 3
 (bench/peers/run shows it as skipped). To add one: a function in WORKLOADS that does the work and
-returns the row count.
+returns the row count, or a Prepared workload when reading the data must stay off the clock.
 """
 import gc
 import json
+import os
+import shutil
 import sys
+import tempfile
 import time
 
 import pandas as pd
@@ -21,7 +24,38 @@ def load(path):
     return len(frame)
 
 
-WORKLOADS = {"load": load}
+class Prepared:
+    """A workload whose input is made before the clock starts: prepare(path) runs once, then
+    run(data) is timed for each repetition and returns the row count. `repetitions` caps the
+    repetitions of a workload that takes minutes."""
+
+    def __init__(self, prepare, run, repetitions=None):
+        self.prepare = prepare
+        self.run = run
+        self.repetitions = repetitions
+
+
+def save_to(extension, write):
+    """A save of the loaded frame to a fresh file in a temporary folder (removed afterwards)."""
+    def run(frame):
+        folder = tempfile.mkdtemp(prefix="pandas-peer-")
+        try:
+            write(frame, os.path.join(folder, "result." + extension))
+        finally:
+            shutil.rmtree(folder)
+        return len(frame)
+    return run
+
+
+WORKLOADS = {
+    "load": load,
+    # Saving the loaded table: to_csv as our csv writer writes it (no index, LF), to_excel
+    # (openpyxl, the whole workbook in memory: minutes for a million rows, so once).
+    "save_csv": Prepared(pd.read_csv, save_to("csv", lambda frame, out: frame.to_csv(out, index=False))),
+    "save_xlsx": Prepared(pd.read_csv,
+                          save_to("xlsx", lambda frame, out: frame.to_excel(out, index=False)),
+                          repetitions=1),
+}
 
 
 def main(argv):
@@ -34,11 +68,16 @@ def main(argv):
     if run is None:
         print(f'pandas: no workload "{workload}"', file=sys.stderr)
         return 3
+    data = path
+    if isinstance(run, Prepared):
+        data = run.prepare(path)
+        repetitions = min(repetitions, run.repetitions or repetitions)
+        run = run.run
     seconds = []
     rows = 0
     for _ in range(repetitions):
         start = time.perf_counter()
-        rows = run(path)
+        rows = run(data)
         seconds.append(time.perf_counter() - start)
         gc.collect()
     print(json.dumps({"peer": "pandas", "workload": workload, "seconds": seconds, "rows": rows}))

@@ -197,10 +197,20 @@ std::int64_t truncate_to_int64(double value) {
 }
 
 bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  unsigned char bits = 0;  // no early exit: the loop vectorises
+  for (char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
+bool ascii_lower(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  unsigned char bits = 0;
+  for (std::size_t idx = 0; idx < text.size(); ++idx) {
+    const auto c = static_cast<unsigned char>(text[idx]);
+    bits |= c;
+    out[idx] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
   }
-  return true;
+  return bits < 0x80;
 }
 
 }  // namespace rend

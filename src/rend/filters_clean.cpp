@@ -14,13 +14,7 @@ constexpr std::size_t kInitialDistinct = 1024;
 template <typename Visit>
 void for_each_text_id(const Column& column, Visit visit) {
   TextIdSet seen(std::min(column.cells.size(), kInitialDistinct));
-  std::string scratch;
-  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
-    const CellValue& cell = column.cells[row_idx];
-    const auto found = cell.is_text() ? seen.insert(cell.as_text(), true)
-                                      : seen.insert(cell_text(cell, scratch), false);
-    visit(row_idx, found);
-  }
+  visit_text_ids(column, seen, visit);
 }
 
 RowMask blank_mask(const Column& column, bool wanted) {

@@ -63,6 +63,30 @@ std::optional<RowMask> compare_mask(const Column& column, std::span<const std::s
   return std::nullopt;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The written date form "YYYY-MM-DD" read directly, as the first date format reads it: true when
+// the text has that shape, `key` then holding the day number or nothing for an impossible date.
+bool read_written_date(std::string_view text, std::optional<std::int64_t>& key) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t idx : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!is_digit(text[idx])) return false;
+  }
+  const auto number = [&](std::size_t first, std::size_t count) {
+    unsigned value = 0;
+    for (std::size_t idx = first; idx < first + count; ++idx)
+      value = value * 10 + (text[idx] - '0');
+    return value;
+  };
+  const CivilDate date{number(0, 4), number(5, 2), number(8, 2)};
+  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  const bool valid = date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+                     date.day <= kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+  key = valid ? std::optional<std::int64_t>(date_day_key(date)) : std::nullopt;
+  return true;
+}
+
 }  // namespace
 
 std::int64_t date_day_key(const CivilDate& date) { return day_number(date) + kDayOneToEpoch; }
@@ -71,6 +95,8 @@ std::optional<std::int64_t> parse_cell_date(const CellValue& cell) {
   if (cell.is_number()) return truncate_to_int64(cell.number());
   if (cell.is_null() || cell.is_bool()) return std::nullopt;  // their texts are never dates
   if (cell.is_text()) {
+    std::optional<std::int64_t> key;
+    if (read_written_date(cell.as_text(), key)) return key;
     if (auto number = parse_number(cell.as_text())) return truncate_to_int64(*number);
   }
   std::string scratch;

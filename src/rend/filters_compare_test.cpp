@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "filters.h"
 #include "test_tables.h"
@@ -110,6 +111,22 @@ TEST(ParseCellDate, KeysOfEveryKind) {
   for (const auto& [cell, want] : cases) {
     const Table table = testing::column_table(std::string("[") + cell + "]");
     EXPECT_EQ(parse_cell_date(table.cell(0, 0)), want) << cell;
+  }
+}
+
+// The written form "YYYY-MM-DD" is read on a fast path; it must agree with the date formats.
+TEST(ParseCellDate, WrittenFormAgreesWithTheDateFormats) {
+  std::mt19937 random(99);
+  const char digits[] = "0123456789";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = "0000-00-00";
+    for (std::size_t idx : {0, 1, 2, 3, 5, 6, 8, 9}) text[idx] = digits[random() % 10];
+    if (round % 2 == 0) text[5] = random() % 2 ? '0' : '1';  // months mostly in range
+    if (round % 3 == 0) text[8] = static_cast<char>('0' + random() % 4);
+    const auto date = parse_date(text);
+    const std::optional<std::int64_t> want =
+        date ? std::optional<std::int64_t>(date_day_key(*date)) : std::nullopt;
+    ASSERT_EQ(parse_cell_date(CellValue::text_ref(text)), want) << text;
   }
 }
 

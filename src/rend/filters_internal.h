@@ -38,6 +38,9 @@ std::int64_t truncate_to_int64(double value);
 
 // True when every byte is ASCII.
 bool is_ascii(std::string_view text);
+// Writes the text with A-Z lower-cased to `out`; false when a byte is not ASCII (then `out` is not
+// the lower-cased text).
+bool ascii_lower(std::string_view text, std::string& out);
 
 // --- operator bodies (filters_text.cpp) ------------------------------------------------------
 

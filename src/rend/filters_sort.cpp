@@ -11,11 +11,14 @@
 // The keys (number, date key, lower-cased text) are read once per row instead of once per
 // comparison; they give the same answers as column_sort_less on the cells.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "filters_internal.h"
+#include "text_set.h"
 
 namespace rend {
 namespace {
@@ -124,13 +127,86 @@ void read_text(const CellValue& cell, SortKey& key, StringArena& arena, std::str
   key.prefix = text_prefix(key.text);
 }
 
+// --- orders that are strict weak orders: a stable radix sort of 64-bit keys ---------------------
+
+struct RadixItem {
+  std::uint64_t key;
+  std::uint32_t row;
+};
+
+// Stable LSD radix sort by key, a byte a pass; passes where every key has the same byte are
+// skipped.
+void radix_sort(std::vector<RadixItem>& items) {
+  constexpr unsigned kPasses = 8;
+  std::vector<std::array<std::size_t, 256>> counts(kPasses);
+  for (const RadixItem& item : items) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass][(item.key >> (8 * pass)) & 0xff];
+  }
+  std::vector<RadixItem> buffer(items.size());
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::array<std::size_t, 256>& count = counts[pass];
+    if (std::find(count.begin(), count.end(), items.size()) != count.end()) continue;
+    std::size_t total = 0;
+    for (std::size_t& slot : count) total += std::exchange(slot, total);
+    for (const RadixItem& item : items) buffer[count[(item.key >> (8 * pass)) & 0xff]++] = item;
+    items.swap(buffer);
+  }
+}
+
+// Keys whose unsigned order is the order of the values. Negative zero orders as zero (they
+// compare equal, so they keep their input order).
+std::uint64_t number_order(double value) {
+  if (value == 0) value = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+std::uint64_t date_order(std::int64_t value) {
+  return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
+}
+
+// Plain texts (no cell a number or a date): each distinct cell text is lower-cased once, the
+// distinct texts are sorted, and the rows are ordered by the rank of their text.
+std::vector<RadixItem> text_rank_items(const Column& column, std::span<const std::uint32_t> rows) {
+  TextIdSet distinct(std::min<std::size_t>(rows.size(), 1024));
+  std::vector<std::uint32_t> ids(column.cells.size());
+  visit_text_ids(column, distinct,
+                 [&](std::size_t row_idx, TextIdSet::Found found) { ids[row_idx] = found.id; });
+  StringArena arena;
+  std::vector<std::string_view> lowered(distinct.size());
+  std::string scratch;
+  for (std::uint32_t id = 0; id < distinct.size(); ++id) {
+    scratch.clear();
+    append_lower(scratch, distinct.key(id));
+    lowered[id] = scratch == distinct.key(id) ? distinct.key(id) : arena.add(scratch);
+  }
+  std::vector<std::uint32_t> by_text(distinct.size());
+  for (std::uint32_t id = 0; id < by_text.size(); ++id) by_text[id] = id;
+  std::sort(by_text.begin(), by_text.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return lowered[a] < lowered[b]; });
+  std::vector<std::uint64_t> rank(distinct.size());
+  for (std::size_t pos = 1; pos < by_text.size(); ++pos) {
+    const bool same = lowered[by_text[pos]] == lowered[by_text[pos - 1]];
+    rank[by_text[pos]] = rank[by_text[pos - 1]] + (same ? 0 : 1);
+  }
+  std::vector<RadixItem> items;
+  items.reserve(rows.size());
+  for (std::uint32_t row : rows) items.push_back({rank[ids[row]], row});
+  return items;
+}
+
+// --- the general order ---------------------------------------------------------------------------
+
 std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
+  // What every non-blank row reads as; blanks go last in input order whatever the direction.
   std::vector<SortKey> keys;
+  std::vector<std::uint32_t> rows;
   std::vector<std::size_t> blanks;
   keys.reserve(column.cells.size());
-  bool all_numbers = true;  // every key a number that is not NaN: numeric order
+  rows.reserve(column.cells.size());
+  bool all_numbers = true;  // every key a number that is not NaN
   bool any_number = false;
   bool all_dates = true;
+  bool any_date = false;
   for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
     const CellValue& cell = column.cells[row_idx];
     if (is_blank_cell(cell)) {
@@ -143,50 +219,44 @@ std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
     all_numbers = all_numbers && key.has_number && key.number == key.number;
     any_number = any_number || key.has_number;
     all_dates = all_dates && key.has_date;
+    any_date = any_date || key.has_date;
     keys.push_back(key);
+    rows.push_back(key.row);
   }
 
+  std::vector<RadixItem> items;
+  bool strict_weak = true;
+  if (all_numbers) {
+    for (const SortKey& key : keys) items.push_back({number_order(key.number), key.row});
+  } else if (all_dates && !any_number) {
+    for (const SortKey& key : keys) items.push_back({date_order(key.date), key.row});
+  } else if (!any_date) {
+    items = text_rank_items(column, rows);
+  } else {
+    strict_weak = false;
+  }
   std::vector<std::size_t> order;
   order.reserve(column.cells.size());
-  const auto collect = [&](const auto& items) {
-    for (const auto& item : items) order.push_back(item.row);
-  };
-  if (all_numbers) {
-    struct NumberKey {
-      double number;
-      std::uint32_t row;
-    };
-    std::vector<NumberKey> items;
-    items.reserve(keys.size());
-    for (const SortKey& key : keys) items.push_back({key.number, key.row});
-    if (ascending) {
-      merge_sort(items, [](const NumberKey& a, const NumberKey& b) { return a.number < b.number; });
-    } else {
-      merge_sort(items, [](const NumberKey& a, const NumberKey& b) { return a.number > b.number; });
+  StringArena arena;
+  if (strict_weak) {
+    // A strict weak order: descending is the ascending order of the complemented keys, which
+    // keeps equal keys in input order.
+    if (!ascending) {
+      for (RadixItem& item : items) item.key = ~item.key;
     }
-    collect(items);
+    radix_sort(items);
+    for (const RadixItem& item : items) order.push_back(item.row);
   } else {
-    // Texts are compared only between cells that are not both dates.
+    // Numbers mixed with other texts: compared pairwise, texts only where a pair needs them.
     if (!all_dates) {
-      auto arena = std::make_unique<StringArena>();
       std::string scratch;
       std::string lowered;
-      for (SortKey& key : keys) read_text(column.cells[key.row], key, *arena, scratch, lowered);
-      merge_sort(keys, [ascending](const SortKey& a, const SortKey& b) {
-        return key_less(a, b, ascending);
-      });
-      collect(keys);
-    } else if (!any_number) {
-      merge_sort(keys, [ascending](const SortKey& a, const SortKey& b) {
-        return ascending ? a.date < b.date : a.date > b.date;
-      });
-      collect(keys);
-    } else {
-      merge_sort(keys, [ascending](const SortKey& a, const SortKey& b) {
-        return key_less(a, b, ascending);
-      });
-      collect(keys);
+      for (SortKey& key : keys) read_text(column.cells[key.row], key, arena, scratch, lowered);
     }
+    merge_sort(keys, [ascending](const SortKey& a, const SortKey& b) {
+      return key_less(a, b, ascending);
+    });
+    for (const SortKey& key : keys) order.push_back(key.row);
   }
   order.insert(order.end(), blanks.begin(), blanks.end());
   return order;

@@ -113,24 +113,41 @@ TEST(SortRowsByColumn, SoundOnMixedColumns) {
   }
 }
 
-TEST(SortRowsByColumn, MatchesStableSortOnAStrictWeakOrder) {
+// Columns of one kind (numbers, dates or plain texts, with blanks) are ordered by a strict weak
+// order: the result must be exactly std::stable_sort's with column_sort_less.
+TEST(SortRowsByColumn, MatchesStableSortOnStrictWeakOrders) {
+  const std::vector<std::vector<const char*>> pools = {
+      {"3", "-0.0", "0", "2.5", "-7", "1e3", R"(" 4 ")", "null", R"("")", "18446744073709551615"},
+      {R"("2024-01-01")", R"("01.02.2024")", R"("12/31/2023")", R"("31/12/2023")", R"(" ")",
+       R"("1999-12-31")", "null", R"("2024-01-01")"},
+      {R"("b")", R"("A")", R"("a")", R"("Äb")", R"("äa")", R"("ΣΑΣ")", R"("σας")", R"("")", "true",
+       R"("z ")", R"(" z")", "null", "[1]"},
+  };
   std::mt19937 random(777);
-  Json keys = Json::array();
-  Json rows = Json::array();
-  for (std::uint64_t row_idx = 0; row_idx < 1000; ++row_idx) {
-    keys.push_back(static_cast<std::uint64_t>(random() % 50));
-    rows.push_back(row_idx);
-  }
-  const Table table = table_from_json(Json{{"c", keys}, {"row", rows}}.dump());
-  std::vector<std::uint64_t> want(1000);
-  for (std::uint64_t row_idx = 0; row_idx < 1000; ++row_idx) want[row_idx] = row_idx;
-  for (bool ascending : {true, false}) {
-    std::stable_sort(want.begin(), want.end(), [&](std::uint64_t a, std::uint64_t b) {
-      return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
-    });
-    const Table sorted = sort_rows_by_column(table, "c", ascending);
-    for (std::size_t row_idx = 0; row_idx < want.size(); ++row_idx) {
-      ASSERT_EQ(sorted.cell(row_idx, 1).as_uint(), want[row_idx]) << row_idx;
+  for (const auto& pool : pools) {
+    for (int round = 0; round < 12; ++round) {
+      const std::size_t rows = 1 + random() % 80;
+      Json cells = Json::array();
+      Json ids = Json::array();
+      for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
+        cells.push_back(Json::parse(pool[random() % pool.size()]));
+        ids.push_back(row_idx);
+      }
+      const Table table = table_from_json(Json{{"c", cells}, {"row", ids}}.dump());
+      for (bool ascending : {true, false}) {
+        const Table sorted = sort_rows_by_column(table, "c", ascending);
+        // The reference sorts the converted column the sort itself works on.
+        Table converted = table;
+        coerce_numeric_column(converted, "c");
+        std::vector<std::size_t> want(rows);
+        for (std::size_t idx = 0; idx < rows; ++idx) want[idx] = idx;
+        std::stable_sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) {
+          return column_sort_less(converted.cell(a, 0), converted.cell(b, 0), ascending);
+        });
+        for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
+          ASSERT_EQ(sorted.cell(row_idx, 1).as_uint(), want[row_idx]) << cells.dump();
+        }
+      }
     }
   }
 }

@@ -36,14 +36,9 @@ std::string to_lower(std::string_view text) {
 
 namespace {
 
-bool has_ascii_upper(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-// The lower-cased text: the text itself when lower-casing would not change it, else a copy in
-// `scratch`.
+// The lower-cased text, written to `scratch`.
 std::string_view lower_view(std::string_view text, std::string& scratch) {
-  if (is_ascii(text) && !has_ascii_upper(text)) return text;
+  if (ascii_lower(text, scratch)) return scratch;
   scratch.clear();
   append_lower(scratch, text);
   return scratch;
@@ -181,8 +176,8 @@ RowMask contains_mask(const Column& column, std::span<const std::string> values,
   for (std::size_t row_idx = 0; row_idx < mask.size(); ++row_idx) {
     const std::string_view text = cell_text(column.cells[row_idx], scratch);
     bool hit;
-    if (ascii_needles && is_ascii(text)) {
-      const std::string_view low = lower_view(text, lowered);
+    if (ascii_needles && ascii_lower(text, lowered)) {
+      const std::string_view low = lowered;
       hit = std::any_of(
           lowered_needles.begin(), lowered_needles.end(),
           [&](const std::string& needle) { return low.find(needle) != std::string_view::npos; });

@@ -76,6 +76,15 @@ Reply& add_table_summary(Reply& reply, const Table& table);
 // Handlers of this file's keys.
 Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
+Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& request);
+
+// --- list utilities of the request keys ---------------------------------------------------------
+
+// The text items of a JSON list, in order; other items are skipped. Not a list: empty.
+std::vector<std::string> string_items(const Json& list);
+// Cut at every separator, each piece trimmed of Unicode white space, none dropped:
+// "a, b,,c" gives a, b, "", c; "" gives one empty item; "x, " ends with an empty item.
+std::vector<std::string> split_list(std::string_view text, char separator);
 
 // Header row, selection, column information, conversion and previews (processor_shaping.cpp).
 // Data row n (from 1) becomes the header and the rows above it go; 0, or n beyond the last row,

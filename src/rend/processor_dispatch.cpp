@@ -23,6 +23,7 @@ constexpr DispatchEntry kDispatch[] = {
     {"delete_group_file", handle_delete_group_file},
     {"save_current_file", handle_save_current_file},
     {"convert_col_type", handle_convert_col_type},
+    {"apply_sql_builder", handle_apply_sql_builder},
     {"get_preview_slice", handle_get_preview_slice},
     {"get_full_preview", handle_get_full_preview},
 };

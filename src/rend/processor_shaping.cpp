@@ -32,16 +32,23 @@ std::optional<std::uint64_t> unsigned_key(const Json& request, std::string_view 
   return found->get<std::uint64_t>();
 }
 
+// True when the current and the working table hold the very same column of that name.
+bool shares_column(const MasterState& state, std::string_view name) {
+  const auto current_idx = state.current_table.find(name);
+  const auto working_idx = state.working_table.find(name);
+  return current_idx && working_idx &&
+         state.current_table.data[*current_idx] == state.working_table.data[*working_idx];
+}
+
 // Applies an in-place column step to the current and the working table. When both hold the same
 // shared column (no filter or query has rebuilt it), the step runs once and both take the result.
 template <typename Step>
 void on_both_tables(MasterState& state, std::string_view name, Step step) {
-  const auto current_idx = state.current_table.find(name);
-  const auto working_idx = state.working_table.find(name);
-  const ColumnPtr before = current_idx ? state.current_table.data[*current_idx] : nullptr;
+  const bool shared = shares_column(state, name);
   step(state.current_table);
-  if (current_idx && working_idx && state.working_table.data[*working_idx] == before) {
-    state.working_table.data[*working_idx] = state.current_table.data[*current_idx];
+  if (shared) {
+    state.working_table.data[*state.working_table.find(name)] =
+        state.current_table.data[*state.current_table.find(name)];
   } else {
     step(state.working_table);
   }
@@ -104,11 +111,13 @@ Reply column_info(std::optional<MasterState>& state, const Json& request, std::s
   }
   on_both_tables(*state, column, [&](Table& table) { coerce_numeric_column(table, column); });
   // The type and operators come from the whole working column, the counts from what the user
-  // currently sees.
+  // currently sees. Both are one column as long as no filter or query has rebuilt it.
   ColumnInfo info = column_stats(state->current_table, column);
-  const ColumnInfo working = column_stats(state->working_table, column);
-  info.dtype = working.dtype;
-  info.col_filters = working.col_filters;
+  if (!shares_column(*state, column)) {
+    const ColumnInfo working = column_stats(state->working_table, column);
+    info.dtype = working.dtype;
+    info.col_filters = working.col_filters;
+  }
   return column_reply(column, info);
 }
 

@@ -42,15 +42,8 @@ ColumnInfo column_stats(const Table& table, std::string_view name) {
   const Dtype dtype = infer_dtype(cells);
   ColumnInfo info{std::string(dtype_name(dtype)), 0, 0, col_filters_for(dtype)};
   TextIdSet distinct(std::min(cells.size(), kInitialDistinct));
-  std::string scratch;
-  for (const CellValue& cell : cells) {
-    if (cell.is_text()) {
-      distinct.insert(cell.as_text(), true);
-    } else {
-      distinct.insert(cell_text(cell, scratch), false);
-    }
-    if (is_blank_cell(cell)) ++info.null_count;
-  }
+  visit_text_ids(table.column(*col_idx), distinct, [](std::size_t, TextIdSet::Found) {});
+  for (const CellValue& cell : cells) info.null_count += is_blank_cell(cell) ? 1 : 0;
   info.unique_count = distinct.size();
   return info;
 }

@@ -112,7 +112,7 @@ export function ResultPreview() {
               <th className="preview-table__num">#</th>
               {columns.map((column) => (
                 <th key={column} title={column}>
-                  {column}
+                  <span className="preview-cell">{column}</span>
                 </th>
               ))}
             </tr>
@@ -130,7 +130,7 @@ export function ResultPreview() {
                   const text = cellText(row[column]);
                   return (
                     <td key={column} title={full ? text : undefined}>
-                      {text}
+                      <span className="preview-cell">{text}</span>
                     </td>
                   );
                 })}

@@ -1,0 +1,340 @@
+// GROUP BY, pivot, the six aggregations and the totals.
+//
+// Rows are first numbered by group (and, for a pivot, by group and pivot key: a "bucket"); every
+// aggregation then runs in one pass over its column, adding into its bucket's accumulator in row
+// order, which is the order within each group.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "query.h"
+#include "query_keys.h"
+
+namespace rend {
+
+namespace {
+
+using Cells = std::vector<CellValue>;
+using BucketSpan = std::span<const std::uint32_t>;
+
+// Calls add(bucket, number) for every row in a bucket whose cell has a number, in row order.
+template <typename Add>
+void for_each_number(const Column& column, BucketSpan bucket_of_row, Add add) {
+  for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
+    const std::uint32_t bucket = bucket_of_row[row_idx];
+    if (bucket == kNoBucket) continue;
+    if (const std::optional<double> number = cell_number(column.cells[row_idx])) {
+      add(bucket, *number);
+    }
+  }
+}
+
+struct SumAndCount {
+  std::vector<double> sums;
+  std::vector<std::size_t> counts;
+};
+SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+  SumAndCount totals{std::vector<double>(buckets, 0.0), std::vector<std::size_t>(buckets, 0)};
+  for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
+    totals.sums[bucket] += number;
+    ++totals.counts[bucket];
+  });
+  return totals;
+}
+
+Cells aggregate_sum(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+  const SumAndCount totals = sum_numbers(column, bucket_of_row, buckets);
+  Cells cells;
+  cells.reserve(buckets);
+  for (double sum : totals.sums) cells.push_back(round4(sum));
+  return cells;
+}
+
+Cells aggregate_average(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+  const SumAndCount totals = sum_numbers(column, bucket_of_row, buckets);
+  Cells cells;
+  cells.reserve(buckets);
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    const std::size_t count = totals.counts[bucket];
+    cells.push_back(count == 0 ? CellValue::null()
+                               : round4(totals.sums[bucket] / static_cast<double>(count)));
+  }
+  return cells;
+}
+
+Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t buckets) {
+  std::vector<std::uint64_t> counts(buckets, 0);
+  for (std::uint32_t bucket : bucket_of_row) {
+    if (bucket != kNoBucket) ++counts[bucket];
+  }
+  Cells cells;
+  cells.reserve(buckets);
+  for (std::uint64_t count : counts) cells.push_back(CellValue::uint(count));
+  return cells;
+}
+
+// The first value, then every later one that beats it; a NaN so far is replaced by anything, so
+// the result is NaN only when every value is.
+template <bool kMaximum>
+Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+  std::vector<double> best(buckets, 0.0);
+  std::vector<std::uint8_t> seen(buckets, 0);
+  for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
+    double& current = best[bucket];
+    if (!seen[bucket] || std::isnan(current) || (kMaximum ? number > current : number < current)) {
+      current = number;
+    }
+    seen[bucket] = 1;
+  });
+  Cells cells;
+  cells.reserve(buckets);
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    cells.push_back(seen[bucket] ? round4(best[bucket]) : CellValue::null());
+  }
+  return cells;
+}
+
+// Distinct texts of every cell of the bucket (null counting as the empty text).
+Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+  const CellKeys keys = cell_keys(column);
+  std::vector<std::uint64_t> counts(buckets, 0);
+  U64Map seen;
+  for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
+    const std::uint32_t bucket = bucket_of_row[row_idx];
+    if (bucket == kNoBucket) continue;
+    bool inserted = false;
+    seen.insert(static_cast<std::uint64_t>(bucket) << 32 | keys.ids[row_idx], inserted);
+    if (inserted) ++counts[bucket];
+  }
+  Cells cells;
+  cells.reserve(buckets);
+  for (std::uint64_t count : counts) cells.push_back(CellValue::uint(count));
+  return cells;
+}
+
+using Aggregate = Cells (*)(const Column& column, BucketSpan bucket_of_row, std::size_t buckets);
+
+struct Aggregation {
+  std::string_view name;
+  Aggregate run;
+};
+
+constexpr Aggregation kAggregations[] = {
+    {"Sum", aggregate_sum},
+    {"Count", aggregate_count},
+    {"Average", aggregate_average},
+    {"Minimum", aggregate_extreme<false>},
+    {"Maximum", aggregate_extreme<true>},
+    {"Distinct Count", aggregate_distinct},
+};
+
+// The output table's leading group columns: the group cells of each group's first row.
+Table group_columns(const Table& table, std::span<const std::string> group_by,
+                    std::span<const std::size_t> group_indexes, const RowGroups& groups) {
+  Table result;
+  result.row_count = groups.first_rows.size();
+  for (std::size_t item = 0; item < group_by.size(); ++item) {
+    result.add_column(group_by[item],
+                      gather_column(table.column(group_indexes[item]), groups.first_rows));
+  }
+  return result;
+}
+
+ColumnPtr column_of(const Cells& cells) {
+  ColumnBuilder builder(cells.size());
+  for (const CellValue& cell : cells) builder.push(cell);
+  return builder.finish();
+}
+
+// Pivot keys: one id per row, texts of several pivot columns joined with " | " (so that "a | b",
+// "c" and "a", "b | c" share a key).
+struct PivotKeys {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::string> names;  // per key, in first-seen order
+};
+PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_indexes) {
+  PivotKeys pivots;
+  std::vector<CellKeys> keys;
+  for (std::size_t col_idx : pivot_indexes) keys.push_back(cell_keys(table.column(col_idx)));
+  if (keys.size() == 1) {
+    pivots.ids = std::move(keys[0].ids);
+    for (std::uint32_t id = 0; id < keys[0].texts.size(); ++id) {
+      pivots.names.emplace_back(keys[0].texts.text(id));
+    }
+    return pivots;
+  }
+  // Tuples of texts first, then each new tuple's joined text, so a row costs a tuple lookup.
+  TupleInterner tuples(keys.size());
+  TextInterner joined;
+  std::vector<std::uint32_t> pivot_of_tuple;
+  std::vector<std::uint32_t> tuple(keys.size());
+  std::string text;
+  pivots.ids.resize(table.row_count);
+  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+    for (std::size_t item = 0; item < keys.size(); ++item) tuple[item] = keys[item].ids[row_idx];
+    const std::uint32_t tuple_id = tuples.intern(tuple.data());
+    if (tuple_id == pivot_of_tuple.size()) {
+      text.clear();
+      for (std::size_t item = 0; item < keys.size(); ++item) {
+        if (item > 0) text += kPivotKeySeparator;
+        text += keys[item].texts.text(tuple[item]);
+      }
+      const std::uint32_t pivot = joined.intern(text, false);
+      if (pivot == pivots.names.size()) pivots.names.push_back(text);
+      pivot_of_tuple.push_back(pivot);
+    }
+    pivots.ids[row_idx] = pivot_of_tuple[tuple_id];
+  }
+  return pivots;
+}
+
+}  // namespace
+
+std::string result_col_name(const ResultCol& result_col) {
+  if (!is_blank(result_col.name)) return result_col.name;
+  return result_col.column + " " + result_col.agg;
+}
+
+std::optional<double> cell_number(const CellValue& cell) {
+  if (cell.is_number()) return cell.number();
+  if (cell.is_text()) return parse_number(cell.as_text());
+  return std::nullopt;
+}
+
+CellValue round4(double value) {
+  const double rounded = std::round(value * 10000.0) / 10000.0;
+  return std::isfinite(rounded) ? CellValue::real(rounded) : CellValue::null();
+}
+
+std::vector<double> row_sums(const Table& table, std::span<const std::size_t> col_indexes) {
+  std::vector<double> sums(table.row_count, 0.0);
+  for (std::size_t col_idx : col_indexes) {
+    const std::vector<CellValue>& cells = table.column(col_idx).cells;
+    for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+      if (const std::optional<double> number = cell_number(cells[row_idx])) {
+        sums[row_idx] += *number;
+      }
+    }
+  }
+  return sums;
+}
+
+Result<std::vector<CellValue>> aggregate_values(const Table& table, BucketSpan bucket_of_row,
+                                                std::size_t bucket_count,
+                                                const ResultCol& result_col) {
+  const std::optional<std::size_t> col_idx = table.find(result_col.column);
+  if (!col_idx) return fail(std::string(kResultColumnNotFound) + result_col.column);
+  for (const Aggregation& aggregation : kAggregations) {
+    if (aggregation.name == result_col.agg) {
+      return aggregation.run(table.column(*col_idx), bucket_of_row, bucket_count);
+    }
+  }
+  return fail(std::string(kUnsupportedAggregation) + result_col.agg);
+}
+
+Result<Table> group_aggregate(const Table& table, std::span<const std::string> group_by,
+                              std::span<const ResultCol> result_cols) {
+  Result<std::vector<std::size_t>> group_indexes = column_indexes(table, group_by, kGroupRole);
+  if (!group_indexes) return std::unexpected(std::move(group_indexes.error()));
+  const RowGroups groups = group_rows(table, *group_indexes);
+  Table result = group_columns(table, group_by, *group_indexes, groups);
+  for (const ResultCol& result_col : result_cols) {
+    ColumnPtr column = std::make_shared<const Column>();
+    // Without rows nothing is aggregated, so nothing can fail.
+    if (table.row_count > 0) {
+      Result<Cells> cells =
+          aggregate_values(table, groups.group_of_row, groups.first_rows.size(), result_col);
+      if (!cells) return std::unexpected(std::move(cells.error()));
+      column = column_of(*cells);
+    }
+    result.add_column(result_col_name(result_col), std::move(column));
+  }
+  return result;
+}
+
+Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> group_by,
+                              std::span<const std::string> pivot_columns,
+                              std::span<const ResultCol> result_cols) {
+  Result<std::vector<std::size_t>> group_indexes = column_indexes(table, group_by, kGroupRole);
+  if (!group_indexes) return std::unexpected(std::move(group_indexes.error()));
+  Result<std::vector<std::size_t>> pivot_indexes = column_indexes(table, pivot_columns, kPivotRole);
+  if (!pivot_indexes) return std::unexpected(std::move(pivot_indexes.error()));
+
+  const RowGroups groups = group_rows(table, *group_indexes);
+  const PivotKeys pivots = pivot_keys(table, *pivot_indexes);
+  Table result = group_columns(table, group_by, *group_indexes, groups);
+  // Without rows there are no pivot keys and nothing is aggregated (so nothing can fail).
+  if (result_cols.empty() || table.row_count == 0) return result;
+
+  // Bucket = group × pivot keys + pivot key: every combination is an output cell anyway.
+  const std::size_t group_count = groups.first_rows.size();
+  const std::size_t pivot_count = pivots.names.size();
+  const std::size_t bucket_count = group_count * pivot_count;
+  if (bucket_count >= kNoBucket) throw std::length_error("pivot result too large");
+  std::vector<std::uint32_t> bucket_of_row(table.row_count);
+  std::vector<std::uint8_t> bucket_used(bucket_count, 0);
+  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+    const std::uint32_t bucket = static_cast<std::uint32_t>(
+        groups.group_of_row[row_idx] * pivot_count + pivots.ids[row_idx]);
+    bucket_of_row[row_idx] = bucket;
+    bucket_used[bucket] = 1;
+  }
+  std::vector<Cells> values;
+  for (const ResultCol& result_col : result_cols) {
+    Result<Cells> cells = aggregate_values(table, bucket_of_row, bucket_count, result_col);
+    if (!cells) return std::unexpected(std::move(cells.error()));
+    values.push_back(std::move(*cells));
+  }
+  for (std::size_t pivot = 0; pivot < pivot_count; ++pivot) {
+    for (std::size_t rc_idx = 0; rc_idx < result_cols.size(); ++rc_idx) {
+      std::string name = pivots.names[pivot];
+      if (result_cols.size() > 1) name += " " + result_col_name(result_cols[rc_idx]);
+      ColumnBuilder builder(group_count);
+      for (std::size_t group = 0; group < group_count; ++group) {
+        const std::size_t bucket = group * pivot_count + pivot;
+        // A combination without rows is 0 for every aggregation, never null.
+        builder.push(bucket_used[bucket] ? values[rc_idx][bucket] : CellValue::uint(0));
+      }
+      result.add_column(std::move(name), builder.finish());
+    }
+  }
+  return result;
+}
+
+void add_totals(Table& table, std::size_t group_count) {
+  if (table.column_count() == 0 || table.row_count == 0) return;
+  // The totals row starts with "Total" in the first group column, so there is at least one.
+  const std::size_t first_value = std::clamp<std::size_t>(group_count, 1, table.column_count());
+  std::vector<std::size_t> value_indexes;
+  for (std::size_t col_idx = first_value; col_idx < table.column_count(); ++col_idx) {
+    value_indexes.push_back(col_idx);
+  }
+  ColumnBuilder totals(table.row_count);
+  for (double sum : row_sums(table, value_indexes)) totals.push(round4(sum));
+  table.add_column(std::string(kTotalName), totals.finish());
+
+  // Every column gets one more cell: the totals row.
+  const std::size_t rows = table.row_count;
+  for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
+    const Column& old = table.column(col_idx);
+    ColumnBuilder builder(rows + 1);
+    builder.keep(old);
+    for (const CellValue& cell : old.cells) builder.push(cell);
+    if (col_idx == 0) {
+      builder.push_text(kTotalName);
+    } else if (col_idx < first_value) {
+      builder.push_text("");
+    } else {
+      double sum = 0.0;
+      for (const CellValue& cell : old.cells) {
+        if (const std::optional<double> number = cell_number(cell)) sum += *number;
+      }
+      builder.push(round4(sum));
+    }
+    table.data[col_idx] = builder.finish();
+  }
+  table.row_count = rows + 1;
+}
+
+}  // namespace rend

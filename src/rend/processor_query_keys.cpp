@@ -1,0 +1,229 @@
+// Hash maps and interners behind grouping, pivots and distinct counts.
+#include <bit>
+#include <cstring>
+
+#include "query_keys.h"
+
+namespace rend {
+
+namespace {
+
+constexpr std::size_t kInitialSlots = 64;
+
+__extension__ typedef unsigned __int128 U128;
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+  const U128 product = static_cast<U128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// Slots are at most half full.
+bool needs_growth(std::size_t size, std::size_t slot_count) { return 2 * (size + 1) > slot_count; }
+
+}  // namespace
+
+std::string_view cell_text(const CellValue& cell, std::string& buffer) {
+  if (cell.is_text()) return cell.as_text();
+  if (cell.is_null()) return {};
+  buffer.clear();
+  append_value_text(buffer, cell);
+  return buffer;
+}
+
+std::optional<double> exact_number(std::string_view text) {
+  if (trim_unicode(text).size() != text.size()) return std::nullopt;
+  return parse_number(text);
+}
+
+std::uint64_t hash_bytes(std::string_view bytes) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ bytes.size();
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = mix(hash ^ word, 0xbf58476d1ce4e5b9ull);
+    at += 8;
+    left -= 8;
+  }
+  std::uint64_t tail = 0;
+  if (left > 0) std::memcpy(&tail, at, left);
+  return mix(hash ^ tail, 0x94d049bb133111ebull);
+}
+
+std::uint64_t hash_u64(std::uint64_t value) {
+  return mix(value ^ 0x9e3779b97f4a7c15ull, 0xbf58476d1ce4e5b9ull);
+}
+
+// --- U64Map --------------------------------------------------------------------------------------
+
+std::uint32_t& U64Map::insert(std::uint64_t key, bool& inserted) {
+  if (needs_growth(size_, slots_.size())) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash_u64(key) & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (!slot.used) {
+      slot = Slot{key, 0, true};
+      ++size_;
+      inserted = true;
+      return slot.value;
+    }
+    if (slot.key == key) {
+      inserted = false;
+      return slot.value;
+    }
+  }
+}
+
+void U64Map::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kInitialSlots : old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    std::size_t at = hash_u64(slot.key) & mask;
+    while (slots_[at].used) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+// --- TextInterner --------------------------------------------------------------------------------
+
+std::uint32_t TextInterner::intern(std::string_view text, bool stable) {
+  if (needs_growth(texts_.size(), slots_.size())) grow();
+  const std::uint64_t hash = hash_bytes(text);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.id_plus_one == 0) {
+      texts_.push_back(stable ? text : arena_.add(text));
+      slot = Slot{static_cast<std::uint32_t>(texts_.size()), tag};
+      return slot.id_plus_one - 1;
+    }
+    if (slot.tag == tag && texts_[slot.id_plus_one - 1] == text) return slot.id_plus_one - 1;
+  }
+}
+
+void TextInterner::grow() {
+  slots_.assign(slots_.empty() ? kInitialSlots : slots_.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+    const std::uint64_t hash = hash_bytes(texts_[id]);
+    std::size_t at = hash & mask;
+    while (slots_[at].id_plus_one != 0) at = (at + 1) & mask;
+    slots_[at] = Slot{id + 1, static_cast<std::uint32_t>(hash >> 32)};
+  }
+}
+
+// --- TupleInterner -------------------------------------------------------------------------------
+
+std::uint32_t TupleInterner::intern(const std::uint32_t* tuple) {
+  if (needs_growth(count_, slots_.size())) grow();
+  std::uint64_t hash = 0;
+  for (std::size_t item = 0; item < width_; ++item) hash = hash_u64(hash ^ tuple[item]);
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t bytes = width_ * sizeof(std::uint32_t);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t id_plus_one = slots_[at];
+    if (id_plus_one == 0) {
+      tuples_.insert(tuples_.end(), tuple, tuple + width_);
+      hashes_.push_back(hash);
+      slots_[at] = ++count_;
+      return count_ - 1;
+    }
+    const std::uint32_t id = id_plus_one - 1;
+    if (hashes_[id] == hash && std::memcmp(tuples_.data() + id * width_, tuple, bytes) == 0)
+      return id;
+  }
+}
+
+void TupleInterner::grow() {
+  slots_.assign(slots_.empty() ? kInitialSlots : slots_.size() * 2, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint32_t id = 0; id < count_; ++id) {
+    std::size_t at = hashes_[id] & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = id + 1;
+  }
+}
+
+// --- cell keys -----------------------------------------------------------------------------------
+
+CellKeys cell_keys(const Column& column) {
+  CellKeys keys;
+  keys.ids.reserve(column.cells.size());
+  // Numbers are cached by kind and bit pattern, so that each distinct value is formatted once.
+  // (The same bits always give the same text; the kinds are kept apart because, say, the signed
+  // -1 and the unsigned 2^64-1 share their bits but not their text.)
+  U64Map number_ids[3];
+  std::string buffer;
+  for (const CellValue& cell : column.cells) {
+    std::uint32_t id = 0;
+    switch (cell.kind()) {
+      case CellKind::kText:
+        id = keys.texts.intern(cell.as_text(), true);
+        break;
+      case CellKind::kNull:
+        id = keys.texts.intern("", true);
+        break;
+      case CellKind::kBool:
+        id = keys.texts.intern(cell.as_bool() ? "true" : "false", true);
+        break;
+      case CellKind::kUint:
+      case CellKind::kInt:
+      case CellKind::kFloat: {
+        const auto kind_idx =
+            static_cast<std::size_t>(cell.kind()) - static_cast<std::size_t>(CellKind::kUint);
+        const std::uint64_t bits = cell.as_uint();
+        bool inserted = false;
+        std::uint32_t& cached = number_ids[kind_idx].insert(bits, inserted);
+        if (inserted) {
+          buffer.clear();
+          append_value_text(buffer, cell);
+          cached = keys.texts.intern(buffer, false);
+        }
+        id = cached;
+        break;
+      }
+      case CellKind::kJson:
+        buffer.clear();
+        append_value_text(buffer, cell);
+        id = keys.texts.intern(buffer, false);
+        break;
+    }
+    keys.ids.push_back(id);
+  }
+  return keys;
+}
+
+RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexes) {
+  RowGroups groups;
+  const std::size_t width = col_indexes.size();
+  std::vector<CellKeys> keys;
+  keys.reserve(width);
+  for (std::size_t col_idx : col_indexes) keys.push_back(cell_keys(table.column(col_idx)));
+
+  groups.group_of_row.resize(table.row_count);
+  if (width == 1) {
+    // One column: its text ids already count up in first-seen order.
+    groups.group_of_row = std::move(keys[0].ids);
+    for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+      if (groups.group_of_row[row_idx] == groups.first_rows.size()) {
+        groups.first_rows.push_back(row_idx);
+      }
+    }
+    return groups;
+  }
+  TupleInterner tuples(width);
+  std::vector<std::uint32_t> tuple(width);
+  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+    for (std::size_t item = 0; item < width; ++item) tuple[item] = keys[item].ids[row_idx];
+    const std::uint32_t group = tuples.intern(tuple.data());
+    if (group == groups.first_rows.size()) groups.first_rows.push_back(row_idx);
+    groups.group_of_row[row_idx] = group;
+  }
+  return groups;
+}
+
+}  // namespace rend

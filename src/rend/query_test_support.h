@@ -1,0 +1,66 @@
+#pragma once
+// Tables written as JSON literals for the query tests: numbers keep their kind (unsigned, signed,
+// float), strings become text cells, arrays and objects JSON cells.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table.h"
+
+namespace rend::testing {
+
+// `rows` is a JSON list of rows, each a list of one cell per column.
+inline Table table_of(std::vector<std::string> columns, std::string_view rows) {
+  const Json parsed = Json::parse(rows);
+  Table table;
+  table.row_count = parsed.size();
+  for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
+    ColumnBuilder builder(parsed.size());
+    for (const Json& row : parsed) {
+      const Json& cell = row.at(col_idx);
+      if (cell.is_null()) {
+        builder.push(CellValue::null());
+      } else if (cell.is_boolean()) {
+        builder.push(CellValue::boolean(cell.get<bool>()));
+      } else if (cell.is_number_unsigned()) {
+        builder.push(CellValue::uint(cell.get<std::uint64_t>()));
+      } else if (cell.is_number_integer()) {
+        builder.push(CellValue::sint(cell.get<std::int64_t>()));
+      } else if (cell.is_number_float()) {
+        builder.push(CellValue::real(cell.get<double>()));
+      } else if (cell.is_string()) {
+        builder.push_text(cell.get<std::string>());
+      } else {
+        builder.push_json(cell);
+      }
+    }
+    table.add_column(columns[col_idx], builder.finish());
+  }
+  return table;
+}
+
+// One column named "c".
+inline Table column_of(std::string_view cells) {
+  const Json parsed = Json::parse(cells);
+  Json rows = Json::array();
+  for (const Json& cell : parsed) rows.push_back(Json::array({cell}));
+  return table_of({"c"}, rows.dump());
+}
+
+// The rows as compact JSON, kinds visible: 3.0 for a float, 3 for an integer.
+inline std::string rows_text(const Table& table) {
+  Json rows = Json::array();
+  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+    Json row = Json::array();
+    for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
+      row.push_back(cell_to_json(table.cell(row_idx, col_idx)));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows.dump();
+}
+
+// The same text for an expected literal.
+inline std::string json_text(std::string_view literal) { return Json::parse(literal).dump(); }
+
+}  // namespace rend::testing
