@@ -19,6 +19,24 @@ function sqlText(value) {
   return `'${value.replaceAll("'", "''")}'`;
 }
 
+// The table master loaded from the file, off the clock (for workloads that start from it).
+async function loadMaster(connection, path) {
+  await connection.run(`CREATE OR REPLACE TABLE master AS SELECT * FROM read_csv(${sqlText(path)})`);
+}
+
+// A query-builder workload (bench/query_bench.cpp) as SQL over master: its result is built in
+// full as a table, and its row count returned.
+function query(sql) {
+  return {
+    prepare: loadMaster,
+    async run(connection) {
+      await connection.run(`CREATE OR REPLACE TEMP TABLE result AS ${sql}`);
+      const reader = await connection.runAndReadAll('SELECT count(*) FROM result');
+      return Number(reader.getRows()[0][0]);
+    },
+  };
+}
+
 const workloads = {
   // The master_file load: the whole csv into an in-memory table.
   async load(connection, path) {
@@ -30,9 +48,7 @@ const workloads = {
   },
   // Saving the loaded table as csv (header, commas, quotes only where needed).
   save_csv: {
-    async prepare(connection, path) {
-      await connection.run(`CREATE OR REPLACE TABLE master AS SELECT * FROM read_csv(${sqlText(path)})`);
-    },
+    prepare: loadMaster,
     async run(connection) {
       const folder = mkdtempSync(join(tmpdir(), 'duckdb-peer-'));
       try {
@@ -44,6 +60,13 @@ const workloads = {
       return Number(reader.getRows()[0][0]);
     },
   },
+  query_group_aggregate: query(
+    'SELECT city, sum(price), count(*), avg(price) FROM master GROUP BY city'),
+  query_group_distinct: query(
+    'SELECT city, name, count(DISTINCT code) FROM master GROUP BY city, name'),
+  query_pivot_totals: query('PIVOT master ON city USING sum(price) GROUP BY name'),
+  query_where_or: query("SELECT * FROM master WHERE city = 'Berlin' OR price > 9000"),
+  query_order_two_keys: query('SELECT * FROM master ORDER BY city, price DESC'),
 };
 
 if (!workload || !file) {

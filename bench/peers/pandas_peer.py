@@ -47,8 +47,36 @@ def save_to(extension, write):
     return run
 
 
+# Query-builder workloads (bench/query_bench.cpp) over the loaded frame.
+def group_aggregate(frame):
+    return len(frame.groupby("city", sort=False)["price"].agg(["sum", "size", "mean"]))
+
+
+def group_distinct(frame):
+    return len(frame.groupby(["city", "name"], sort=False)["code"].nunique())
+
+
+def pivot_totals(frame):
+    table = frame.pivot_table(index="name", columns="city", values="price", aggfunc="sum",
+                              fill_value=0, margins=True, margins_name="Total")
+    return len(table)
+
+
+def where_or(frame):
+    return len(frame[(frame["city"] == "Berlin") | (frame["price"] > 9000)])
+
+
+def order_two_keys(frame):
+    return len(frame.sort_values(["city", "price"], ascending=[True, False], kind="stable"))
+
+
 WORKLOADS = {
     "load": load,
+    "query_group_aggregate": Prepared(pd.read_csv, group_aggregate),
+    "query_group_distinct": Prepared(pd.read_csv, group_distinct),
+    "query_pivot_totals": Prepared(pd.read_csv, pivot_totals),
+    "query_where_or": Prepared(pd.read_csv, where_or),
+    "query_order_two_keys": Prepared(pd.read_csv, order_two_keys),
     # Saving the loaded table: to_csv as our csv writer writes it (no index, LF), to_excel
     # (openpyxl, the whole workbook in memory: minutes for a million rows, so once).
     "save_csv": Prepared(pd.read_csv, save_to("csv", lambda frame, out: frame.to_csv(out, index=False))),

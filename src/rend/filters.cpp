@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "filter_sets.h"
 #include "filters_internal.h"
 
 namespace rend {
@@ -16,15 +17,11 @@ struct Overloaded : Fs... {
   using Fs::operator()...;
 };
 
-// "replace", "math" and "concat_columns" come with the filter-set runner, the new-column work and
-// the expression evaluator; until their bodies exist their names pass the table through.
-Table pass_through(const FilterInput& input) { return input.table; }
-
 // The vocabulary, in the order of the per-type lists.
 constexpr FilterOperator kOperators[] = {
     {"is in", MaskOperator{is_in_mask}},
     {"not in", MaskOperator{not_in_mask}},
-    {"replace", TableOperator{pass_through}},
+    {"replace", TableOperator{replace_operator}},
     {"delete duplicates", DropOperator{delete_duplicates_keep}},
     {"delete all if duplicates", DropOperator{delete_all_duplicates_keep}},
     {"delete empty cells", DropOperator{delete_empty_keep}},
@@ -35,7 +32,7 @@ constexpr FilterOperator kOperators[] = {
     {">= greater or equals", MaskOperator{greater_equal_mask}},
     {"<= less than or equals", MaskOperator{less_equal_mask}},
     {"!= not equals", MaskOperator{not_equal_mask}},
-    {"math", TableOperator{pass_through}},
+    {"math", CellsOperator{math_operator_cells}},
     {"is exactly", MaskOperator{is_exactly_mask}},
     {"not exactly", MaskOperator{not_exactly_mask}},
     {"only contains", MaskOperator{only_contains_mask}},
@@ -46,7 +43,7 @@ constexpr FilterOperator kOperators[] = {
     {"not ends with", MaskOperator{not_ends_with_mask}},
     {"char extract", CellsOperator{char_extract_cells}},
     {"convert", TableOperator{convert_table}},
-    {"concat_columns", TableOperator{pass_through}},
+    {"concat_columns", TableOperator{concat_columns_operator}},
 };
 
 constexpr std::string_view kCommonList[] = {"is in",

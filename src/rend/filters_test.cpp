@@ -31,6 +31,7 @@ TEST(ApplyFilter, NamesMatchExactlyOrPassTheTableThrough) {
 TEST(ApplyFilter, MissingColumnGivesTheTableUnchanged) {
   const Table table = table_from_json(kTwoColumns);
   for (const FilterOperator& op : filter_operators()) {
+    if (op.name == "concat_columns") continue;  // it reads the columns its values name instead
     const Table result = run(table, op.name, "Z", {"left:1"}, "out", "t", "f");
     EXPECT_EQ(table_json(result), table_json(table)) << op.name;
     EXPECT_EQ(result.columns, table.columns) << op.name;
@@ -108,13 +109,6 @@ TEST(ApplyFilter, ResultsShareTheColumnsTheyDoNotChange) {
 TEST(ApplyFilter, ConvertCoercesNumericColumnsOnly) {
   EXPECT_EQ(testing::kept_cells("convert", R"(["1", "2.5"])", {}), Json::parse("[1.0, 2.5]"));
   EXPECT_EQ(testing::kept_cells("convert", R"(["1", "abc"])", {}), Json::parse(R"(["1", "abc"])"));
-}
-
-TEST(ApplyFilter, OperatorsOfLaterWorkPassTheTableThrough) {
-  const Table table = table_from_json(kTwoColumns);
-  for (const char* op : {"replace", "math", "concat_columns"}) {
-    EXPECT_EQ(table_json(run(table, op, "A", {"x"}, "out", "t", "f")), table_json(table)) << op;
-  }
 }
 
 TEST(ColFiltersFor, ListsPerType) {

@@ -376,10 +376,9 @@ double apply_math(std::string_view expression, double x) {
   return finish_math(MathProgram::compile(rewrite_math_expr(expression)), x);
 }
 
-ColumnPtr math_cells(const Table& table, std::size_t col_idx, std::string_view expression) {
+ColumnPtr math_cells(const Column& source, std::string_view expression) {
   // The rewrite and the parse do not depend on the row: both happen once.
   const auto program = MathProgram::compile(rewrite_math_expr(expression));
-  const Column& source = table.column(col_idx);
   ColumnBuilder builder(source.cells.size());
   builder.keep(source);
   for (const CellValue& cell : source.cells) {

@@ -47,6 +47,6 @@ std::string rewrite_math_expr(std::string_view expression);
 double apply_math(std::string_view expression, double x);
 
 // One new cell per row of the column: numbers and numeric texts computed, everything else kept.
-ColumnPtr math_cells(const Table& table, std::size_t col_idx, std::string_view expression);
+ColumnPtr math_cells(const Column& column, std::string_view expression);
 
 }  // namespace rend

@@ -124,11 +124,11 @@ TEST(MathCells, KindsOfCells) {
   Table table;
   table.row_count = 7;
   table.add_column("c", builder.finish());
-  const ColumnPtr plus = math_cells(table, 0, "+1");
+  const ColumnPtr plus = math_cells(table.column(0), "+1");
   std::string got;
   for (const CellValue& cell : plus->cells) got += cell_to_json(cell).dump() + " ";
   EXPECT_EQ(got, R"(13.0 "abc" null "inf" 4.0 true "nan" )");
-  const ColumnPtr failing = math_cells(table, 0, "/0");
+  const ColumnPtr failing = math_cells(table.column(0), "/0");
   EXPECT_EQ(cell_to_json(failing->cells[0]).dump(), "12.0");  // numeric text becomes a number
 }
 

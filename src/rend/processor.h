@@ -76,6 +76,8 @@ Reply& add_table_summary(Reply& reply, const Table& table);
 // Handlers of this file's keys.
 Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
+Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& request);
+Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request);
 Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& request);
 
 // --- list utilities of the request keys ---------------------------------------------------------

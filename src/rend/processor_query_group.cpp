@@ -4,6 +4,7 @@
 // aggregation then runs in one pass over its column, adding into its bucket's accumulator in row
 // order, which is the order within each group.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -95,17 +96,50 @@ Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::siz
   return cells;
 }
 
-// Distinct texts of every cell of the bucket (null counting as the empty text).
+// The number of distinct texts among the rows of one run of equal (bucket, hash) keys: almost
+// always one, but hashes may collide.
+std::uint64_t distinct_in_run(const Column& column, std::span<const KeyedRow> run) {
+  std::string first_buffer;
+  std::string buffer;
+  const std::string_view first = cell_text(column.cells[run[0].row], first_buffer);
+  bool all_equal = true;
+  for (std::size_t at = 1; at < run.size() && all_equal; ++at) {
+    all_equal = cell_text(column.cells[run[at].row], buffer) == first;
+  }
+  if (all_equal) return 1;
+  std::vector<std::string> texts;
+  for (const KeyedRow& item : run) texts.emplace_back(cell_text(column.cells[item.row], buffer));
+  std::sort(texts.begin(), texts.end());
+  return static_cast<std::uint64_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
+}
+
+// Distinct texts of every cell of the bucket (null counting as the empty text). Each row gets a
+// key of its bucket and its text's hash; sorted, equal texts of a bucket sit side by side, so one
+// pass counts them (checking the texts where the keys are equal).
 Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  const CellKeys keys = cell_keys(column);
-  std::vector<std::uint64_t> counts(buckets, 0);
-  U64Map seen;
+  const auto bucket_bits = static_cast<unsigned>(std::bit_width(std::max<std::size_t>(buckets, 1)));
+  std::vector<KeyedRow> items;
+  items.reserve(bucket_of_row.size());
+  std::string buffer;
   for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
     const std::uint32_t bucket = bucket_of_row[row_idx];
     if (bucket == kNoBucket) continue;
-    bool inserted = false;
-    seen.insert(static_cast<std::uint64_t>(bucket) << 32 | keys.ids[row_idx], inserted);
-    if (inserted) ++counts[bucket];
+    const std::uint64_t hash = hash_bytes(cell_text(column.cells[row_idx], buffer));
+    const std::uint64_t key =
+        bucket_bits >= 64 ? bucket
+                          : (std::uint64_t{bucket} << (64 - bucket_bits)) | (hash >> bucket_bits);
+    items.push_back({key, static_cast<std::uint32_t>(row_idx)});
+  }
+  radix_sort(items);
+  std::vector<std::uint64_t> counts(buckets, 0);
+  for (std::size_t start = 0; start < items.size();) {
+    std::size_t end = start + 1;
+    while (end < items.size() && items[end].key == items[start].key) ++end;
+    const std::uint32_t bucket = bucket_of_row[items[start].row];
+    counts[bucket] += end - start == 1
+                          ? 1
+                          : distinct_in_run(column, std::span(items).subspan(start, end - start));
+    start = end;
   }
   Cells cells;
   cells.reserve(buckets);
@@ -194,12 +228,6 @@ PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_inde
 std::string result_col_name(const ResultCol& result_col) {
   if (!is_blank(result_col.name)) return result_col.name;
   return result_col.column + " " + result_col.agg;
-}
-
-std::optional<double> cell_number(const CellValue& cell) {
-  if (cell.is_number()) return cell.number();
-  if (cell.is_text()) return parse_number(cell.as_text());
-  return std::nullopt;
 }
 
 CellValue round4(double value) {

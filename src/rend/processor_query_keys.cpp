@@ -1,4 +1,5 @@
 // Hash maps and interners behind grouping, pivots and distinct counts.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -98,6 +99,7 @@ std::uint32_t TextInterner::intern(std::string_view text, bool stable) {
     Slot& slot = slots_[at];
     if (slot.id_plus_one == 0) {
       texts_.push_back(stable ? text : arena_.add(text));
+      hashes_.push_back(hash);
       slot = Slot{static_cast<std::uint32_t>(texts_.size()), tag};
       return slot.id_plus_one - 1;
     }
@@ -109,7 +111,7 @@ void TextInterner::grow() {
   slots_.assign(slots_.empty() ? kInitialSlots : slots_.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-    const std::uint64_t hash = hash_bytes(texts_[id]);
+    const std::uint64_t hash = hashes_[id];
     std::size_t at = hash & mask;
     while (slots_[at].id_plus_one != 0) at = (at + 1) & mask;
     slots_[at] = Slot{id + 1, static_cast<std::uint32_t>(hash >> 32)};
@@ -147,6 +149,52 @@ void TupleInterner::grow() {
     slots_[at] = id + 1;
   }
 }
+
+// --- radix sort ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kDigitBits = 11;
+constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+constexpr unsigned kDigits = (64 + kDigitBits - 1) / kDigitBits;
+
+std::uint64_t key_of(const KeyedRow& item) { return item.key; }
+std::uint64_t key_of(std::uint64_t key) { return key; }
+
+template <typename T>
+void radix_sort_items(std::vector<T>& items) {
+  if (items.size() < 2) return;
+  std::vector<std::array<std::uint32_t, kDigitValues>> counts(kDigits);
+  for (auto& digit_counts : counts) digit_counts.fill(0);
+  for (const T& item : items) {
+    const std::uint64_t key = key_of(item);
+    for (unsigned digit = 0; digit < kDigits; ++digit) {
+      ++counts[digit][(key >> (digit * kDigitBits)) & (kDigitValues - 1)];
+    }
+  }
+  std::vector<T> buffer(items.size());
+  for (unsigned digit = 0; digit < kDigits; ++digit) {
+    auto& digit_counts = counts[digit];
+    // A digit that every key shares leaves the order as it is.
+    const std::uint64_t first = (key_of(items[0]) >> (digit * kDigitBits)) & (kDigitValues - 1);
+    if (digit_counts[first] == items.size()) continue;
+    std::uint32_t offset = 0;
+    for (std::uint32_t& count : digit_counts) {
+      const std::uint32_t here = count;
+      count = offset;
+      offset += here;
+    }
+    for (const T& item : items) {
+      buffer[digit_counts[(key_of(item) >> (digit * kDigitBits)) & (kDigitValues - 1)]++] = item;
+    }
+    items.swap(buffer);
+  }
+}
+
+}  // namespace
+
+void radix_sort(std::vector<KeyedRow>& items) { radix_sort_items(items); }
+void radix_sort(std::vector<std::uint64_t>& keys) { radix_sort_items(keys); }
 
 // --- cell keys -----------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 // less(a, b), moves each item exactly once per merge and so always yields a permutation; where the
 // comparison is consistent it is the ordinary stable order.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -72,25 +73,51 @@ bool key_less(const SortKey& a, const SortKey& b, bool descending) {
   return descending ? order > 0 : order < 0;
 }
 
-struct ColumnKeys {
+// How a column's rows compare. Plain numbers (every row has one number on both sides, none NaN)
+// and plain texts (no row is numeric as a text, so every comparison is by bytes) are strict weak
+// orders: they sort by a 64-bit key with a radix sort. Everything else takes the merge sort.
+enum class KeyKind { kPlainNumbers, kPlainTexts, kMixed };
+
+KeyKind classify(const Column& column) {
+  bool plain_numbers = true;
+  bool any_text_number = false;
+  for (const CellValue& cell : column.cells) {
+    if (cell.is_number()) {
+      any_text_number = true;
+      continue;
+    }
+    std::optional<double> text_number;
+    if (cell.is_text()) text_number = exact_number(cell.as_text());
+    // A text with white space around a number has a number only as row a: not plain.
+    plain_numbers = plain_numbers && text_number && !std::isnan(*text_number);
+    any_text_number = any_text_number || text_number;
+    if (!plain_numbers && any_text_number) return KeyKind::kMixed;
+  }
+  if (plain_numbers) return KeyKind::kPlainNumbers;
+  return any_text_number ? KeyKind::kMixed : KeyKind::kPlainTexts;
+}
+
+// Every row's SortKey, for a mixed column.
+struct MixedKeys {
   std::vector<SortKey> keys;
-  bool plain_numbers = true;  // every row has one number on both sides, none NaN
-  StringArena texts;          // texts of cells that are not text cells
+  StringArena texts;  // texts of cells that are neither text nor null
 };
 
-// Texts of number cells are written only when some row compares by text.
-void build_keys(const Column& column, ColumnKeys& out) {
+void build_keys(const Column& column, MixedKeys& out) {
   out.keys.resize(column.cells.size());
+  std::string buffer;
   for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
     const CellValue& cell = column.cells[row_idx];
     SortKey& key = out.keys[row_idx];
+    if (cell.is_text()) {
+      key.text = cell.as_text();
+    } else if (!cell.is_null()) {
+      key.text = out.texts.add(cell_text(cell, buffer));
+    }
     if (cell.is_number()) {
       key.as_cell = key.as_text = cell.number();
       key.has_cell_number = key.has_text_number = true;
-      continue;
-    }
-    if (cell.is_text()) {
-      key.text = cell.as_text();
+    } else if (cell.is_text()) {
       if (const std::optional<double> number = parse_number(key.text)) {
         key.as_cell = *number;
         key.has_cell_number = true;
@@ -99,40 +126,63 @@ void build_keys(const Column& column, ColumnKeys& out) {
           key.has_text_number = true;
         }
       }
-    } else if (!cell.is_null()) {
-      key.text = out.texts.add(value_to_text(cell));
     }
-    out.plain_numbers =
-        out.plain_numbers && key.has_cell_number && key.has_text_number && !std::isnan(key.as_cell);
   }
-  if (out.plain_numbers) return;
-  std::string buffer;
-  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
-    const CellValue& cell = column.cells[row_idx];
-    if (cell.is_number()) out.keys[row_idx].text = out.texts.add(cell_text(cell, buffer));
+}
+
+// A 64-bit key whose unsigned order is the numeric order (-0 equal to 0).
+std::uint64_t number_order_key(double value) {
+  if (value == 0) value = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  return (bits & kSign) != 0 ? ~bits : bits | kSign;
+}
+
+// Each row's rank among the distinct texts of the column, in byte order.
+std::vector<std::uint64_t> text_ranks(const Column& column) {
+  const CellKeys keys = cell_keys(column);
+  std::vector<std::uint32_t> by_text(keys.texts.size());
+  std::iota(by_text.begin(), by_text.end(), 0u);
+  std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return keys.texts.text(a) < keys.texts.text(b);
+  });
+  std::vector<std::uint64_t> rank_of_id(by_text.size());
+  for (std::size_t rank = 0; rank < by_text.size(); ++rank) rank_of_id[by_text[rank]] = rank;
+  std::vector<std::uint64_t> ranks(keys.ids.size());
+  for (std::size_t row_idx = 0; row_idx < ranks.size(); ++row_idx) {
+    ranks[row_idx] = rank_of_id[keys.ids[row_idx]];
   }
+  return ranks;
 }
 
 // One stable pass over the permutation by one column.
 void sort_pass(const Column& column, bool descending, std::vector<std::uint32_t>& order) {
-  ColumnKeys keys;
-  build_keys(column, keys);
-  if (keys.plain_numbers) {
-    // A strict weak order (no NaN; -0 equals 0): sort the values with their rows, side by side.
-    std::vector<std::pair<double, std::uint32_t>> items;
-    items.reserve(order.size());
-    for (std::uint32_t row : order) items.emplace_back(keys.keys[row].as_cell, row);
-    if (descending) {
-      merge_sort(items, [](const auto& a, const auto& b) { return a.first > b.first; });
-    } else {
-      merge_sort(items, [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-    for (std::size_t at = 0; at < items.size(); ++at) order[at] = items[at].second;
+  const KeyKind kind = classify(column);
+  if (kind == KeyKind::kMixed) {
+    MixedKeys keys;
+    build_keys(column, keys);
+    merge_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+      return key_less(keys.keys[a], keys.keys[b], descending);
+    });
     return;
   }
-  merge_sort(order, [&](std::uint32_t a, std::uint32_t b) {
-    return key_less(keys.keys[a], keys.keys[b], descending);
-  });
+  std::vector<std::uint64_t> row_keys;
+  if (kind == KeyKind::kPlainNumbers) {
+    row_keys.reserve(column.cells.size());
+    for (const CellValue& cell : column.cells) {
+      row_keys.push_back(number_order_key(cell_number(cell).value_or(0)));
+    }
+  } else {
+    row_keys = text_ranks(column);
+  }
+  std::vector<KeyedRow> items;
+  items.reserve(order.size());
+  // Descending: the complement reverses the order and keeps equal keys equal (so stable).
+  for (std::uint32_t row : order) {
+    items.push_back({descending ? ~row_keys[row] : row_keys[row], row});
+  }
+  radix_sort(items);
+  for (std::size_t at = 0; at < items.size(); ++at) order[at] = items[at].row;
 }
 
 }  // namespace

@@ -69,13 +69,16 @@ struct Prepared {
   std::string lowered_value;  // "LIKE" / "NOT LIKE"
 };
 
-// "=": equal by compare_value_text, or the same text. A number cell against a numeric operand
-// needs no text: equal texts would mean equal numbers (and such cells are never NaN).
+// "=": equal by compare_value_text, or the same text. Without two numbers compare_value_text is
+// the text comparison, so the text decides; a number cell whose number differs never has the
+// operand's text (numbers are written in their one shortest form, and are never NaN).
 bool matches(const CellValue& cell, const Operand& operand, std::string& buffer) {
-  if (operand.number && cell.is_number()) {
-    return compare_numbers(cell.number(), *operand.number) == Comparison::kEqual;
+  if (operand.number) {
+    if (const std::optional<double> number = cell_number(cell)) {
+      if (compare_numbers(*number, *operand.number) == Comparison::kEqual) return true;
+      if (cell.is_number()) return false;
+    }
   }
-  if (compare_operand(cell, operand, buffer) == Comparison::kEqual) return true;
   return cell_text(cell, buffer) == operand.text;
 }
 

@@ -60,6 +60,7 @@ class TextInterner {
   void grow();
   std::vector<Slot> slots_;
   std::vector<std::string_view> texts_;
+  std::vector<std::uint64_t> hashes_;  // one per id, so that growing reads no text
   StringArena arena_;
 };
 
@@ -78,6 +79,16 @@ class TupleInterner {
   std::vector<std::uint64_t> hashes_;  // one per id
   std::uint32_t count_ = 0;
 };
+
+// Sorts (key, row) pairs by key, stable: a least-significant-digit radix sort, skipping the digits
+// that every key shares.
+struct KeyedRow {
+  std::uint64_t key;
+  std::uint32_t row;
+};
+void radix_sort(std::vector<KeyedRow>& items);
+// The same for bare keys.
+void radix_sort(std::vector<std::uint64_t>& keys);
 
 // One id per row: rows whose cells have equal value_to_text texts share an id, and ids count up
 // in first-seen order. The texts stay readable through `texts` (the column must outlive them).

@@ -1,16 +1,218 @@
-// The workbook branch of loading. Until the workbook readers exist every workbook answers that it
-// cannot be opened.
-#include "table.h"
+// The workbook branch of load_table: open the workbook in the format its extension names, read
+// one sheet's used range, turn its first row into column names and the rest into columns, and
+// write the texts of date columns in the one date form.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "workbook_reader.h"
 
 namespace rend {
+namespace {
 
-Result<Table> load_workbook(const std::filesystem::path& path, std::optional<std::string_view>,
-                            std::string_view) {
-  return fail(std::string(kCannotOpenExcel) + path.string());
+struct WorkbookFormat {
+  std::string_view extension;
+  std::optional<WorkbookReader> (*open)(WorkbookBytes bytes);
+};
+
+constexpr WorkbookFormat kWorkbookFormats[] = {
+    {"xls", open_xls},
+    {"xlsx", open_xlsx},
+    {"xlsm", open_xlsx},
+    {"xlsb", open_xlsb},
+};
+
+constexpr std::string_view kBlankHeaderPrefix = "Column";
+constexpr double kMillisecondsPerDay = 86'400'000.0;
+// Serial 0 of the 1904 system is serial 1462 of the 1900 system.
+constexpr double k1904Offset = 1462;
+// Dates the 1900 system counts one day too many from 1 March 1900 on (it has a 29 February).
+constexpr double kFirstUnshiftedSerial = 60;
+// The representable dates: years -262144 to 262143.
+constexpr CivilDate kFirstDate{-262144, 1, 1};
+constexpr CivilDate kLastDate{262143, 12, 31};
+constexpr CivilDate kSerialEpoch{1899, 12, 30};
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+  return bytes;
 }
 
-std::vector<std::string> workbook_sheet_names(const std::filesystem::path&, std::string_view) {
-  return {};
+// Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
+// "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
+// name, so a name repeating an earlier one stands for the earlier column.
+void rewrite_date_columns(Table& table) {
+  const std::vector<std::string> names = table.columns;
+  for (const std::string& name : names) {
+    const std::size_t col_idx = *table.find(name);
+    const Column& column = table.column(col_idx);
+    if (infer_dtype(column.cells) != Dtype::kDatetime) continue;
+    ColumnBuilder builder(table.row_count);
+    for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
+      const CellValue& cell = column.cells[row_idx];
+      if (cell.is_text()) {
+        if (const auto date = parse_date(trim_unicode(cell.as_text()))) {
+          const std::string written = format_date(*date);
+          if (written != cell.as_text()) {
+            builder.push_text(written);
+            continue;
+          }
+        }
+      }
+      builder.push_from(column, row_idx);
+    }
+    table.data[col_idx] = builder.finish();
+  }
+}
+
+Table build_table(SheetCells::Range& range) {
+  Table table;
+  const std::vector<std::string> names = unique_headers(header_texts(range.header));
+  table.row_count = range.row_count;
+  for (std::size_t col_idx = 0; col_idx < names.size(); ++col_idx) {
+    table.add_column(names[col_idx], std::move(range.columns[col_idx]));
+  }
+  rewrite_date_columns(table);
+  return table;
+}
+
+}  // namespace
+
+std::string excel_date_text(double serial, DateSystem date_system) {
+  if (!std::isfinite(serial)) return "";
+  double shifted = serial;
+  if (date_system == DateSystem::k1904) shifted += k1904Offset;
+  if (shifted < kFirstUnshiftedSerial) shifted += 1;
+  const double ms = std::round(shifted * kMillisecondsPerDay);  // halves away from zero
+  // Beyond about 2.9e8 years either way the date is out of range anyway; this also keeps the
+  // conversion to an integer defined.
+  if (std::abs(ms) < 9.2e18) {
+    const auto whole_ms = static_cast<std::int64_t>(ms);
+    std::int64_t days = whole_ms / 86'400'000;
+    if (whole_ms % 86'400'000 < 0) --days;  // the date of a time before midnight
+    static const std::int64_t epoch = day_number(kSerialEpoch);
+    static const std::int64_t first = day_number(kFirstDate);
+    static const std::int64_t last = day_number(kLastDate);
+    const std::int64_t day = epoch + days;
+    if (day >= first && day <= last) return format_date(date_from_day_number(day));
+  }
+  return float_text(serial);
+}
+
+std::string cell_to_text(const WorkbookCell& cell, DateSystem date_system) {
+  switch (cell.kind) {
+    case WorkbookCellKind::kInteger:
+      return std::to_string(cell.integer);
+    case WorkbookCellKind::kFloat:
+      return std::isfinite(cell.number) ? float_text(cell.number) : std::string();
+    case WorkbookCellKind::kText:
+    case WorkbookCellKind::kIsoDateTime:
+    case WorkbookCellKind::kIsoDuration:
+      return std::string(cell.text);
+    case WorkbookCellKind::kBoolean:
+      return cell.boolean ? "true" : "false";
+    case WorkbookCellKind::kDateTime:
+      return excel_date_text(cell.number, date_system);
+    case WorkbookCellKind::kError:
+    case WorkbookCellKind::kEmpty:
+      break;
+  }
+  return "";
+}
+
+CellValue cell_to_value(const WorkbookCell& cell, DateSystem date_system, StringArena& arena) {
+  switch (cell.kind) {
+    case WorkbookCellKind::kInteger:
+      return cell.integer >= 0 ? CellValue::uint(static_cast<std::uint64_t>(cell.integer))
+                               : CellValue::sint(cell.integer);
+    case WorkbookCellKind::kFloat:
+      return CellValue::real(cell.number);
+    case WorkbookCellKind::kText:
+    case WorkbookCellKind::kIsoDateTime:
+    case WorkbookCellKind::kIsoDuration:
+      return CellValue::text_ref(arena.add(cell.text));
+    case WorkbookCellKind::kBoolean:
+      return CellValue::boolean(cell.boolean);
+    case WorkbookCellKind::kDateTime:
+      return CellValue::text_ref(arena.add(excel_date_text(cell.number, date_system)));
+    case WorkbookCellKind::kError:
+    case WorkbookCellKind::kEmpty:
+      break;
+  }
+  return CellValue::null();
+}
+
+std::vector<std::string> header_texts(std::span<const CellValue> first_row) {
+  std::vector<std::string> names;
+  names.reserve(first_row.size());
+  for (std::size_t idx = 0; idx < first_row.size(); ++idx) {
+    std::string text = value_to_text(first_row[idx]);
+    if (is_blank(text)) text = std::string(kBlankHeaderPrefix) + std::to_string(idx + 1);
+    names.push_back(std::move(text));
+  }
+  return names;
+}
+
+std::optional<WorkbookReader> open_workbook(WorkbookBytes bytes, std::string_view extension) {
+  for (const WorkbookFormat& format : kWorkbookFormats) {
+    if (format.extension == extension) return format.open(std::move(bytes));
+  }
+  return std::nullopt;
+}
+
+Result<Table> load_workbook_bytes(WorkbookBytes bytes, std::string_view extension,
+                                  std::optional<std::string_view> sheet,
+                                  std::string_view path_text) {
+  std::optional<WorkbookReader> reader = open_workbook(std::move(bytes), extension);
+  if (!reader) return fail(std::string(kCannotOpenExcel) + std::string(path_text));
+
+  const bool named = sheet.has_value() && !sheet->empty();
+  std::size_t sheet_idx = 0;
+  if (named) {
+    const auto found = std::find(reader->sheet_names.begin(), reader->sheet_names.end(), *sheet);
+    if (found == reader->sheet_names.end()) {
+      return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    }
+    sheet_idx = static_cast<std::size_t>(found - reader->sheet_names.begin());
+  } else if (reader->sheet_names.empty()) {
+    return fail(std::string(kNoSheets));
+  }
+
+  SheetCells cells(reader->date_system);
+  SheetCells::Range range;
+  if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
+    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
+    // reader's, which names the file.
+    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    return fail(std::string(kCannotOpenExcel) + std::string(path_text));
+  }
+  return build_table(range);
+}
+
+Result<Table> load_workbook(const std::filesystem::path& path,
+                            std::optional<std::string_view> sheet, std::string_view extension) {
+  std::optional<std::string> bytes = read_file_bytes(path);
+  if (!bytes) return fail(std::string(kCannotOpenExcel) + path.string());
+  return load_workbook_bytes(std::make_shared<const std::string>(std::move(*bytes)), extension,
+                             sheet, path.string());
+}
+
+std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
+                                              std::string_view extension) {
+  std::optional<std::string> bytes = read_file_bytes(path);
+  if (!bytes) return {};
+  std::optional<WorkbookReader> reader =
+      open_workbook(std::make_shared<const std::string>(std::move(*bytes)), extension);
+  if (!reader) return {};
+  return std::move(reader->sheet_names);
 }
 
 }  // namespace rend

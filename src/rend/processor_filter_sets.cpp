@@ -1,0 +1,58 @@
+// Handlers: apply_filter_set (run a filter set from the working table) and adding_new_column_one
+// (add one created column to the working table).
+#include "filter_sets.h"
+#include "processor.h"
+
+namespace rend {
+
+namespace {
+
+constexpr std::string_view kFilterSetNotList = "apply_filter_set must be an array";
+constexpr std::string_view kNewColumnNotText = "adding_new_column_one must be a string";
+constexpr std::string_view kFilterTermsMissing = "filter_terms missing";
+
+}  // namespace
+
+Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& request) {
+  if (!state) return error_reply(kNoMasterFile);
+  const Json& items = request["apply_filter_set"];
+  if (!items.is_array()) return error_reply(kFilterSetNotList);
+  // Every filter set starts again from the working table: results never accumulate.
+  Table table = state->selected_columns.empty()
+                    ? state->working_table
+                    : project_columns(state->working_table, state->selected_columns);
+  apply_filter_entries(table, items);
+  state->current_table = std::move(table);
+  Reply reply = Reply::ok();
+  reply.add("stats",
+            stats_pair(state->current_table.row_count, state->current_table.column_count()));
+  reply.add_raw("data_preview", table_preview(state->current_table));
+  return reply;
+}
+
+Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request) {
+  if (!state) return error_reply(kNoMasterFile);
+  const Json& name_value = request["adding_new_column_one"];
+  if (!name_value.is_string()) return error_reply(kNewColumnNotText);
+  const std::string& name = name_value.get_ref<const std::string&>();
+  std::optional<std::string> constant;
+  if (const auto it = request.find("new_column_value"); it != request.end() && it->is_string()) {
+    const std::string& value = it->get_ref<const std::string&>();
+    if (!value.empty() && value != "None") constant = value;
+  }
+  FilterTerms terms;
+  if (!constant) {
+    const auto it = request.find("filter_terms");
+    if (it == request.end()) return error_reply(kFilterTermsMissing);
+    terms = read_filter_terms(*it);
+  }
+  state->working_table =
+      add_new_column(state->working_table, name,
+                     constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
+  Reply reply = Reply::ok();
+  reply.add_strings("all_cols", state->working_table.columns);
+  reply.add_text("new_col", name);
+  return reply;
+}
+
+}  // namespace rend

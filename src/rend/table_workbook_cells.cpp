@@ -1,0 +1,103 @@
+// SheetCells: the cells of one sheet, collected in reader order and turned into columns.
+#include <algorithm>
+#include <utility>
+
+#include "workbook_reader.h"
+
+namespace rend {
+namespace {
+
+// Columns beyond the widest sheet a spreadsheet program writes (XFD) mean a damaged file.
+constexpr std::uint32_t kMaxColumns = 16384;
+// Empty cells inside the used range cost as much as full ones. A range may always hold this many
+// cells, and beyond it up to kSparseFactor times the cells the sheet really holds: a sheet with
+// cells only at A1 and XFD1048576 is refused instead of allocating 17 billion cells.
+constexpr std::size_t kBaseAllowance = std::size_t{4} << 20;
+constexpr std::size_t kSparseFactor = 32;
+
+}  // namespace
+
+SheetCells::SheetCells(DateSystem date_system)
+    : date_system_(date_system), arena_(std::make_shared<StringArena>()) {}
+
+std::size_t SheetCells::allowance() const { return kBaseAllowance + kSparseFactor * present_; }
+
+void SheetCells::keep(std::shared_ptr<const void> storage) {
+  owners_.push_back(std::move(storage));
+}
+
+CellValue SheetCells::to_value(const WorkbookCell& cell) {
+  if (cell.stable_text) return CellValue::text_ref(cell.text);
+  return cell_to_value(cell, date_system_, *arena_);
+}
+
+bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& cell) {
+  if (cell.kind == WorkbookCellKind::kEmpty) return true;
+  if (col >= kMaxColumns) return false;
+  const CellValue value = to_value(cell);
+  if (present_ == 0) {
+    base_row_ = min_row_ = max_row_ = row;
+    min_col_ = max_col_ = col;
+  } else {
+    min_row_ = std::min(min_row_, row);
+    max_row_ = std::max(max_row_, row);
+    min_col_ = std::min(min_col_, col);
+    max_col_ = std::max(max_col_, col);
+  }
+  ++present_;
+  if (row < base_row_) {  // rows out of order: rare, kept aside and placed by finish()
+    stragglers_.push_back({row, col, value});
+    return true;
+  }
+  if (col >= columns_.size()) columns_.resize(col + 1);
+  std::vector<CellValue>& column = columns_[col];
+  const std::size_t offset = row - base_row_;
+  if (offset >= column.size()) {
+    const std::size_t grow = offset + 1 - column.size();
+    if (slots_ + grow > allowance()) return false;
+    slots_ += grow;
+    column.resize(offset + 1);
+  }
+  column[offset] = value;
+  return true;
+}
+
+bool SheetCells::finish(Range& range) {
+  range = Range{};
+  if (present_ == 0) return true;
+  const std::size_t height = std::size_t{max_row_} - min_row_ + 1;
+  const std::size_t width = std::size_t{max_col_} - min_col_ + 1;
+  if (height > allowance() / width) return false;
+  const std::size_t shift = base_row_ - min_row_;
+
+  std::vector<std::vector<CellValue>> full(width);
+  for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+    const std::size_t col = min_col_ + col_idx;
+    std::vector<CellValue>& cells = full[col_idx];
+    if (col < columns_.size()) cells = std::move(columns_[col]);
+    if (shift > 0) cells.insert(cells.begin(), shift, CellValue{});
+    cells.resize(height);
+  }
+  for (const Straggler& straggler : stragglers_) {
+    full[straggler.col - min_col_][straggler.row - min_row_] = straggler.value;
+  }
+  columns_.clear();
+  stragglers_.clear();
+
+  std::vector<std::shared_ptr<const void>> owners = owners_;
+  owners.push_back(arena_);
+  range.row_count = height - 1;
+  range.header.reserve(width);
+  range.columns.reserve(width);
+  for (std::vector<CellValue>& cells : full) {
+    range.header.push_back(cells.front());
+    cells.erase(cells.begin());
+    auto column = std::make_shared<Column>();
+    column->cells = std::move(cells);
+    column->owners = owners;
+    range.columns.push_back(std::move(column));
+  }
+  return true;
+}
+
+}  // namespace rend

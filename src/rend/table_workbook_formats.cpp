@@ -1,0 +1,133 @@
+// Number formats that make a number a date-time, and the text decoding shared by the readers.
+#include <cmath>
+
+#include "workbook_reader.h"
+
+namespace rend {
+namespace {
+
+char ascii_lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
+
+// "[h]", "[mm]", "[ss]": elapsed-time markers, the only brackets that make a format a time.
+bool is_elapsed_time_bracket(std::string_view inside) {
+  if (inside.empty()) return false;
+  const char first = ascii_lower(inside.front());
+  if (first != 'h' && first != 'm' && first != 's') return false;
+  for (char ch : inside) {
+    if (ascii_lower(ch) != first) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_date_format_code(std::string_view code) {
+  std::size_t pos = 0;
+  while (pos < code.size()) {
+    const char ch = code[pos];
+    switch (ch) {
+      case '"': {  // quoted literal text
+        const std::size_t close = code.find('"', pos + 1);
+        if (close == std::string_view::npos) return false;
+        pos = close + 1;
+        continue;
+      }
+      case '\\':  // escaped character
+      case '_':   // space as wide as the next character
+      case '*':   // repeat the next character
+        pos += 2;
+        continue;
+      case '[': {  // colour, condition, locale, or elapsed time
+        const std::size_t close = code.find(']', pos + 1);
+        if (close == std::string_view::npos) return false;
+        if (is_elapsed_time_bracket(code.substr(pos + 1, close - pos - 1))) return true;
+        pos = close + 1;
+        continue;
+      }
+      default:
+        break;
+    }
+    switch (ascii_lower(ch)) {
+      case 'd':
+      case 'm':
+      case 'y':
+      case 'h':
+      case 's':
+        return true;
+      default:
+        break;
+    }
+    ++pos;
+  }
+  return false;
+}
+
+bool is_builtin_date_format(std::uint32_t format_id) {
+  return (format_id >= 14 && format_id <= 22) || (format_id >= 27 && format_id <= 36) ||
+         (format_id >= 45 && format_id <= 47) || (format_id >= 50 && format_id <= 58);
+}
+
+std::vector<bool> date_styles_from_formats(const std::vector<std::uint32_t>& style_formats,
+                                           const std::map<std::uint32_t, std::string>& custom) {
+  std::vector<bool> dates;
+  dates.reserve(style_formats.size());
+  for (const std::uint32_t format_id : style_formats) {
+    const auto found = custom.find(format_id);
+    dates.push_back(found != custom.end() ? is_date_format_code(found->second)
+                                          : is_builtin_date_format(format_id));
+  }
+  return dates;
+}
+
+WorkbookCell number_cell(double value, bool date_format) {
+  if (date_format && std::isfinite(value)) return WorkbookCell::make_date_time(value);
+  return WorkbookCell::make_float(value);
+}
+
+WorkbookCell integer_cell(std::int64_t value, bool date_format) {
+  if (date_format) return WorkbookCell::make_date_time(static_cast<double>(value));
+  return WorkbookCell::make_integer(value);
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    code_point = 0xFFFD;
+  }
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+void append_utf16le(std::string& out, std::string_view bytes) {
+  const std::size_t units = bytes.size() / 2;
+  auto unit_at = [&](std::size_t idx) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * idx]) |
+                                 (static_cast<unsigned char>(bytes[2 * idx + 1]) << 8));
+  };
+  for (std::size_t idx = 0; idx < units; ++idx) {
+    const char32_t unit = unit_at(idx);
+    if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && idx + 1 < units && unit_at(idx + 1) >= 0xDC00 &&
+               unit_at(idx + 1) <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unit_at(idx + 1) - 0xDC00));
+      ++idx;
+    } else {
+      append_utf8(out, unit);  // a lone surrogate becomes U+FFFD there
+    }
+  }
+}
+
+}  // namespace rend

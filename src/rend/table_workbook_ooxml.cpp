@@ -1,0 +1,65 @@
+// Shared pieces of the xlsx and xlsb readers.
+#include "table_workbook_ooxml.h"
+
+namespace rend {
+namespace {
+
+int hex_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// The code unit of an "_xHHHH_" escape at `pos`, or -1.
+long escape_at(std::string_view text, std::size_t pos) {
+  if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_') {
+    return -1;
+  }
+  long unit = 0;
+  for (std::size_t idx = pos + 2; idx < pos + 6; ++idx) {
+    const int digit = hex_digit(text[idx]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+}  // namespace
+
+void unescape_ooxml_text(std::string& text) {
+  if (text.find("_x") == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::string units;  // a run of escapes as UTF-16LE, so that surrogate pairs join
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const long unit = escape_at(text, pos);
+    if (unit < 0) {
+      append_utf16le(out, units);
+      units.clear();
+      out.push_back(text[pos++]);
+      continue;
+    }
+    units.push_back(static_cast<char>(unit & 0xFF));
+    units.push_back(static_cast<char>(unit >> 8));
+    pos += 7;
+  }
+  append_utf16le(out, units);
+  text = std::move(out);
+}
+
+std::string sheet_part_for(const std::vector<Relationship>& relationships, std::string_view id) {
+  for (const Relationship& relationship : relationships) {
+    if (relationship.id == id) return relationship.target;
+  }
+  return "";
+}
+
+std::string related_part(const std::vector<Relationship>& relationships, std::string_view kind,
+                         std::string_view workbook_part, std::string_view fallback_file) {
+  if (auto target = relationship_target(relationships, kind)) return std::move(*target);
+  return resolve_target(workbook_part, fallback_file);
+}
+
+}  // namespace rend

@@ -1,0 +1,114 @@
+#pragma once
+// What the xlsx and xlsb readers share: the shared-string table, the cell styles that make a
+// number a date, and finding the parts a workbook relates to.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table_workbook_zip.h"
+
+namespace rend {
+
+// The workbook's shared strings, in order. Cells refer to them by index; the cells of a loaded
+// table point into this storage (SheetCells::keep).
+class SharedStrings {
+ public:
+  void add(std::string_view text) { items_.push_back(arena_.add(text)); }
+  std::size_t size() const { return items_.size(); }
+  std::string_view operator[](std::size_t idx) const { return items_[idx]; }
+
+ private:
+  StringArena arena_;
+  std::vector<std::string_view> items_;
+};
+
+// Decodes the "_xHHHH_" escapes of Office Open XML strings in place: "a_x000D_b" holds a
+// carriage return; "_x005F_" is an underscore, so "_x005F_x000D_" stays the text "_x000D_".
+void unescape_ooxml_text(std::string& text);
+
+// The part of the sheet with this relationship id, or "" when there is none.
+std::string sheet_part_for(const std::vector<Relationship>& relationships, std::string_view id);
+// The part of the given relationship kind ("sharedStrings", "styles"), else `fallback_file` next
+// to the workbook part.
+std::string related_part(const std::vector<Relationship>& relationships, std::string_view kind,
+                         std::string_view workbook_part, std::string_view fallback_file);
+
+// A package workbook (xlsx or xlsb): the parts found when it is opened, with the shared strings
+// and cell styles loaded on first use. `Format` supplies, for its kind of part:
+//   static bool parse(ZipPackage&, std::uint64_t part_index, Handler&);
+//   the handlers WorkbookHandler (names, relationship_ids, date1904), StringsHandler
+//   {SharedStrings*}, StylesHandler (xf_formats, custom_formats) and SheetHandler {SheetCells&,
+//   const SharedStrings&, const std::vector<bool>& date_styles};
+//   the part names kWorkbookFallback, kStringsFile and kStylesFile.
+template <typename Format>
+class PackageWorkbook {
+ public:
+  static std::optional<WorkbookReader> open(WorkbookBytes bytes) {
+    auto book = std::make_shared<PackageWorkbook>();
+    book->package_ = ZipPackage::open(std::move(bytes));
+    if (!book->package_) return std::nullopt;
+    const auto workbook_part = main_part(*book->package_, Format::kWorkbookFallback);
+    if (!workbook_part) return std::nullopt;
+    typename Format::WorkbookHandler workbook;
+    if (!Format::parse(*book->package_, *book->package_->find(*workbook_part), workbook)) {
+      return std::nullopt;
+    }
+    const auto relationships = read_relationships(*book->package_, *workbook_part);
+    if (!relationships) return std::nullopt;
+
+    WorkbookReader reader;
+    reader.date_system = workbook.date1904 ? DateSystem::k1904 : DateSystem::k1900;
+    reader.sheet_names = std::move(workbook.names);
+    for (const std::string& id : workbook.relationship_ids) {
+      book->sheet_parts_.push_back(sheet_part_for(*relationships, id));
+    }
+    book->strings_part_ =
+        related_part(*relationships, "sharedStrings", *workbook_part, Format::kStringsFile);
+    book->styles_part_ =
+        related_part(*relationships, "styles", *workbook_part, Format::kStylesFile);
+    reader.read_sheet = [book](std::size_t sheet_idx, SheetCells& cells) {
+      return book->read_sheet(sheet_idx, cells);
+    };
+    return reader;
+  }
+
+ private:
+  bool load_strings_and_styles() {
+    if (loaded_) return true;
+    strings_ = std::make_shared<SharedStrings>();
+    if (const auto index = package_->find(strings_part_)) {
+      typename Format::StringsHandler handler{strings_.get()};
+      if (!Format::parse(*package_, *index, handler)) return false;
+    }
+    if (const auto index = package_->find(styles_part_)) {
+      typename Format::StylesHandler handler;
+      if (!Format::parse(*package_, *index, handler)) return false;
+      date_styles_ = date_styles_from_formats(handler.xf_formats, handler.custom_formats);
+    }
+    loaded_ = true;
+    return true;
+  }
+
+  bool read_sheet(std::size_t sheet_idx, SheetCells& cells) {
+    if (sheet_idx >= sheet_parts_.size() || sheet_parts_[sheet_idx].empty()) return false;
+    const auto index = package_->find(sheet_parts_[sheet_idx]);
+    if (!index || !load_strings_and_styles()) return false;
+    cells.keep(strings_);
+    typename Format::SheetHandler handler{cells, *strings_, date_styles_};
+    return Format::parse(*package_, *index, handler);
+  }
+
+  std::unique_ptr<ZipPackage> package_;
+  std::vector<std::string> sheet_parts_;  // "" when a sheet's part is unknown
+  std::string strings_part_;
+  std::string styles_part_;
+  bool loaded_ = false;
+  std::shared_ptr<SharedStrings> strings_;
+  std::vector<bool> date_styles_;
+};
+
+}  // namespace rend

@@ -1,0 +1,200 @@
+// Zip packages for the xlsx and xlsb readers: parts by name, relationships, bounded inflating.
+#include "table_workbook_zip.h"
+
+#include <zip.h>
+
+namespace rend {
+namespace {
+
+constexpr std::uint64_t kInflateBase = std::uint64_t{64} << 20;
+constexpr std::uint64_t kInflateFactor = 100;
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::string_view kRelationshipsDir = "_rels/";
+constexpr std::string_view kRelationshipsSuffix = ".rels";
+constexpr std::string_view kOfficeDocument = "officeDocument";
+
+std::string normalise_part_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char ch : name) {
+    if (ch == '\\') ch = '/';
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    out.push_back(ch);
+  }
+  const std::size_t first = out.find_first_not_of('/');
+  return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+std::string relationships_part(std::string_view part) {
+  const std::size_t slash = part.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? "" : part.substr(0, slash + 1);
+  const std::string_view file = slash == std::string_view::npos ? part : part.substr(slash + 1);
+  return std::string(dir) + std::string(kRelationshipsDir) + std::string(file) +
+         std::string(kRelationshipsSuffix);
+}
+
+struct RelationshipsHandler {
+  std::vector<Relationship>* out;
+  std::string_view source_part;
+  bool start(std::string_view name, const char** attrs) {
+    if (name != "Relationship") return true;
+    const auto mode = xml_attribute(attrs, "TargetMode");
+    if (mode && *mode == "External") return true;
+    const auto id = xml_attribute(attrs, "Id");
+    const auto type = xml_attribute(attrs, "Type");
+    const auto target = xml_attribute(attrs, "Target");
+    if (!id || !target) return true;
+    out->push_back(
+        {std::string(*id), std::string(type.value_or("")), resolve_target(source_part, *target)});
+    return true;
+  }
+  bool end(std::string_view) { return true; }
+  void text(std::string_view) {}
+};
+
+}  // namespace
+
+namespace detail {
+XML_Parser new_xml_parser() {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (parser == nullptr) return nullptr;
+  XML_UseParserAsHandlerArg(parser);
+  XML_SetStartDoctypeDeclHandler(
+      parser, [](void* arg, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        XML_StopParser(static_cast<XML_Parser>(arg), XML_FALSE);
+      });
+  return parser;
+}
+}  // namespace detail
+
+ZipPackage::ZipPackage(WorkbookBytes bytes, zip_t* zip)
+    : bytes_(std::move(bytes)),
+      zip_(zip),
+      inflate_left_(kInflateBase + kInflateFactor * bytes_->size()),
+      chunk_(kChunkSize) {
+  const zip_int64_t count = zip_get_num_entries(zip_, 0);
+  for (zip_int64_t idx = 0; idx < count; ++idx) {
+    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(idx), ZIP_FL_ENC_RAW);
+    if (name != nullptr) names_.emplace(normalise_part_name(name), static_cast<std::uint64_t>(idx));
+  }
+}
+
+ZipPackage::~ZipPackage() { zip_discard(zip_); }
+
+std::unique_ptr<ZipPackage> ZipPackage::open(WorkbookBytes bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
+  if (source == nullptr) {
+    zip_error_fini(&error);
+    return nullptr;
+  }
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (zip == nullptr) {
+    zip_source_free(source);
+    return nullptr;
+  }
+  return std::unique_ptr<ZipPackage>(new ZipPackage(std::move(bytes), zip));
+}
+
+std::optional<std::uint64_t> ZipPackage::find(std::string_view name) const {
+  const auto found = names_.find(normalise_part_name(name));
+  if (found == names_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume) {
+  zip_file_t* file = zip_fopen_index(zip_, index, 0);
+  if (file == nullptr) return false;
+  bool ok = true;
+  while (ok) {
+    const zip_int64_t got = zip_fread(file, chunk_.data(), chunk_.size());
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    const auto size = static_cast<std::uint64_t>(got);
+    if (size > inflate_left_) {
+      ok = false;
+      break;
+    }
+    inflate_left_ -= size;
+    ok = consume(std::string_view(chunk_.data(), static_cast<std::size_t>(size)));
+  }
+  zip_fclose(file);
+  return ok;
+}
+
+bool ZipPackage::read(std::uint64_t index, std::string& out) {
+  out.clear();
+  return stream(index, [&](std::string_view chunk) {
+    out.append(chunk);
+    return true;
+  });
+}
+
+std::string resolve_target(std::string_view source_part, std::string_view target) {
+  std::string joined;
+  if (!target.empty() && (target.front() == '/' || target.front() == '\\')) {
+    joined = std::string(target.substr(1));
+  } else {
+    const std::size_t slash = source_part.rfind('/');
+    if (slash != std::string_view::npos) joined = std::string(source_part.substr(0, slash + 1));
+    joined += target;
+  }
+  std::vector<std::string_view> segments;
+  std::string_view rest(joined);
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find_first_of("/\\");
+    const std::string_view segment = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out;
+  for (const std::string_view segment : segments) {
+    if (!out.empty()) out.push_back('/');
+    out += segment;
+  }
+  return out;
+}
+
+std::optional<std::vector<Relationship>> read_relationships(ZipPackage& package,
+                                                            std::string_view part) {
+  std::vector<Relationship> relationships;
+  const auto index = package.find(relationships_part(part));
+  if (!index) return relationships;
+  RelationshipsHandler handler{&relationships, part};
+  if (!parse_xml_part(package, *index, handler)) return std::nullopt;
+  return relationships;
+}
+
+std::optional<std::string> relationship_target(const std::vector<Relationship>& relationships,
+                                               std::string_view kind) {
+  for (const Relationship& relationship : relationships) {
+    const std::string_view type = relationship.type;
+    if (type.size() > kind.size() && type.ends_with(kind) &&
+        type[type.size() - kind.size() - 1] == '/') {
+      return relationship.target;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> main_part(ZipPackage& package, std::string_view fallback) {
+  const auto relationships = read_relationships(package, "");
+  if (relationships) {
+    const auto target = relationship_target(*relationships, kOfficeDocument);
+    if (target && package.find(*target)) return target;
+  }
+  if (package.find(fallback)) return std::string(fallback);
+  return std::nullopt;
+}
+
+}  // namespace rend

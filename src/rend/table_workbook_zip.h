@@ -1,0 +1,127 @@
+#pragma once
+// The package layer of the xlsx and xlsb readers: a zip archive held in memory, its parts by
+// name, the relationships between parts, and a streaming XML parse of one part.
+#include <expat.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook_reader.h"
+
+typedef struct zip zip_t;
+
+namespace rend {
+
+class ZipPackage {
+ public:
+  // Nothing when the bytes are not a zip archive.
+  static std::unique_ptr<ZipPackage> open(WorkbookBytes bytes);
+  ~ZipPackage();
+  ZipPackage(const ZipPackage&) = delete;
+  ZipPackage& operator=(const ZipPackage&) = delete;
+
+  // The part of this name, compared without letter case, '\' read as '/', a leading '/' ignored.
+  std::optional<std::uint64_t> find(std::string_view name) const;
+  // Streams the part's bytes to `consume` in chunks. False when the part cannot be inflated
+  // completely (damaged, encrypted), when `consume` returns false, or when the package has
+  // inflated more than its allowance (a zip bomb): 64 MiB plus 100 times the archive's size over
+  // all the parts read.
+  bool stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume);
+  // The whole part into `out`, under the same allowance.
+  bool read(std::uint64_t index, std::string& out);
+
+ private:
+  ZipPackage(WorkbookBytes bytes, zip_t* zip);
+  WorkbookBytes bytes_;
+  zip_t* zip_;
+  std::unordered_map<std::string, std::uint64_t> names_;
+  std::uint64_t inflate_left_;
+  std::vector<char> chunk_;
+};
+
+struct Relationship {
+  std::string id;
+  std::string type;
+  std::string target;  // the part name, resolved against the part that holds the relationship
+};
+
+// The relationships of `part` (read from its "_rels/<name>.rels"; "" for the package's own). An
+// empty list when there are none; nothing when the relationships part is damaged.
+std::optional<std::vector<Relationship>> read_relationships(ZipPackage& package,
+                                                            std::string_view part);
+// The target of the first relationship whose type ends in "/" + `kind` ("/sharedStrings").
+std::optional<std::string> relationship_target(const std::vector<Relationship>& relationships,
+                                               std::string_view kind);
+// "worksheets/sheet1.xml" from "xl/workbook.xml" gives "xl/worksheets/sheet1.xml"; a target that
+// starts with "/" is taken from the package root; "." and ".." segments are resolved.
+std::string resolve_target(std::string_view source_part, std::string_view target);
+// The package's main part (the officeDocument relationship), else `fallback`; nothing when that
+// part does not exist.
+std::optional<std::string> main_part(ZipPackage& package, std::string_view fallback);
+
+// An element or attribute name without its namespace prefix ("x:c" gives "c").
+inline std::string_view local_name(const char* name) {
+  std::string_view text(name);
+  const std::size_t colon = text.rfind(':');
+  return colon == std::string_view::npos ? text : text.substr(colon + 1);
+}
+
+// The value of the attribute with this local name, or nothing.
+inline std::optional<std::string_view> xml_attribute(const char** attrs, std::string_view name) {
+  for (; attrs[0] != nullptr; attrs += 2) {
+    if (local_name(attrs[0]) == name) return std::string_view(attrs[1]);
+  }
+  return std::nullopt;
+}
+
+namespace detail {
+// A parser whose handlers get the parser itself as their first argument, with document type
+// declarations refused.
+XML_Parser new_xml_parser();
+}  // namespace detail
+
+// Parses one XML part with expat, streaming. The handler has
+//   bool start(std::string_view local_name, const char** attrs);
+//   bool end(std::string_view local_name);
+//   void text(std::string_view data);
+// and stops the parse (making it fail) by returning false. A package part never has a document
+// type declaration; refusing them rules out entity expansion.
+template <typename Handler>
+bool parse_xml_part(ZipPackage& package, std::uint64_t index, Handler& handler) {
+  XML_Parser parser = detail::new_xml_parser();
+  if (parser == nullptr) return false;
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> owner(parser, XML_ParserFree);
+  XML_SetUserData(parser, &handler);
+  XML_SetElementHandler(
+      parser,
+      [](void* arg, const XML_Char* name, const XML_Char** attrs) {
+        auto parser = static_cast<XML_Parser>(arg);
+        if (!static_cast<Handler*>(XML_GetUserData(parser))->start(local_name(name), attrs)) {
+          XML_StopParser(parser, XML_FALSE);
+        }
+      },
+      [](void* arg, const XML_Char* name) {
+        auto parser = static_cast<XML_Parser>(arg);
+        if (!static_cast<Handler*>(XML_GetUserData(parser))->end(local_name(name))) {
+          XML_StopParser(parser, XML_FALSE);
+        }
+      });
+  XML_SetCharacterDataHandler(parser, [](void* arg, const XML_Char* text, int length) {
+    auto parser = static_cast<XML_Parser>(arg);
+    static_cast<Handler*>(XML_GetUserData(parser))
+        ->text(std::string_view(text, static_cast<std::size_t>(length)));
+  });
+  const bool streamed = package.stream(index, [&](std::string_view chunk) {
+    return XML_Parse(parser, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE) ==
+           XML_STATUS_OK;
+  });
+  return streamed && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+}
+
+}  // namespace rend
