@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"about", false, false, {}, "open-about"},
                       MenuCase{"Exit", false, false, {}, nullptr},
                       MenuCase{"Manual", false, false, {}, nullptr},
-                      MenuCase{"documentation", false, false, {}, nullptr}));
+                      MenuCase{"documentation", false, false, {}, nullptr}),
+    [](const auto& info) { return host::testing::case_name(info.index, info.param.id); });
 
 TEST(MenuEvents, FullscreenTwiceReturnsToTheWindowedMode) {
   TestApp test = set_up_shell_app();
@@ -201,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "it"},
         BridgeCase{"plugin:os|platform", host::Json::object(), false,
                    "plugin:os|platform not allowed: the window \"main\" has no permission for "
-                   "it"}));
+                   "it"}),
+    [](const auto& info) { return host::testing::case_name(info.index, info.param.command); });
 
 TEST(CallBackend, BeforeSetupTheStateIsMissing) {
   TestApp test = shell_app();

@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"label", "main"}},
                    {},
                    "plugin:window|close not allowed: the window \"main\" has no permission for "
-                   "it"}));
+                   "it"}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.command); });
 
 TEST(Permissions, OnlyLocalPagesOfTheWindowMainMayCall) {
   TestApp test = services_app();
@@ -230,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShellCase{"/bin/sh", ""}, ShellCase{"/no/such/folder", ""},
                       ShellCase{"relative/folder", ""}, ShellCase{"file:///tmp", ""},
                       ShellCase{"javascript:alert(1)", ""}, ShellCase{"https://", ""},
-                      ShellCase{"https://exa mple.com", ""}, ShellCase{"", ""}));
+                      ShellCase{"https://exa mple.com", ""}, ShellCase{"", ""}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.target); });
 
 TEST(ShellOpen, HandsTheCheckedAddressToTheRuntime) {
   TestApp test = services_app();

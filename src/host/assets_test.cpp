@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/legal", "/legal/index.html"}, PathCase{"/404", "/404.html"},
         PathCase{"/about", "/index.html"}, PathCase{"/assets/app.js", "/assets/app.js"},
         PathCase{"/assets/missing.js", "/index.html"}, PathCase{"/a%20b.txt", "/a b.txt"},
-        PathCase{"/manual%2Findex.html", "/manual/index.html"}));
+        PathCase{"/manual%2Findex.html", "/manual/index.html"}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST(ServeAsset, NothingWhenEvenTheMainPageIsMissing) {
   MapSource empty(Files{{"/other.html", "x"}});

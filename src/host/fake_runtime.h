@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for the host: a runtime with one recording window, a page that records its
 // callbacks, and a helper that invokes a command and waits for its answer.
+#include <cctype>
 #include <future>
 #include <map>
 #include <mutex>
@@ -164,6 +165,14 @@ inline Answer call(App& app, std::string command, Json args,
         promise->set_value(std::move(out));
       }));
   return future.get();
+}
+
+// A readable name for a parameterised case: its index and `text` with only letters and digits.
+inline std::string case_name(std::size_t index, std::string_view text) {
+  std::string name = std::to_string(index);
+  if (!text.empty()) name += "_";
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 }  // namespace host::testing

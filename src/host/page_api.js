@@ -59,14 +59,15 @@
     });
   }
 
-  const api = Object.freeze({
+  // The object stays open: tests may wrap its methods. The global itself cannot be replaced.
+  const api = {
     invoke,
     transformCallback,
     unregisterCallback,
     os: Object.freeze(os),
     __resolve: resolveCall,
     __runCallback: runCallback,
-  });
+  };
   Object.defineProperty(window, "__SORVEL__", { value: api, writable: false, configurable: false });
   if (transport.start) transport.start(runCallback);
 })

@@ -59,15 +59,15 @@ TEST_P(SemVerOrder, NewerIsGreater) {
   EXPECT_GT(*newer, *older);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, SemVerOrder,
-                         ::testing::Values(VersionCase{"1.0.1", "1.0.2"},
-                                           VersionCase{"1.0.9", "1.0.10"},
-                                           VersionCase{"1.9.0", "2.0.0"},
-                                           VersionCase{"1.0.2-rc.1", "1.0.2"},
-                                           VersionCase{"1.0.2-alpha", "1.0.2-alpha.1"},
-                                           VersionCase{"1.0.2-alpha.2", "1.0.2-alpha.10"},
-                                           VersionCase{"1.0.2-2", "1.0.2-alpha"},
-                                           VersionCase{"v1.0.1", "1.0.2+build.5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SemVerOrder,
+    ::testing::Values(VersionCase{"1.0.1", "1.0.2"}, VersionCase{"1.0.9", "1.0.10"},
+                      VersionCase{"1.9.0", "2.0.0"}, VersionCase{"1.0.2-rc.1", "1.0.2"},
+                      VersionCase{"1.0.2-alpha", "1.0.2-alpha.1"},
+                      VersionCase{"1.0.2-alpha.2", "1.0.2-alpha.10"},
+                      VersionCase{"1.0.2-2", "1.0.2-alpha"},
+                      VersionCase{"v1.0.1", "1.0.2+build.5"}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.newer); });
 
 TEST(SemVer, ParsesAndRefuses) {
   EXPECT_EQ(SemVer::parse("1.0.2+build")->text(), "1.0.2");

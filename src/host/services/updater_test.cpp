@@ -216,7 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The update was signed with another key than the one this build trusts"},
         RefusedCase{"comment", "trusted",
                     "The signature of the update does not verify: its trusted comment was "
-                    "changed"}));
+                    "changed"}),
+    [](const auto& info) {
+      return testing::case_name(info.index, std::string(info.param.variant) + "_" + info.param.key);
+    });
 
 TEST_F(UpdaterTest, NoUpdateWhenTheReleaseIsNotNewer) {
   auto test = updater_app("old");
