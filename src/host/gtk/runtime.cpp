@@ -408,6 +408,13 @@ class GtkRuntime final : public Runtime {
 
   GtkWidget* build_menu_bar(const Menu& menu) {
     GtkWidget* bar = gtk_menu_bar_new();
+    // The window is transparent where nothing paints; the menu bar paints the theme's background.
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, "menubar { background-color: @theme_bg_color; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
     GtkAccelGroup* accelerators = gtk_accel_group_new();
     gtk_window_add_accel_group(window_, accelerators);
     for (const Submenu& submenu : menu.submenus) {
