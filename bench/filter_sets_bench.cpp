@@ -24,10 +24,9 @@ const rend::Table& loaded_table() {
 }
 
 void report(benchmark::State& state, const rend::Table& result) {
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(loaded_table().row_count) *
-                             static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(
+      static_cast<double>(loaded_table().row_count) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
   state.counters["rows_out"] = static_cast<double>(result.row_count);
 }
 
@@ -38,29 +37,37 @@ void BM_filter_set_five(benchmark::State& state) {
     {"column": "name", "name": "replace", "value": "oak:Oak tree, river:River"},
     {"column": "quantity", "name": "math", "value": "*1.5"},
     {"column": "code", "name": "delete duplicates", "value": ""}])");
+  const rend::Table& table = loaded_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
-    result = loaded_table();
+    result = table;
     rend::apply_filter_entries(result, items);
     benchmark::DoNotOptimize(result.data.data());
   }
   report(state, result);
 }
-BENCHMARK(BM_filter_set_five)->Name("filter_set_five")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_filter_set_five)
+    ->Name("filter_set_five")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_joined_column(benchmark::State& state) {
   rend::FilterTerms terms;
   terms.from_col = "from_columns";
   terms.populate_cols = {"code", "name", "city"};
   terms.col_seperator = " / ";
+  const rend::Table& table = loaded_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
-    result = rend::add_new_column(loaded_table(), "joined", std::nullopt, terms);
+    result = rend::add_new_column(table, "joined", std::nullopt, terms);
     benchmark::DoNotOptimize(result.data.data());
   }
   report(state, result);
 }
-BENCHMARK(BM_joined_column)->Name("new_column_joined")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_joined_column)
+    ->Name("new_column_joined")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_conditional_column(benchmark::State& state) {
   rend::FilterTerms terms;
@@ -69,9 +76,10 @@ void BM_conditional_column(benchmark::State& state) {
   terms.filter_value = "5000";
   terms.true_value = "expensive";
   terms.false_value = "cheap";
+  const rend::Table& table = loaded_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
-    result = rend::add_new_column(loaded_table(), "band", std::nullopt, terms);
+    result = rend::add_new_column(table, "band", std::nullopt, terms);
     benchmark::DoNotOptimize(result.data.data());
   }
   report(state, result);

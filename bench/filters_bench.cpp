@@ -104,16 +104,19 @@ void register_benchmarks() {
   for (const FilterWorkload& workload : kFilterWorkloads) {
     benchmark::RegisterBenchmark(workload.name, BM_filter, workload)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MinTime(2.0);
   }
   for (const SortWorkload& workload : kSortWorkloads) {
     benchmark::RegisterBenchmark(workload.name, BM_sort, workload.column)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MinTime(2.0);
   }
   benchmark::RegisterBenchmark("column_info_curr", BM_column_info_curr)
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+      ->UseRealTime()
+      ->MinTime(2.0);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ import { join } from 'node:path';
 
 import { DuckDBInstance } from '@duckdb/node-api';
 
+import { filterWorkloads } from './duckdb_filters.mjs';
+
 const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
 
 function sqlText(value) {
@@ -67,6 +69,7 @@ const workloads = {
   query_pivot_totals: query('PIVOT master ON city USING sum(price) GROUP BY name'),
   query_where_or: query("SELECT * FROM master WHERE city = 'Berlin' OR price > 9000"),
   query_order_two_keys: query('SELECT * FROM master ORDER BY city, price DESC'),
+  ...filterWorkloads,
 };
 
 if (!workload || !file) {

@@ -17,6 +17,8 @@ import time
 
 import pandas as pd
 
+from pandas_filters import FILTER_WORKLOADS
+
 
 def load(path):
     """The master_file load: the whole csv into a data frame."""
@@ -83,6 +85,8 @@ WORKLOADS = {
     "save_xlsx": Prepared(pd.read_csv,
                           save_to("xlsx", lambda frame, out: frame.to_excel(out, index=False)),
                           repetitions=1),
+    # Filters, sorts and column information on the loaded frame (pandas_filters.py).
+    **{name: Prepared(*steps) for name, steps in FILTER_WORKLOADS.items()},
 }
 
 

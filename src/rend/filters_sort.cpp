@@ -60,15 +60,20 @@ void merge_sort(std::vector<T>& items, Less less) {
   }
 }
 
-// What column_sort_less reads from one non-blank cell.
-struct SortKey {
-  std::string_view text;     // lower-cased cell text (filled only where texts are compared)
-  std::uint64_t prefix = 0;  // its first 8 bytes, big-endian, for a quick byte comparison
+// What column_sort_less reads from one non-blank cell besides its text.
+struct CellKey {
   double number = 0;
   std::int64_t date = 0;
   std::uint32_t row = 0;
   bool has_number = false;
   bool has_date = false;
+};
+
+// A cell key with the lower-cased cell text, for comparisons that may need it.
+struct SortKey {
+  CellKey cell;
+  std::string_view text;
+  std::uint64_t prefix = 0;  // the text's first 8 bytes, big-endian, for a quick comparison
 };
 
 std::uint64_t text_prefix(std::string_view text) {
@@ -91,18 +96,19 @@ int compare_values(T a, T b) {
 }
 
 bool key_less(const SortKey& a, const SortKey& b, bool ascending) {
-  if (a.has_number && b.has_number) {
-    if (a.number < b.number) return ascending;
-    if (a.number > b.number) return !ascending;
+  if (a.cell.has_number && b.cell.has_number) {
+    if (a.cell.number < b.cell.number) return ascending;
+    if (a.cell.number > b.cell.number) return !ascending;
     return false;
   }
-  int order = a.has_date && b.has_date ? compare_values(a.date, b.date) : compare_texts(a, b);
+  int order = a.cell.has_date && b.cell.has_date ? compare_values(a.cell.date, b.cell.date)
+                                                 : compare_texts(a, b);
   if (!ascending) order = -order;
   return order < 0;
 }
 
 // Number and date key of a non-blank cell.
-void read_number_and_date(const CellValue& cell, SortKey& key) {
+void read_number_and_date(const CellValue& cell, CellKey& key) {
   if (auto number = cell_number(cell)) {
     key.has_number = true;
     key.number = *number;
@@ -166,7 +172,7 @@ std::uint64_t date_order(std::int64_t value) {
 
 // Plain texts (no cell a number or a date): each distinct cell text is lower-cased once, the
 // distinct texts are sorted, and the rows are ordered by the rank of their text.
-std::vector<RadixItem> text_rank_items(const Column& column, std::span<const std::uint32_t> rows) {
+std::vector<RadixItem> text_rank_items(const Column& column, std::span<const CellKey> rows) {
   TextIdSet distinct(std::min<std::size_t>(rows.size(), 1024));
   std::vector<std::uint32_t> ids(column.cells.size());
   visit_text_ids(column, distinct,
@@ -190,73 +196,90 @@ std::vector<RadixItem> text_rank_items(const Column& column, std::span<const std
   }
   std::vector<RadixItem> items;
   items.reserve(rows.size());
-  for (std::uint32_t row : rows) items.push_back({rank[ids[row]], row});
+  for (const CellKey& row : rows) items.push_back({rank[ids[row.row]], row.row});
   return items;
 }
 
 // --- the general order ---------------------------------------------------------------------------
 
+// The row order: non-blank rows sorted, then the blank rows in input order (blanks go last in
+// both directions).
 std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
-  // What every non-blank row reads as; blanks go last in input order whatever the direction.
-  std::vector<SortKey> keys;
-  std::vector<std::uint32_t> rows;
+  const std::size_t row_count = column.cells.size();
   std::vector<std::size_t> blanks;
-  keys.reserve(column.cells.size());
-  rows.reserve(column.cells.size());
-  bool all_numbers = true;  // every key a number that is not NaN
-  bool any_number = false;
-  bool all_dates = true;
-  bool any_date = false;
-  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
+  std::vector<RadixItem> items;
+  items.reserve(row_count);
+  // The common case first: every non-blank cell a number (NaN aside), which the loader and the
+  // column's conversion make of numeric columns.
+  bool all_numbers = true;
+  for (std::size_t row_idx = 0; row_idx < row_count && all_numbers; ++row_idx) {
     const CellValue& cell = column.cells[row_idx];
     if (is_blank_cell(cell)) {
       blanks.push_back(row_idx);
-      continue;
+    } else if (const auto number = cell_number(cell); number && *number == *number) {
+      items.push_back({number_order(*number), static_cast<std::uint32_t>(row_idx)});
+    } else {
+      all_numbers = false;
     }
-    SortKey key;
-    key.row = static_cast<std::uint32_t>(row_idx);
-    read_number_and_date(cell, key);
-    all_numbers = all_numbers && key.has_number && key.number == key.number;
-    any_number = any_number || key.has_number;
-    all_dates = all_dates && key.has_date;
-    any_date = any_date || key.has_date;
-    keys.push_back(key);
-    rows.push_back(key.row);
   }
 
-  std::vector<RadixItem> items;
   bool strict_weak = true;
-  if (all_numbers) {
-    for (const SortKey& key : keys) items.push_back({number_order(key.number), key.row});
-  } else if (all_dates && !any_number) {
-    for (const SortKey& key : keys) items.push_back({date_order(key.date), key.row});
-  } else if (!any_date) {
-    items = text_rank_items(column, rows);
-  } else {
-    strict_weak = false;
+  std::vector<CellKey> keys;
+  if (!all_numbers) {
+    items.clear();
+    blanks.clear();
+    bool any_number = false;
+    bool any_date = false;
+    bool all_dates = true;
+    keys.reserve(row_count);
+    for (std::size_t row_idx = 0; row_idx < row_count; ++row_idx) {
+      const CellValue& cell = column.cells[row_idx];
+      if (is_blank_cell(cell)) {
+        blanks.push_back(row_idx);
+        continue;
+      }
+      CellKey key;
+      key.row = static_cast<std::uint32_t>(row_idx);
+      read_number_and_date(cell, key);
+      any_number = any_number || key.has_number;
+      any_date = any_date || key.has_date;
+      all_dates = all_dates && key.has_date;
+      keys.push_back(key);
+    }
+    if (all_dates && !any_number) {
+      for (const CellKey& key : keys) items.push_back({date_order(key.date), key.row});
+    } else if (!any_date) {
+      items = text_rank_items(column, keys);
+    } else {
+      strict_weak = false;
+    }
   }
+
   std::vector<std::size_t> order;
-  order.reserve(column.cells.size());
-  StringArena arena;
+  order.reserve(row_count);
   if (strict_weak) {
-    // A strict weak order: descending is the ascending order of the complemented keys, which
-    // keeps equal keys in input order.
+    // Descending is the ascending order of the complemented keys, which keeps equal keys in
+    // input order.
     if (!ascending) {
       for (RadixItem& item : items) item.key = ~item.key;
     }
     radix_sort(items);
     for (const RadixItem& item : items) order.push_back(item.row);
   } else {
-    // Numbers mixed with other texts: compared pairwise, texts only where a pair needs them.
-    if (!all_dates) {
-      std::string scratch;
-      std::string lowered;
-      for (SortKey& key : keys) read_text(column.cells[key.row], key, arena, scratch, lowered);
+    // Numbers mixed with dates or other texts: compared pair by pair.
+    StringArena arena;
+    std::string scratch;
+    std::string lowered;
+    std::vector<SortKey> sort_keys;
+    sort_keys.reserve(keys.size());
+    for (const CellKey& key : keys) {
+      SortKey& sort_key = sort_keys.emplace_back(SortKey{key, {}, 0});
+      read_text(column.cells[key.row], sort_key, arena, scratch, lowered);
     }
-    merge_sort(keys, [ascending](const SortKey& a, const SortKey& b) {
+    merge_sort(sort_keys, [ascending](const SortKey& a, const SortKey& b) {
       return key_less(a, b, ascending);
     });
-    for (const SortKey& key : keys) order.push_back(key.row);
+    for (const SortKey& key : sort_keys) order.push_back(key.cell.row);
   }
   order.insert(order.end(), blanks.begin(), blanks.end());
   return order;
@@ -270,8 +293,8 @@ bool column_sort_less(const CellValue& a, const CellValue& b, bool ascending) {
   if (a_blank) return false;
   SortKey key_a;
   SortKey key_b;
-  read_number_and_date(a, key_a);
-  read_number_and_date(b, key_b);
+  read_number_and_date(a, key_a.cell);
+  read_number_and_date(b, key_b.cell);
   StringArena arena;
   std::string scratch;
   std::string lowered;

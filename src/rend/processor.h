@@ -116,5 +116,8 @@ Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& re
 Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
 Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
+Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Json& request);
+// Whether every name equals one of the columns exactly (true for no names).
+bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns);
 
 }  // namespace rend

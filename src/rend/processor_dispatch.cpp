@@ -23,6 +23,7 @@ constexpr DispatchEntry kDispatch[] = {
     {"delete_filter_file", handle_delete_filter_file},
     {"delete_group_file", handle_delete_group_file},
     {"save_current_file", handle_save_current_file},
+    {"quick_filter_apply_save", handle_quick_filter_apply_save},
     {"adding_new_column_one", handle_adding_new_column_one},
     {"convert_col_type", handle_convert_col_type},
     {"apply_sql_builder", handle_apply_sql_builder},

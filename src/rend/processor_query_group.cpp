@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include "query.h"
 #include "query_keys.h"
@@ -15,6 +14,9 @@
 namespace rend {
 
 namespace {
+
+// About 4 GB of cells.
+constexpr std::size_t kMaxPivotCells = std::size_t{1} << 28;
 
 using Cells = std::vector<CellValue>;
 using BucketSpan = std::span<const std::uint32_t>;
@@ -299,7 +301,9 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
   const std::size_t group_count = groups.first_rows.size();
   const std::size_t pivot_count = pivots.names.size();
   const std::size_t bucket_count = group_count * pivot_count;
-  if (bucket_count >= kNoBucket) throw std::length_error("pivot result too large");
+  // Every combination is a cell of the result (per result column): a pivot of two columns with
+  // many distinct values each would exhaust memory, so it is refused instead.
+  if (bucket_count * result_cols.size() > kMaxPivotCells) return fail(std::string(kPivotTooLarge));
   std::vector<std::uint32_t> bucket_of_row(table.row_count);
   std::vector<std::uint8_t> bucket_used(bucket_count, 0);
   for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {

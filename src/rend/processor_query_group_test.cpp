@@ -168,6 +168,22 @@ TEST(PivotAggregate, Failures) {
   EXPECT_EQ(groups->columns, (std::vector<std::string>{"k"}));
 }
 
+TEST(PivotAggregate, RefusesAResultBeyondMemory) {
+  // 20,000 groups by 20,000 pivot keys: 400 million cells.
+  ColumnBuilder keys(20000);
+  for (std::uint64_t row = 0; row < 20000; ++row) keys.push(CellValue::uint(row));
+  Table table;
+  table.row_count = 20000;
+  const ColumnPtr column = keys.finish();
+  table.add_column("g", column);
+  table.add_column("p", column);
+  const std::vector<std::string> g = {"g"};
+  const std::vector<std::string> p = {"p"};
+  const ResultCol count{"Count", "g", ""};
+  EXPECT_EQ(pivot_aggregate(table, g, p, std::span(&count, 1)).error().message,
+            "Pivot result too large: too many groups and pivot values");
+}
+
 TEST(AddTotals, ColumnAndRow) {
   Table table = table_of({"R", "Y", "Sum", "Count"},
                          R"([["N", 2020, 1.25, 2], ["S", 2021, "x", 1], ["E", 2022, null, " 3"]])");

@@ -25,6 +25,8 @@ inline constexpr std::string_view kHavingFailed = "Having failed: ";
 inline constexpr std::string_view kResultColumnNotFound = "Result column not found: ";
 inline constexpr std::string_view kUnsupportedAggregation = "Unsupported aggregation: ";
 inline constexpr std::string_view kOrderColumnNotFound = "Order column not found: ";
+inline constexpr std::string_view kPivotTooLarge =
+    "Pivot result too large: too many groups and pivot values";
 inline constexpr std::string_view kTotalName = "Total";
 // Pivot columns' texts are joined with this into one pivot key.
 inline constexpr std::string_view kPivotKeySeparator = " | ";

@@ -201,8 +201,8 @@ Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& ta
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[24];
     const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 36).ptr;
-    std::filesystem::path temp =
-        folder / ("." + target.filename().string() + "." + std::string(suffix, end) + ".tmp");
+    // A short name of its own: the target's name may already be as long as names can be.
+    std::filesystem::path temp = folder / (".sorvel-" + std::string(suffix, end) + ".tmp");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);

@@ -215,6 +215,14 @@ TEST_F(WriteTest, CreateFailureNamesThePath) {
 
 // --- xlsx ------------------------------------------------------------------------------------
 
+TEST_F(WriteTest, WorkbookUnderTheLongestName) {
+  // The temporary file beside it must not need a longer name than the result.
+  const std::string name = std::string(250, 'n') + ".xlsx";
+  const auto saved = save_table(rows_table({"a"}, Json::parse(R"([[1]])")), dir_ / name);
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{name});
+}
+
 TEST_F(WriteTest, WorkbookReadsBackExactly) {
   const Table table = rows_table({"num", "text", "", "flag"}, Json::parse(R"([
         [0.30000000000000004, "a & <b> \"c\"", "x", true],

@@ -1,0 +1,125 @@
+// quick_filter_apply_save: replays one saved set on the data file and writes the result next to
+// it, in one request. A filter set replays its header row, created columns, selection and filter
+// rows; a group set its created columns and its query. The master state is left as the same
+// steps done one by one would leave it, also when a later step fails.
+#include <string>
+#include <vector>
+
+#include "filter_sets.h"
+#include "processor_files.h"
+#include "query.h"
+
+namespace rend {
+namespace {
+
+constexpr std::string_view kSetPathNotText = "quick_filter_apply_save must be a string";
+constexpr std::string_view kSavingFolderNotText = "saving_folder must be a string";
+constexpr std::string_view kColumnsDoNotMatch = "Columns does not match!";
+
+// A set holding any of these keys (whatever its value) is a group set.
+constexpr std::string_view kGroupKeys[] = {"group_by", "result_cols", "conditions",
+                                           "having",   "order_by",    "pivot_columns"};
+
+bool is_group_set(const Json& set) {
+  if (!set.is_object()) return false;
+  for (const std::string_view key : kGroupKeys) {
+    if (set.contains(key)) return true;
+  }
+  return false;
+}
+
+// The member when it is a list, else an empty list.
+Json list_member(const Json& set, std::string_view key) {
+  if (set.is_object()) {
+    const auto found = set.find(key);
+    if (found != set.end() && found->is_array()) return *found;
+  }
+  return Json::array();
+}
+
+std::uint64_t header_row_of(const Json& set) {
+  if (!set.is_object()) return 0;
+  const auto found = set.find("header_row");
+  return found != set.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
+}
+
+// The saved created columns, applied in order. Unlike adding_new_column_one nothing here is an
+// error: a record without a text name, or computed from no column, is skipped.
+void replay_new_columns(Table& working, const Json& new_cols) {
+  for (const Json& record : new_cols) {
+    if (!record.is_object()) continue;
+    const std::optional<std::string> name = text_member(record, "column");
+    if (!name) continue;
+    const std::optional<std::string> value = text_member(record, "value");
+    if (value && !value->empty() && *value != "None") {
+      add_constant_column(working, *name, *value);
+      continue;
+    }
+    const auto terms = record.find("filter_terms");
+    if (terms == record.end()) continue;
+    const FilterTerms filter_terms = read_filter_terms(*terms);
+    if (filter_terms.from_col.empty()) continue;
+    working = add_new_column(working, *name, std::nullopt, filter_terms);
+  }
+}
+
+}  // namespace
+
+bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns) {
+  for (const std::string& name : names) {
+    if (std::find(columns.begin(), columns.end(), name) == columns.end()) return false;
+  }
+  return true;
+}
+
+Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Json& request) {
+  const std::optional<std::string> set_path = text_member(request, "quick_filter_apply_save");
+  if (!set_path) return error_reply(kSetPathNotText);
+  const std::optional<std::string> new_name = text_member(request, "new_file_name");
+  const std::optional<std::string> data_path = text_member(request, "saving_folder");
+  if (!data_path) return error_reply(kSavingFolderNotText);
+
+  // A set file that cannot be read or parsed reads as {"error": ...}: an empty filter set.
+  const Json set = read_json_or_error(*set_path);
+  const Json new_cols = list_member(set, "new_cols");
+
+  if (const std::optional<std::string> sheet =
+          set.is_object() ? text_member(set, "sheet_name") : std::nullopt;
+      sheet && !sheet->empty()) {
+    Result<Table> loaded = load_table(*data_path, *sheet);
+    if (!loaded) return error_reply(loaded.error().message);
+    state = new_master_state(std::move(*loaded));
+  }
+  if (!state) return error_reply(kNoMasterFile);
+  MasterState& master = *state;
+
+  const bool group_set = is_group_set(set);
+  if (!group_set) set_header_row(master, header_row_of(set));
+  replay_new_columns(master.working_table, new_cols);
+
+  Table result;
+  if (group_set) {
+    Result<Table> queried = run_query(master.working_table, read_group_settings(set));
+    if (!queried) return error_reply(queried.error().message);
+    result = std::move(*queried);
+  } else {
+    std::vector<std::string> sel_cols = string_items(list_member(set, "sel_cols"));
+    if (!sel_cols.empty()) {
+      if (!all_columns_present(sel_cols, master.working_table.columns)) {
+        return error_reply(kColumnsDoNotMatch);
+      }
+      select_columns(master, std::move(sel_cols));
+    } else {
+      master.current_table = clone_table(master.working_table);
+    }
+    apply_filter_entries(master.current_table, list_member(set, "filter_sets"));
+    result = clone_table(master.current_table);
+  }
+
+  master.current_table = clone_table(result);
+  const auto saved = save_table_new(result, output_path(*data_path, new_name));
+  if (!saved) return error_reply(saved.error().message);
+  return file_saved_reply(*saved);
+}
+
+}  // namespace rend
