@@ -12,25 +12,9 @@
 
 namespace rend {
 
-// The cell text (value_to_text) without a copy for text cells; other cells are rendered into
-// `scratch`, which the view then points into.
-inline std::string_view cell_text(const CellValue& cell, std::string& scratch) {
-  if (cell.is_text()) return cell.as_text();
-  scratch.clear();
-  append_value_text(scratch, cell);
-  return scratch;
-}
-
 // Null, or a text that is empty after trimming.
 inline bool is_blank_cell(const CellValue& cell) {
   return cell.is_null() || (cell.is_text() && is_blank(cell.as_text()));
-}
-
-// A number cell's value, or a text cell's value when its trimmed text is numeric.
-inline std::optional<double> cell_number(const CellValue& cell) {
-  if (cell.is_number()) return cell.number();
-  if (cell.is_text()) return parse_number(cell.as_text());
-  return std::nullopt;
 }
 
 // A float truncated toward zero into a signed 64-bit integer: saturating, NaN gives 0.

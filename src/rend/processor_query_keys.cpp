@@ -23,14 +23,6 @@ bool needs_growth(std::size_t size, std::size_t slot_count) { return 2 * (size +
 
 }  // namespace
 
-std::string_view cell_text(const CellValue& cell, std::string& buffer) {
-  if (cell.is_text()) return cell.as_text();
-  if (cell.is_null()) return {};
-  buffer.clear();
-  append_value_text(buffer, cell);
-  return buffer;
-}
-
 std::optional<double> exact_number(std::string_view text) {
   if (trim_unicode(text).size() != text.size()) return std::nullopt;
   return parse_number(text);

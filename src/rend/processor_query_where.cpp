@@ -1,10 +1,8 @@
 // WHERE and HAVING: conditions over one cell each, folded left to right by their joins.
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "filters.h"
 #include "query.h"
 #include "query_keys.h"
 
@@ -39,19 +37,10 @@ Comparison compare_operand(const CellValue& cell, const Operand& operand, std::s
   return compare_texts(cell_text(cell, buffer), operand.text);
 }
 
-// Unicode full lower-casing (root locale); ASCII texts take the short way, with the same result.
+// Unicode full lower-casing (root locale) into `out`.
 std::string_view lower_text(std::string_view text, std::string& out) {
   out.clear();
-  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-    out.resize(text.size());
-    std::transform(text.begin(), text.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return out;
-  }
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  unicode.toUTF8String(out);
+  append_lower(out, text);
   return out;
 }
 

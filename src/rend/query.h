@@ -116,13 +116,6 @@ Result<Table> apply_having(const Table& table, std::span<const Condition> having
 
 // "<column> <agg>" unless the result's name has non-blank text (then the name, untrimmed).
 std::string result_col_name(const ResultCol& result_col);
-// A number cell's value, a text's number (trimmed, the number syntax), otherwise none.
-inline std::optional<double> cell_number(const CellValue& cell) {
-  if (cell.kind() == CellKind::kFloat) return cell.as_float();
-  if (cell.is_number()) return cell.number();
-  if (cell.is_text()) return parse_number(cell.as_text());
-  return std::nullopt;
-}
 // Rounds half away from zero to 4 decimals; a result that is not finite gives null.
 CellValue round4(double value);
 // Each row's sum of cell_number over the columns, added in column order from zero (cells without

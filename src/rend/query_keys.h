@@ -14,10 +14,6 @@
 
 namespace rend {
 
-// value_to_text of a cell without a heap string: texts are viewed where they are, other cells are
-// written into `buffer` (valid until its next use).
-std::string_view cell_text(const CellValue& cell, std::string& buffer);
-
 // The number of a text as it stands: white space around it makes it not numeric (the number
 // syntax itself would trim it).
 std::optional<double> exact_number(std::string_view text);

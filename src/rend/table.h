@@ -182,6 +182,23 @@ bool is_blank(std::string_view text);
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
 
+// value_to_text without a heap string: a text cell is viewed where it is, any other cell is
+// written into `scratch` (the view is valid until scratch changes).
+inline std::string_view cell_text(const CellValue& cell, std::string& scratch) {
+  if (cell.is_text()) return cell.as_text();
+  scratch.clear();
+  append_value_text(scratch, cell);
+  return scratch;
+}
+// A number cell's value (integers as their nearest float), or a text cell's value when its
+// trimmed text is numeric; otherwise none.
+inline std::optional<double> cell_number(const CellValue& cell) {
+  if (cell.kind() == CellKind::kFloat) return cell.as_float();
+  if (cell.is_number()) return cell.number();
+  if (cell.is_text()) return parse_number(cell.as_text());
+  return std::nullopt;
+}
+
 // --- dates -----------------------------------------------------------------------------------
 
 // Tries "%Y-%m-%d", "%d.%m.%Y", "%m/%d/%Y", "%d/%m/%Y" in order on the unchanged text.

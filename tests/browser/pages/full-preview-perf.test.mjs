@@ -46,20 +46,15 @@ test("the full mode of a million rows scrolls by small window requests", async (
   await page.click('[aria-label="Preview row mode"] >> text=Full');
   await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 50, kShownRows);
 
-  // Count the window requests the page sends from here on.
-  await page.evaluate(() => {
-    const api = window.__SORVEL__;
-    const invoke = api.invoke.bind(api);
-    window.__windowRequests = [];
-    api.invoke = async (cmd, args) => {
-      const started = performance.now();
-      const result = await invoke(cmd, args);
-      if (cmd === "call_backend" && args.fdata.includes('"mode":"window"')) {
-        window.__windowRequests.push({ request: args.fdata, ms: performance.now() - started, bytes: result.length });
-      }
-      return result;
-    };
-  });
+  // Record the window requests the page sends from here on, as they cross the transport.
+  const requests = [];
+  const record = async (request) => {
+    const body = request.postData() ?? "";
+    if (!body.includes('\\"mode\\":\\"window\\"')) return;
+    const reply = await (await request.response())?.body().catch(() => null);
+    requests.push({ body, ms: request.timing().responseEnd, bytes: reply?.length ?? 0 });
+  };
+  page.on("requestfinished", record);
 
   const scroller = page.locator('[data-testid="preview-scroller"]');
   const scrollResponses = [];
@@ -80,10 +75,13 @@ test("the full mode of a million rows scrolls by small window requests", async (
   }
   await screenshot(page, "full-million-rows");
 
-  const requests = await page.evaluate(() => window.__windowRequests);
+  for (let waited = 0; requests.length < 5 && waited < 2000; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  page.off("requestfinished", record);
   assert.equal(requests.length, 5, "one request per scroll response");
-  for (const { request, bytes } of requests) {
-    assert.equal(JSON.parse(request).limit, 101);
+  for (const { body, bytes } of requests) {
+    assert.match(body, /\\"limit\\":101/);
     assert.ok(bytes < 64 * 1024, `a window reply of ${bytes} bytes`);
   }
 

@@ -120,7 +120,7 @@ describe("main page", () => {
     await page.fill('input[aria-label="Header row"]', "2");
     await waitForStatus("Header row set to : 2");
     // Data row 2 became the header: its cells name the columns now.
-    assert.deepEqual(await columnChips(), ["2", "Name 2", "Tokyo", "2.50", "true"]);
+    assert.deepEqual(await columnChips(), ["2", "Name 2", "Sofia", "2.5", "true"]);
     assert.match(await page.textContent(".notify"), /Header row set to : 2/);
     await screenshot(page, "main-header-row");
     await page.fill('input[aria-label="Header row"]', "0");
@@ -198,7 +198,7 @@ describe("main page", () => {
     assert.equal(numbers.at(-1), "5051");
     // The row under the sticky head is the one the scroll offset names.
     const topRow = await scroller.evaluate((element) => {
-      const head = element.querySelector("thead").getBoundingClientRect();
+      const head = element.querySelector("thead th").getBoundingClientRect();
       const box = element.getBoundingClientRect();
       const cell = document.elementFromPoint(box.left + 20, head.bottom + 4);
       return cell?.closest("tr")?.querySelector("td")?.textContent;

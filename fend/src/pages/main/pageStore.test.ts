@@ -324,4 +324,20 @@ describe("result preview", () => {
     await page.getState().fetchPreviewWindow(0, 50);
     expect(page.getState().preview).toMatchObject({ windowRows: [], pendingOffset: null, windowLoading: false });
   });
+
+  it("answers a scroll that came during the page's own scroll once the guard is off", async () => {
+    api = installMockPageApi(fakeBackend());
+    const page = newPage();
+    const scroller = document.createElement("div");
+    Object.defineProperty(scroller, "clientHeight", { value: 280 });
+    Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
+    page.getState().setPreviewScroller(scroller);
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await vi.waitFor(() => expect(page.getState().preview.ownScroll).toBe(true));
+    scroller.scrollTop = 28 * 60;
+    page.getState().onPreviewScroll();
+    await vi.waitFor(() => expect(page.getState().preview.windowStart).toBe(10));
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+  });
 });

@@ -18,6 +18,7 @@ import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } f
 import {
   clampWindow,
   kPageSize,
+  kRowHeight,
   kWindowLimit,
   statNumber,
   windowForScroll,
@@ -231,6 +232,18 @@ export function createPageStore(): StoreApi<PageStore> {
       const mode = get().preview.mode;
       if (mode === "head" || mode === "tail") void fetchEdgeRows(mode);
       else if (mode === "full") void get().fetchPreviewWindow(0, kPageSize);
+    };
+
+    // A scroll made while a window was being fetched, or just after, is ignored; when that leaves
+    // rows in view that the window does not hold, the page answers it once the guards are off, so
+    // the view never stays on empty spacer rows.
+    const followScrollIfUncovered = () => {
+      const { preview } = get();
+      if (!scroller || preview.mode !== "full" || preview.windowRows.length === 0) return;
+      const top = Math.floor(scroller.scrollTop / kRowHeight);
+      const bottom = Math.floor((scroller.scrollTop + scroller.clientHeight) / kRowHeight);
+      const end = preview.windowStart + preview.windowRows.length;
+      if (top < preview.windowStart || Math.min(bottom, get().previewRowCount() - 1) >= end) get().onPreviewScroll();
     };
 
     const clearColumnsView = () => {
@@ -534,7 +547,10 @@ export function createPageStore(): StoreApi<PageStore> {
           if (scroller) scroller.scrollTop = scrollTop;
           setPreview({ ownScroll: true });
           clearTimeout(ownScrollTimer);
-          ownScrollTimer = setTimeout(() => setPreview({ ownScroll: false }), kOwnScrollMs);
+          ownScrollTimer = setTimeout(() => {
+            setPreview({ ownScroll: false });
+            followScrollIfUncovered();
+          }, kOwnScrollMs);
         }
         setPreview({ pendingOffset: null, windowLoading: false });
       },
