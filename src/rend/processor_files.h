@@ -30,6 +30,8 @@ NameSplit split_file_name(std::string_view name);
 // component; any other new name is used whole, followed by "." and the data file's extension.
 std::filesystem::path output_path(const std::filesystem::path& data_path,
                                   const std::optional<std::string>& new_name);
+// Whether something (a file, a folder, a symbolic link even when it leads nowhere) is at `path`.
+bool exists_here(const std::filesystem::path& path);
 // `path` when nothing is there, else the first free "<stem>_<n>.<ext>" (n = 1, 2, ...) beside it.
 // A folder, and a symbolic link even when it leads nowhere, count as something.
 std::filesystem::path non_clashing_path(const std::filesystem::path& path);

@@ -34,14 +34,14 @@ PathParts path_parts(const std::filesystem::path& path) {
   return parts;
 }
 
+}  // namespace
+
 bool exists_here(const std::filesystem::path& path) {
   struct stat info;
   // lstat: a symbolic link counts as existing even when it leads nowhere, since creating a file
   // through it would fail (or write somewhere else).
   return ::lstat(path.c_str(), &info) == 0;
 }
-
-}  // namespace
 
 NameSplit split_file_name(std::string_view name) {
   NameSplit split;

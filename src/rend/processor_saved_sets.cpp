@@ -72,11 +72,6 @@ std::optional<std::filesystem::path> user_data_folder() {
   return std::nullopt;
 }
 
-bool exists_here(const std::filesystem::path& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 bool ends_with_json(std::string_view name) { return name.ends_with(kJsonSuffix); }
 
 // Whether the entry name's extension is exactly "json" (".json" alone has none).
