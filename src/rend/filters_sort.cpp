@@ -18,47 +18,11 @@
 #include <vector>
 
 #include "filters_internal.h"
+#include "sorting.h"
 #include "text_set.h"
 
 namespace rend {
 namespace {
-
-constexpr std::size_t kInsertionRun = 24;
-
-// Stable merge sort (insertion-sorted runs, then bottom-up merges). An element moves ahead of an
-// earlier one only when less(later, earlier) holds.
-template <typename T, typename Less>
-void merge_sort(std::vector<T>& items, Less less) {
-  const std::size_t count = items.size();
-  for (std::size_t start = 0; start < count; start += kInsertionRun) {
-    const std::size_t end = std::min(count, start + kInsertionRun);
-    for (std::size_t idx = start + 1; idx < end; ++idx) {
-      T item = std::move(items[idx]);
-      std::size_t pos = idx;
-      for (; pos > start && less(item, items[pos - 1]); --pos)
-        items[pos] = std::move(items[pos - 1]);
-      items[pos] = std::move(item);
-    }
-  }
-  if (count <= kInsertionRun) return;
-  std::vector<T> buffer(count);
-  for (std::size_t width = kInsertionRun; width < count; width *= 2) {
-    for (std::size_t low = 0; low < count; low += 2 * width) {
-      const std::size_t mid = std::min(low + width, count);
-      const std::size_t high = std::min(low + 2 * width, count);
-      std::size_t left = low;
-      std::size_t right = mid;
-      std::size_t out = low;
-      while (left < mid && right < high) {
-        buffer[out++] =
-            less(items[right], items[left]) ? std::move(items[right++]) : std::move(items[left++]);
-      }
-      while (left < mid) buffer[out++] = std::move(items[left++]);
-      while (right < high) buffer[out++] = std::move(items[right++]);
-    }
-    items.swap(buffer);
-  }
-}
 
 // What column_sort_less reads from one non-blank cell besides its text.
 struct CellKey {
@@ -135,37 +99,6 @@ void read_text(const CellValue& cell, SortKey& key, StringArena& arena, std::str
 
 // --- orders that are strict weak orders: a stable radix sort of 64-bit keys ---------------------
 
-struct RadixItem {
-  std::uint64_t key;
-  std::uint32_t row;
-};
-
-// Stable LSD radix sort by key, a byte a pass; passes where every key has the same byte are
-// skipped.
-void radix_sort(std::vector<RadixItem>& items) {
-  constexpr unsigned kPasses = 8;
-  std::vector<std::array<std::size_t, 256>> counts(kPasses);
-  for (const RadixItem& item : items) {
-    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass][(item.key >> (8 * pass)) & 0xff];
-  }
-  std::vector<RadixItem> buffer(items.size());
-  for (unsigned pass = 0; pass < kPasses; ++pass) {
-    std::array<std::size_t, 256>& count = counts[pass];
-    if (std::find(count.begin(), count.end(), items.size()) != count.end()) continue;
-    std::size_t total = 0;
-    for (std::size_t& slot : count) total += std::exchange(slot, total);
-    for (const RadixItem& item : items) buffer[count[(item.key >> (8 * pass)) & 0xff]++] = item;
-    items.swap(buffer);
-  }
-}
-
-// Keys whose unsigned order is the order of the values. Negative zero orders as zero (they
-// compare equal, so they keep their input order).
-std::uint64_t number_order(double value) {
-  if (value == 0) value = 0;
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
 std::uint64_t date_order(std::int64_t value) {
   return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
 }

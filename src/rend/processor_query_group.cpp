@@ -10,6 +10,7 @@
 
 #include "query.h"
 #include "query_keys.h"
+#include "sorting.h"
 
 namespace rend {
 
@@ -100,7 +101,7 @@ Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::siz
 
 // The number of distinct texts among the rows of one run of equal (bucket, hash) keys: almost
 // always one, but hashes may collide.
-std::uint64_t distinct_in_run(const Column& column, std::span<const KeyedRow> run) {
+std::uint64_t distinct_in_run(const Column& column, std::span<const RadixItem> run) {
   std::string first_buffer;
   std::string buffer;
   const std::string_view first = cell_text(column.cells[run[0].row], first_buffer);
@@ -110,7 +111,7 @@ std::uint64_t distinct_in_run(const Column& column, std::span<const KeyedRow> ru
   }
   if (all_equal) return 1;
   std::vector<std::string> texts;
-  for (const KeyedRow& item : run) texts.emplace_back(cell_text(column.cells[item.row], buffer));
+  for (const RadixItem& item : run) texts.emplace_back(cell_text(column.cells[item.row], buffer));
   std::sort(texts.begin(), texts.end());
   return static_cast<std::uint64_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
 }
@@ -120,13 +121,14 @@ std::uint64_t distinct_in_run(const Column& column, std::span<const KeyedRow> ru
 // pass counts them (checking the texts where the keys are equal).
 Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
   const auto bucket_bits = static_cast<unsigned>(std::bit_width(std::max<std::size_t>(buckets, 1)));
-  std::vector<KeyedRow> items;
+  std::vector<RadixItem> items;
   items.reserve(bucket_of_row.size());
   std::string buffer;
   for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
     const std::uint32_t bucket = bucket_of_row[row_idx];
+    prefetch_text_ahead(column.cells, row_idx);
     if (bucket == kNoBucket) continue;
-    const std::uint64_t hash = hash_bytes(cell_text(column.cells[row_idx], buffer));
+    const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
     const std::uint64_t key =
         bucket_bits >= 64 ? bucket
                           : (std::uint64_t{bucket} << (64 - bucket_bits)) | (hash >> bucket_bits);
@@ -196,13 +198,13 @@ PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_inde
   if (keys.size() == 1) {
     pivots.ids = std::move(keys[0].ids);
     for (std::uint32_t id = 0; id < keys[0].texts.size(); ++id) {
-      pivots.names.emplace_back(keys[0].texts.text(id));
+      pivots.names.emplace_back(keys[0].texts.key(id));
     }
     return pivots;
   }
   // Tuples of texts first, then each new tuple's joined text, so a row costs a tuple lookup.
   TupleInterner tuples(keys.size());
-  TextInterner joined;
+  TextIdSet joined;
   std::vector<std::uint32_t> pivot_of_tuple;
   std::vector<std::uint32_t> tuple(keys.size());
   std::string text;
@@ -214,9 +216,9 @@ PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_inde
       text.clear();
       for (std::size_t item = 0; item < keys.size(); ++item) {
         if (item > 0) text += kPivotKeySeparator;
-        text += keys[item].texts.text(tuple[item]);
+        text += keys[item].texts.key(tuple[item]);
       }
-      const std::uint32_t pivot = joined.intern(text, false);
+      const std::uint32_t pivot = joined.insert(text, false).id;
       if (pivot == pivots.names.size()) pivots.names.push_back(text);
       pivot_of_tuple.push_back(pivot);
     }

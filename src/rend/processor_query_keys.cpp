@@ -1,6 +1,4 @@
 // Hash maps and interners behind grouping, pivots and distinct counts.
-#include <array>
-#include <bit>
 #include <cstring>
 
 #include "query_keys.h"
@@ -26,22 +24,6 @@ bool needs_growth(std::size_t size, std::size_t slot_count) { return 2 * (size +
 std::optional<double> exact_number(std::string_view text) {
   if (trim_unicode(text).size() != text.size()) return std::nullopt;
   return parse_number(text);
-}
-
-std::uint64_t hash_bytes(std::string_view bytes) {
-  std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ bytes.size();
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (left >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    hash = mix(hash ^ word, 0xbf58476d1ce4e5b9ull);
-    at += 8;
-    left -= 8;
-  }
-  std::uint64_t tail = 0;
-  if (left > 0) std::memcpy(&tail, at, left);
-  return mix(hash ^ tail, 0x94d049bb133111ebull);
 }
 
 std::uint64_t hash_u64(std::uint64_t value) {
@@ -80,36 +62,6 @@ void U64Map::grow() {
   }
 }
 
-// --- TextInterner --------------------------------------------------------------------------------
-
-std::uint32_t TextInterner::intern(std::string_view text, bool stable) {
-  if (needs_growth(texts_.size(), slots_.size())) grow();
-  const std::uint64_t hash = hash_bytes(text);
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    Slot& slot = slots_[at];
-    if (slot.id_plus_one == 0) {
-      texts_.push_back(stable ? text : arena_.add(text));
-      hashes_.push_back(hash);
-      slot = Slot{static_cast<std::uint32_t>(texts_.size()), tag};
-      return slot.id_plus_one - 1;
-    }
-    if (slot.tag == tag && texts_[slot.id_plus_one - 1] == text) return slot.id_plus_one - 1;
-  }
-}
-
-void TextInterner::grow() {
-  slots_.assign(slots_.empty() ? kInitialSlots : slots_.size() * 2, Slot{});
-  const std::size_t mask = slots_.size() - 1;
-  for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-    const std::uint64_t hash = hashes_[id];
-    std::size_t at = hash & mask;
-    while (slots_[at].id_plus_one != 0) at = (at + 1) & mask;
-    slots_[at] = Slot{id + 1, static_cast<std::uint32_t>(hash >> 32)};
-  }
-}
-
 // --- TupleInterner -------------------------------------------------------------------------------
 
 std::uint32_t TupleInterner::intern(const std::uint32_t* tuple) {
@@ -142,52 +94,6 @@ void TupleInterner::grow() {
   }
 }
 
-// --- radix sort ----------------------------------------------------------------------------------
-
-namespace {
-
-constexpr unsigned kDigitBits = 11;
-constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-constexpr unsigned kDigits = (64 + kDigitBits - 1) / kDigitBits;
-
-std::uint64_t key_of(const KeyedRow& item) { return item.key; }
-std::uint64_t key_of(std::uint64_t key) { return key; }
-
-template <typename T>
-void radix_sort_items(std::vector<T>& items) {
-  if (items.size() < 2) return;
-  std::vector<std::array<std::uint32_t, kDigitValues>> counts(kDigits);
-  for (auto& digit_counts : counts) digit_counts.fill(0);
-  for (const T& item : items) {
-    const std::uint64_t key = key_of(item);
-    for (unsigned digit = 0; digit < kDigits; ++digit) {
-      ++counts[digit][(key >> (digit * kDigitBits)) & (kDigitValues - 1)];
-    }
-  }
-  std::vector<T> buffer(items.size());
-  for (unsigned digit = 0; digit < kDigits; ++digit) {
-    auto& digit_counts = counts[digit];
-    // A digit that every key shares leaves the order as it is.
-    const std::uint64_t first = (key_of(items[0]) >> (digit * kDigitBits)) & (kDigitValues - 1);
-    if (digit_counts[first] == items.size()) continue;
-    std::uint32_t offset = 0;
-    for (std::uint32_t& count : digit_counts) {
-      const std::uint32_t here = count;
-      count = offset;
-      offset += here;
-    }
-    for (const T& item : items) {
-      buffer[digit_counts[(key_of(item) >> (digit * kDigitBits)) & (kDigitValues - 1)]++] = item;
-    }
-    items.swap(buffer);
-  }
-}
-
-}  // namespace
-
-void radix_sort(std::vector<KeyedRow>& items) { radix_sort_items(items); }
-void radix_sort(std::vector<std::uint64_t>& keys) { radix_sort_items(keys); }
-
 // --- cell keys -----------------------------------------------------------------------------------
 
 CellKeys cell_keys(const Column& column) {
@@ -198,17 +104,19 @@ CellKeys cell_keys(const Column& column) {
   // -1 and the unsigned 2^64-1 share their bits but not their text.)
   U64Map number_ids[3];
   std::string buffer;
-  for (const CellValue& cell : column.cells) {
+  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
+    prefetch_text_ahead(column.cells, row_idx);
+    const CellValue& cell = column.cells[row_idx];
     std::uint32_t id = 0;
     switch (cell.kind()) {
       case CellKind::kText:
-        id = keys.texts.intern(cell.as_text(), true);
+        id = keys.texts.insert(cell.as_text(), true).id;
         break;
       case CellKind::kNull:
-        id = keys.texts.intern("", true);
+        id = keys.texts.insert("", true).id;
         break;
       case CellKind::kBool:
-        id = keys.texts.intern(cell.as_bool() ? "true" : "false", true);
+        id = keys.texts.insert(cell.as_bool() ? "true" : "false", true).id;
         break;
       case CellKind::kUint:
       case CellKind::kInt:
@@ -221,7 +129,7 @@ CellKeys cell_keys(const Column& column) {
         if (inserted) {
           buffer.clear();
           append_value_text(buffer, cell);
-          cached = keys.texts.intern(buffer, false);
+          cached = keys.texts.insert(buffer, false).id;
         }
         id = cached;
         break;
@@ -229,7 +137,7 @@ CellKeys cell_keys(const Column& column) {
       case CellKind::kJson:
         buffer.clear();
         append_value_text(buffer, cell);
-        id = keys.texts.intern(buffer, false);
+        id = keys.texts.insert(buffer, false).id;
         break;
     }
     keys.ids.push_back(id);

@@ -2,57 +2,19 @@
 //
 // The row comparison (a cell against the other row's text) is not always a strict weak order:
 // "nan" among numbers, " 5" (a number on one side, a text on the other) and columns that mix
-// numbers with texts sorting between them contradict themselves. std::stable_sort with such a
-// comparison is undefined behaviour, so we sort with our own merge sort, which only ever asks
-// less(a, b), moves each item exactly once per merge and so always yields a permutation; where the
-// comparison is consistent it is the ordinary stable order.
+// numbers with texts sorting between them contradict themselves. Such columns take merge_sort
+// (sorting.h), which copes; plain numbers and plain texts sort by a key with radix_sort.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numeric>
 
 #include "query.h"
 #include "query_keys.h"
+#include "sorting.h"
 
 namespace rend {
 
 namespace {
-
-// Bottom-up merge sort: insertion-sorted runs, then merges taking the right item only when it is
-// strictly less than the left one (stable).
-template <typename T, typename Less>
-void merge_sort(std::vector<T>& items, Less less) {
-  constexpr std::size_t kRun = 24;
-  const std::size_t count = items.size();
-  for (std::size_t start = 0; start < count; start += kRun) {
-    const std::size_t end = std::min(start + kRun, count);
-    for (std::size_t at = start + 1; at < end; ++at) {
-      T item = items[at];
-      std::size_t to = at;
-      for (; to > start && less(item, items[to - 1]); --to) items[to] = items[to - 1];
-      items[to] = item;
-    }
-  }
-  if (count <= kRun) return;
-  std::vector<T> buffer(count);
-  for (std::size_t width = kRun; width < count; width *= 2) {
-    for (std::size_t left = 0; left < count; left += 2 * width) {
-      const std::size_t mid = std::min(left + width, count);
-      const std::size_t right = std::min(left + 2 * width, count);
-      std::size_t from_left = left;
-      std::size_t from_right = mid;
-      std::size_t out = left;
-      while (from_left < mid && from_right < right) {
-        buffer[out++] =
-            less(items[from_right], items[from_left]) ? items[from_right++] : items[from_left++];
-      }
-      out = std::copy(items.begin() + from_left, items.begin() + mid, buffer.begin() + out) -
-            buffer.begin();
-      std::copy(items.begin() + from_right, items.begin() + right, buffer.begin() + out);
-    }
-    items.swap(buffer);
-  }
-}
 
 // What one row brings to a comparison: as row a, its cell's number (the text trimmed before
 // parsing); as row b, the number of its text parsed as it stands; on either side, its text.
@@ -81,7 +43,9 @@ enum class KeyKind { kPlainNumbers, kPlainTexts, kMixed };
 KeyKind classify(const Column& column) {
   bool plain_numbers = true;
   bool any_text_number = false;
-  for (const CellValue& cell : column.cells) {
+  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
+    prefetch_text_ahead(column.cells, row_idx);
+    const CellValue& cell = column.cells[row_idx];
     if (cell.is_number()) {
       any_text_number = true;
       continue;
@@ -130,21 +94,13 @@ void build_keys(const Column& column, MixedKeys& out) {
   }
 }
 
-// A 64-bit key whose unsigned order is the numeric order (-0 equal to 0).
-std::uint64_t number_order_key(double value) {
-  if (value == 0) value = 0;
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  return (bits & kSign) != 0 ? ~bits : bits | kSign;
-}
-
 // Each row's rank among the distinct texts of the column, in byte order.
 std::vector<std::uint64_t> text_ranks(const Column& column) {
   const CellKeys keys = cell_keys(column);
   std::vector<std::uint32_t> by_text(keys.texts.size());
   std::iota(by_text.begin(), by_text.end(), 0u);
   std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return keys.texts.text(a) < keys.texts.text(b);
+    return keys.texts.key(a) < keys.texts.key(b);
   });
   std::vector<std::uint64_t> rank_of_id(by_text.size());
   for (std::size_t rank = 0; rank < by_text.size(); ++rank) rank_of_id[by_text[rank]] = rank;
@@ -170,12 +126,12 @@ void sort_pass(const Column& column, bool descending, std::vector<std::uint32_t>
   if (kind == KeyKind::kPlainNumbers) {
     row_keys.reserve(column.cells.size());
     for (const CellValue& cell : column.cells) {
-      row_keys.push_back(number_order_key(cell_number(cell).value_or(0)));
+      row_keys.push_back(number_order(cell_number(cell).value_or(0)));
     }
   } else {
     row_keys = text_ranks(column);
   }
-  std::vector<KeyedRow> items;
+  std::vector<RadixItem> items;
   items.reserve(order.size());
   // Descending: the complement reverses the order and keeps equal keys equal (so stable).
   for (std::uint32_t row : order) {

@@ -111,6 +111,7 @@ void test_cells(std::span<const CellValue> cells, const Prepared& prepared, bool
   Scratch scratch;
   out.resize(cells.size());
   for (std::size_t row_idx = 0; row_idx < cells.size(); ++row_idx) {
+    prefetch_text_ahead(cells, row_idx);
     out[row_idx] = test(cells[row_idx], prepared, scratch) != negate;
   }
 }
@@ -300,8 +301,11 @@ Result<Table> apply_having(const Table& table, std::span<const Condition> having
     const std::optional<HavingColumn> source =
         resolve_having_column(table, condition.column, result_cols, group_count);
     if (!source) {
-      return fail(std::string(kConditionRole) + std::string(kColumnNotFoundSuffix) +
-                  condition.column);
+      // Appended piece by piece: GCC 12 at -O2 misreads the chained operator+ (array-bounds).
+      std::string message(kConditionRole);
+      message += kColumnNotFoundSuffix;
+      message += condition.column;
+      return fail(std::move(message));
     }
     columns.push_back(source->is_set ? sum_column(table, source->indexes)
                                      : table.data[source->indexes[0]]);

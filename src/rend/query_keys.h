@@ -1,7 +1,7 @@
 #pragma once
-// Dense keys for grouping: cell texts, tuples of ids and 64-bit values mapped to small ids that
-// count up in first-seen order. The maps are open-addressing tables over flat arrays, so a row
-// costs a hash and a probe, never a heap string.
+// Dense keys for grouping: cell texts (through TextIdSet), tuples of ids and 64-bit values mapped
+// to small ids that count up in first-seen order. The maps are open-addressing tables over flat
+// arrays, so a row costs a hash and a probe, never a heap string.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,14 +11,23 @@
 #include <vector>
 
 #include "table.h"
+#include "text_set.h"
 
 namespace rend {
+
+// Texts of a loaded file lie far apart in its decoded text (one line each), so a pass over a
+// column's texts waits on memory at every row: loops ask for the text a few rows ahead.
+inline constexpr std::size_t kPrefetchRows = 16;
+inline void prefetch_text_ahead(std::span<const CellValue> cells, std::size_t row_idx) {
+  if (row_idx + kPrefetchRows < cells.size() && cells[row_idx + kPrefetchRows].is_text()) {
+    __builtin_prefetch(cells[row_idx + kPrefetchRows].as_text().data());
+  }
+}
 
 // The number of a text as it stands: white space around it makes it not numeric (the number
 // syntax itself would trim it).
 std::optional<double> exact_number(std::string_view text);
 
-std::uint64_t hash_bytes(std::string_view bytes);
 std::uint64_t hash_u64(std::uint64_t value);
 
 // 64-bit key to a 32-bit value.
@@ -40,26 +49,6 @@ class U64Map {
   std::size_t size_ = 0;
 };
 
-// Texts to ids 0, 1, 2 … in first-seen order.
-class TextInterner {
- public:
-  // `stable`: the text's storage outlives the interner, so it is kept by view; otherwise copied.
-  std::uint32_t intern(std::string_view text, bool stable);
-  std::string_view text(std::uint32_t id) const { return texts_[id]; }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
-
- private:
-  struct Slot {
-    std::uint32_t id_plus_one = 0;  // 0: empty
-    std::uint32_t tag = 0;          // high hash bits, to skip most byte comparisons
-  };
-  void grow();
-  std::vector<Slot> slots_;
-  std::vector<std::string_view> texts_;
-  std::vector<std::uint64_t> hashes_;  // one per id, so that growing reads no text
-  StringArena arena_;
-};
-
 // Fixed-width tuples of ids to ids 0, 1, 2 … in first-seen order.
 class TupleInterner {
  public:
@@ -76,21 +65,11 @@ class TupleInterner {
   std::uint32_t count_ = 0;
 };
 
-// Sorts (key, row) pairs by key, stable: a least-significant-digit radix sort, skipping the digits
-// that every key shares.
-struct KeyedRow {
-  std::uint64_t key;
-  std::uint32_t row;
-};
-void radix_sort(std::vector<KeyedRow>& items);
-// The same for bare keys.
-void radix_sort(std::vector<std::uint64_t>& keys);
-
 // One id per row: rows whose cells have equal value_to_text texts share an id, and ids count up
 // in first-seen order. The texts stay readable through `texts` (the column must outlive them).
 struct CellKeys {
   std::vector<std::uint32_t> ids;
-  TextInterner texts;
+  TextIdSet texts;
 };
 CellKeys cell_keys(const Column& column);
 

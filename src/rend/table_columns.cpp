@@ -114,9 +114,18 @@ void add_constant_column(Table& table, std::string_view name, std::string_view t
 }
 
 ColumnPtr gather_column(const Column& column, std::span<const std::size_t> row_indexes) {
+  // Indexes in an arbitrary order (a sort's permutation) miss the cache at nearly every cell:
+  // the cell a few indexes ahead is asked for early.
+  constexpr std::size_t kPrefetchAhead = 16;
   auto result = std::make_shared<Column>();
   result->cells.reserve(row_indexes.size());
-  for (const std::size_t row_idx : row_indexes) result->cells.push_back(column.cells[row_idx]);
+  const CellValue* cells = column.cells.data();
+  for (std::size_t at = 0; at < row_indexes.size(); ++at) {
+    if (at + kPrefetchAhead < row_indexes.size()) {
+      __builtin_prefetch(cells + row_indexes[at + kPrefetchAhead]);
+    }
+    result->cells.push_back(cells[row_indexes[at]]);
+  }
   result->owners = column.owners;
   return result;
 }
