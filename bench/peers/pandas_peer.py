@@ -72,8 +72,19 @@ def order_two_keys(frame):
     return len(frame.sort_values(["city", "price"], ascending=[True, False], kind="stable"))
 
 
+def read_excel(engine):
+    """The master_file load of a workbook: its first sheet into a data frame."""
+    def run(path):
+        return len(pd.read_excel(path, engine=engine))
+    return run
+
+
 WORKLOADS = {
     "load": load,
+    # Workbooks (bench/workbook_bench.cpp): openpyxl for xlsx, once (it takes most of a minute
+    # for 200,000 rows). Debian's pandas refuses Debian's xlrd (1.2) for xls, and nothing
+    # installed here reads xlsb.
+    "load_xlsx": Prepared(lambda path: path, read_excel("openpyxl"), repetitions=1),
     "query_group_aggregate": Prepared(pd.read_csv, group_aggregate),
     "query_group_distinct": Prepared(pd.read_csv, group_distinct),
     "query_pivot_totals": Prepared(pd.read_csv, pivot_totals),

@@ -14,6 +14,7 @@ constexpr std::uint32_t kMaxColumns = 16384;
 // cells only at A1 and XFD1048576 is refused instead of allocating 17 billion cells.
 constexpr std::size_t kBaseAllowance = std::size_t{4} << 20;
 constexpr std::size_t kSparseFactor = 32;
+constexpr std::size_t kFirstColumnSize = 1024;
 
 }  // namespace
 
@@ -21,6 +22,10 @@ SheetCells::SheetCells(DateSystem date_system)
     : date_system_(date_system), arena_(std::make_shared<StringArena>()) {}
 
 std::size_t SheetCells::allowance() const { return kBaseAllowance + kSparseFactor * present_; }
+
+void SheetCells::size_hint(std::uint32_t rows, std::uint32_t cols) {
+  if (rows > 0 && cols > 0 && std::size_t{rows} * cols <= kBaseAllowance) hint_rows_ = rows;
+}
 
 void SheetCells::keep(std::shared_ptr<const void> storage) {
   owners_.push_back(std::move(storage));
@@ -53,10 +58,14 @@ bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& c
   std::vector<CellValue>& column = columns_[col];
   const std::size_t offset = row - base_row_;
   if (offset >= column.size()) {
-    const std::size_t grow = offset + 1 - column.size();
+    // Grow by doubling (the rows past the last cell are cut again by finish()), falling back to
+    // the exact size when doubling would exceed the allowance.
+    std::size_t size = std::max({offset + 1, column.size() * 2, kFirstColumnSize, hint_rows_});
+    if (slots_ + (size - column.size()) > allowance()) size = offset + 1;
+    const std::size_t grow = size - column.size();
     if (slots_ + grow > allowance()) return false;
     slots_ += grow;
-    column.resize(offset + 1);
+    column.resize(size);
   }
   column[offset] = value;
   return true;

@@ -38,6 +38,7 @@ enum : std::uint32_t {
   kFormat = 44,
   kCellStyle = 47,
   kCellRichText = 62,
+  kSheetDimension = 148,
   kSheetDataBegin = 145,
   kSheetDataEnd = 146,
   kWorkbookProperties = 153,
@@ -182,6 +183,15 @@ struct SheetHandler {
     }
     if (type == kSheetDataEnd) {
       in_sheet_data = false;
+      return true;
+    }
+    if (type == kSheetDimension) {
+      ByteReader reader(body);
+      const std::uint32_t first_row = reader.u32(), last_row = reader.u32();
+      const std::uint32_t first_col = reader.u32(), last_col = reader.u32();
+      if (reader.ok() && last_row >= first_row && last_col >= first_col) {
+        cells.size_hint(last_row - first_row + 1, last_col - first_col + 1);
+      }
       return true;
     }
     if (!in_sheet_data) return true;

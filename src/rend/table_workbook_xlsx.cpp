@@ -201,11 +201,24 @@ struct SheetHandler {
     }
     if (!in_sheet_data) {
       in_sheet_data = name == "sheetData";
+      if (name == "dimension") size_hint(xml_attribute(attrs, "ref").value_or(""));
       return true;
     }
     if (name == "row") return start_row(attrs);
     if (name == "c") return start_cell(attrs);
     return true;
+  }
+
+  void size_hint(std::string_view ref) {
+    const std::size_t colon = ref.find(':');
+    std::uint32_t first_row = 0, first_col = 0, last_row = 0, last_col = 0;
+    if (colon == std::string_view::npos ||
+        !parse_cell_reference(ref.substr(0, colon), first_row, first_col) ||
+        !parse_cell_reference(ref.substr(colon + 1), last_row, last_col) || last_row < first_row ||
+        last_col < first_col) {
+      return;
+    }
+    cells.size_hint(last_row - first_row + 1, last_col - first_col + 1);
   }
 
   bool start_row(const char** attrs) {

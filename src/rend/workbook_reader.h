@@ -99,6 +99,9 @@ class SheetCells {
 
   // Rows and columns count from 0. False when the sheet has outgrown its allowance.
   bool add(std::uint32_t row, std::uint32_t col, const WorkbookCell& cell);
+  // The size the file declares for the sheet (its dimension record): only a hint for reserving
+  // memory, believed when it is small enough to reserve anyway.
+  void size_hint(std::uint32_t rows, std::uint32_t cols);
   // Storage that stable texts point into; every column built from this sheet keeps it alive.
   void keep(std::shared_ptr<const void> storage);
   DateSystem date_system() const { return date_system_; }
@@ -129,6 +132,7 @@ class SheetCells {
   std::vector<Straggler> stragglers_;
   std::uint32_t base_row_ = 0;
   std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0, max_col_ = 0;
+  std::size_t hint_rows_ = 0;
   std::size_t present_ = 0;  // cells added
   std::size_t slots_ = 0;    // cells allocated in columns_
 };

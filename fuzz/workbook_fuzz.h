@@ -1,0 +1,39 @@
+#pragma once
+// Shared body of the workbook fuzz targets: arbitrary bytes as a workbook of one format, every
+// sheet loaded (by name and as the first sheet). No crash, no hang, no allocation out of
+// proportion; a loaded table is rectangular and a failure carries one of the loader's messages.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "workbook_reader.h"
+
+inline void check_workbook_result(const rend::Result<rend::Table>& table) {
+  if (!table) {
+    const std::string& message = table.error().message;
+    if (!message.starts_with(rend::kCannotOpenExcel) &&
+        !message.starts_with(rend::kSheetNotFound) && message != rend::kNoSheets) {
+      std::abort();
+    }
+    return;
+  }
+  if (table->data.size() != table->columns.size()) std::abort();
+  for (const rend::ColumnPtr& column : table->data) {
+    if (column->cells.size() != table->row_count) std::abort();
+  }
+}
+
+inline void fuzz_workbook(const std::uint8_t* data, std::size_t size, std::string_view extension) {
+  auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
+  check_workbook_result(rend::load_workbook_bytes(bytes, extension, std::nullopt, "fuzz"));
+  const auto reader = rend::open_workbook(bytes, extension);
+  if (!reader) return;
+  constexpr std::size_t kMaxSheets = 8;
+  for (std::size_t idx = 0; idx < reader->sheet_names.size() && idx < kMaxSheets; ++idx) {
+    check_workbook_result(
+        rend::load_workbook_bytes(bytes, extension, reader->sheet_names[idx], "fuzz"));
+  }
+}

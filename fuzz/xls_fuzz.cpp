@@ -1,0 +1,7 @@
+// Arbitrary bytes as an xls workbook (see workbook_fuzz.h).
+#include "workbook_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_workbook(data, size, "xls");
+  return 0;
+}
