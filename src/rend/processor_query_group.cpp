@@ -4,7 +4,6 @@
 // aggregation then runs in one pass over its column, adding into its bucket's accumulator in row
 // order, which is the order within each group.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -116,38 +115,41 @@ std::uint64_t distinct_in_run(const Column& column, std::span<const RadixItem> r
   return static_cast<std::uint64_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
 }
 
-// Distinct texts of every cell of the bucket (null counting as the empty text). Each row gets a
-// key of its bucket and its text's hash; sorted, equal texts of a bucket sit side by side, so one
-// pass counts them (checking the texts where the keys are equal).
+// Distinct texts of every cell of the bucket (null counting as the empty text). The rows are laid
+// out bucket by bucket (a counting sort) with their texts' hashes, each bucket's part sorted by
+// hash, so that equal texts sit side by side and one pass counts them (checking the texts where
+// the hashes are equal). No second buffer: memory is what costs most here.
 Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  const auto bucket_bits = static_cast<unsigned>(std::bit_width(std::max<std::size_t>(buckets, 1)));
-  std::vector<RadixItem> items;
-  items.reserve(bucket_of_row.size());
+  std::vector<std::size_t> starts(buckets + 1, 0);
+  for (std::uint32_t bucket : bucket_of_row) {
+    if (bucket != kNoBucket) ++starts[bucket + 1];
+  }
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) starts[bucket + 1] += starts[bucket];
+  std::vector<RadixItem> items(starts[buckets]);
+  std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
   std::string buffer;
   for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
-    const std::uint32_t bucket = bucket_of_row[row_idx];
     prefetch_text_ahead(column.cells, row_idx);
+    const std::uint32_t bucket = bucket_of_row[row_idx];
     if (bucket == kNoBucket) continue;
     const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
-    const std::uint64_t key =
-        bucket_bits >= 64 ? bucket
-                          : (std::uint64_t{bucket} << (64 - bucket_bits)) | (hash >> bucket_bits);
-    items.push_back({key, static_cast<std::uint32_t>(row_idx)});
-  }
-  radix_sort(items);
-  std::vector<std::uint64_t> counts(buckets, 0);
-  for (std::size_t start = 0; start < items.size();) {
-    std::size_t end = start + 1;
-    while (end < items.size() && items[end].key == items[start].key) ++end;
-    const std::uint32_t bucket = bucket_of_row[items[start].row];
-    counts[bucket] += end - start == 1
-                          ? 1
-                          : distinct_in_run(column, std::span(items).subspan(start, end - start));
-    start = end;
+    items[next[bucket]++] = {hash, static_cast<std::uint32_t>(row_idx)};
   }
   Cells cells;
   cells.reserve(buckets);
-  for (std::uint64_t count : counts) cells.push_back(CellValue::uint(count));
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    const auto first = items.begin() + static_cast<std::ptrdiff_t>(starts[bucket]);
+    const auto last = items.begin() + static_cast<std::ptrdiff_t>(starts[bucket + 1]);
+    std::sort(first, last, [](const RadixItem& a, const RadixItem& b) { return a.key < b.key; });
+    std::uint64_t count = 0;
+    for (auto run = first; run != last;) {
+      auto run_end = run + 1;
+      while (run_end != last && run_end->key == run->key) ++run_end;
+      count += run_end - run == 1 ? 1 : distinct_in_run(column, std::span(run, run_end));
+      run = run_end;
+    }
+    cells.push_back(CellValue::uint(count));
+  }
   return cells;
 }
 

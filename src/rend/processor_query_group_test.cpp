@@ -79,6 +79,17 @@ TEST(GroupAggregate, GroupsByCellTextsInFirstSeenOrder) {
   EXPECT_EQ(rows_text(*grouped), json_text(R"([[1,15.0,2],["b",1.0,1],[null,5.0,2]])"));
 }
 
+TEST(GroupAggregate, DistinctCountsPerGroup) {
+  // A text shared by two groups counts in each; null and "" are one text.
+  const Table table = table_of(
+      {"k", "v"}, R"([["a","x"],["b","x"],["a","y"],["b","x"],["a",null],["a",""],["c",1]])");
+  const std::vector<std::string> group_by = {"k"};
+  const ResultCol distinct{"Distinct Count", "v", ""};
+  Result<Table> grouped = group_aggregate(table, group_by, std::span(&distinct, 1));
+  ASSERT_TRUE(grouped);
+  EXPECT_EQ(rows_text(*grouped), json_text(R"([["a",3],["b",1],["c",1]])"));
+}
+
 TEST(GroupAggregate, KeysAreListsNotJoinedTexts) {
   const Table table = table_of({"a", "b"}, R"([["x | y", "z"], ["x", "y | z"], ["x", "y | z"]])");
   const std::vector<std::string> group_by = {"a", "b", "a"};

@@ -94,9 +94,8 @@ void build_keys(const Column& column, MixedKeys& out) {
   }
 }
 
-// Each row's rank among the distinct texts of the column, in byte order.
-std::vector<std::uint64_t> text_ranks(const Column& column) {
-  const CellKeys keys = cell_keys(column);
+// Each distinct text's rank in byte order, by text id.
+std::vector<std::uint64_t> text_ranks(const CellKeys& keys) {
   std::vector<std::uint32_t> by_text(keys.texts.size());
   std::iota(by_text.begin(), by_text.end(), 0u);
   std::sort(by_text.begin(), by_text.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -104,40 +103,44 @@ std::vector<std::uint64_t> text_ranks(const Column& column) {
   });
   std::vector<std::uint64_t> rank_of_id(by_text.size());
   for (std::size_t rank = 0; rank < by_text.size(); ++rank) rank_of_id[by_text[rank]] = rank;
-  std::vector<std::uint64_t> ranks(keys.ids.size());
-  for (std::size_t row_idx = 0; row_idx < ranks.size(); ++row_idx) {
-    ranks[row_idx] = rank_of_id[keys.ids[row_idx]];
-  }
-  return ranks;
+  return rank_of_id;
 }
 
+// Memory of the passes, reused from one to the next.
+struct SortScratch {
+  std::vector<RadixItem> items;
+  std::vector<RadixItem> buffer;
+};
+
 // One stable pass over the permutation by one column.
-void sort_pass(const Column& column, bool descending, std::vector<std::uint32_t>& order) {
+void sort_pass(const Column& column, bool descending, std::vector<std::size_t>& order,
+               SortScratch& scratch) {
   const KeyKind kind = classify(column);
   if (kind == KeyKind::kMixed) {
     MixedKeys keys;
     build_keys(column, keys);
-    merge_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    merge_sort(order, [&](std::size_t a, std::size_t b) {
       return key_less(keys.keys[a], keys.keys[b], descending);
     });
     return;
   }
-  std::vector<std::uint64_t> row_keys;
+  // Descending: the complement reverses the order and keeps equal keys equal (so stable).
+  const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
+  std::vector<RadixItem>& items = scratch.items;
+  items.clear();
   if (kind == KeyKind::kPlainNumbers) {
-    row_keys.reserve(column.cells.size());
-    for (const CellValue& cell : column.cells) {
-      row_keys.push_back(number_order(cell_number(cell).value_or(0)));
+    for (std::size_t row : order) {
+      const double number = cell_number(column.cells[row]).value_or(0);
+      items.push_back({number_order(number) ^ flip, static_cast<std::uint32_t>(row)});
     }
   } else {
-    row_keys = text_ranks(column);
+    const CellKeys keys = cell_keys(column);
+    const std::vector<std::uint64_t> rank_of_id = text_ranks(keys);
+    for (std::size_t row : order) {
+      items.push_back({rank_of_id[keys.ids[row]] ^ flip, static_cast<std::uint32_t>(row)});
+    }
   }
-  std::vector<RadixItem> items;
-  items.reserve(order.size());
-  // Descending: the complement reverses the order and keeps equal keys equal (so stable).
-  for (std::uint32_t row : order) {
-    items.push_back({descending ? ~row_keys[row] : row_keys[row], row});
-  }
-  radix_sort(items);
+  radix_sort(items, scratch.buffer);
   for (std::size_t at = 0; at < items.size(); ++at) order[at] = items[at].row;
 }
 
@@ -152,15 +155,17 @@ bool order_by_row_less(const Table& table, std::size_t row_a, std::size_t row_b,
 
 Result<Table> apply_order_by(const Table& table, std::span<const OrderBy> order_by) {
   if (order_by.empty()) return table;
-  std::vector<std::uint32_t> order(table.row_count);
-  std::iota(order.begin(), order.end(), 0u);
+  std::vector<std::size_t> order(table.row_count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  SortScratch scratch;
   for (auto entry = order_by.rbegin(); entry != order_by.rend(); ++entry) {
     const std::optional<std::size_t> col_idx = table.find(entry->column);
     if (!col_idx) return fail(std::string(kOrderColumnNotFound) + entry->column);
-    if (table.row_count >= 2) sort_pass(table.column(*col_idx), entry->descending, order);
+    if (table.row_count >= 2) {
+      sort_pass(table.column(*col_idx), entry->descending, order, scratch);
+    }
   }
-  const std::vector<std::size_t> rows(order.begin(), order.end());
-  return gather_rows(table, rows);
+  return gather_rows(table, order);
 }
 
 }  // namespace rend

@@ -11,38 +11,31 @@ constexpr unsigned kDigitBits = 11;
 constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
 constexpr unsigned kDigits = (64 + kDigitBits - 1) / kDigitBits;
 
-std::uint64_t key_of(const RadixItem& item) { return item.key; }
-std::uint64_t key_of(std::uint64_t key) { return key; }
+}  // namespace
 
-template <typename T>
-void radix_sort_items(std::vector<T>& items) {
+void radix_sort(std::vector<RadixItem>& items, std::vector<RadixItem>& buffer) {
   if (items.size() < 2) return;
   std::vector<std::array<std::size_t, kDigitValues>> counts(kDigits);
   for (auto& digit_counts : counts) digit_counts.fill(0);
-  for (const T& item : items) {
-    const std::uint64_t key = key_of(item);
+  for (const RadixItem& item : items) {
+    const std::uint64_t key = item.key;
     for (unsigned digit = 0; digit < kDigits; ++digit) {
       ++counts[digit][(key >> (digit * kDigitBits)) & (kDigitValues - 1)];
     }
   }
-  std::vector<T> buffer(items.size());
+  buffer.resize(items.size());
   for (unsigned digit = 0; digit < kDigits; ++digit) {
     auto& digit_counts = counts[digit];
     // A digit that every key shares leaves the order as it is.
-    const std::uint64_t first = (key_of(items[0]) >> (digit * kDigitBits)) & (kDigitValues - 1);
+    const std::uint64_t first = (items[0].key >> (digit * kDigitBits)) & (kDigitValues - 1);
     if (digit_counts[first] == items.size()) continue;
     std::size_t offset = 0;
     for (std::size_t& count : digit_counts) offset += std::exchange(count, offset);
-    for (const T& item : items) {
-      buffer[digit_counts[(key_of(item) >> (digit * kDigitBits)) & (kDigitValues - 1)]++] = item;
+    for (const RadixItem& item : items) {
+      buffer[digit_counts[(item.key >> (digit * kDigitBits)) & (kDigitValues - 1)]++] = item;
     }
     items.swap(buffer);
   }
 }
-
-}  // namespace
-
-void radix_sort(std::vector<RadixItem>& items) { radix_sort_items(items); }
-void radix_sort(std::vector<std::uint64_t>& keys) { radix_sort_items(keys); }
 
 }  // namespace rend

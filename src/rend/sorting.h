@@ -58,9 +58,12 @@ struct RadixItem {
 };
 
 // Stable least-significant-digit radix sort by key; digits that every key shares are skipped.
-void radix_sort(std::vector<RadixItem>& items);
-// The same for bare keys.
-void radix_sort(std::vector<std::uint64_t>& keys);
+// `buffer` is scratch space, kept for reuse by a caller that sorts again.
+void radix_sort(std::vector<RadixItem>& items, std::vector<RadixItem>& buffer);
+inline void radix_sort(std::vector<RadixItem>& items) {
+  std::vector<RadixItem> buffer;
+  radix_sort(items, buffer);
+}
 
 // A key whose unsigned order is the numeric order of the value (NaN excluded). Negative zero
 // orders as zero: they compare equal, so they keep their input order.
