@@ -40,7 +40,7 @@ test: build build-asan build-fuzz
 	@if [ -x tests/desktop/run ]; then ./tests/desktop/run build; fi
 
 run: build
-	@if [ -x build/src/host/sorvel ]; then ./build/src/host/sorvel; \
+	@if [ -x build/sorvel ]; then ./build/sorvel; \
 	else echo "The desktop window is not built yet; running the request runner on standard input."; \
 	  ./build/sorvel-requests; fi
 

@@ -1,0 +1,260 @@
+// The host's command pipeline with the core services (events, window) and the platform services
+// that only hand work to the runtime (dialog, shell, process), on a fake runtime.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_runtime.h"
+#include "services/dialog.h"
+#include "services/process.h"
+#include "services/shell.h"
+
+namespace host {
+
+// The test binary's runtime: tests build with build_with() and a fake.
+Result<std::unique_ptr<App>> Builder::build(AppContext context) {
+  return build_with(std::move(context), std::make_unique<testing::FakeRuntime>());
+}
+
+namespace {
+
+using testing::call;
+using ::testing::ElementsAre;
+using testing::FakePage;
+using testing::make_test_app;
+using testing::TestApp;
+
+TestApp services_app() {
+  Builder builder;
+  builder.plugin(make_dialog_service()).plugin(make_shell_service()).plugin(make_process_service());
+  return make_test_app(std::move(builder));
+}
+
+TEST(CompiledContext, HoldsThePackagedConfiguration) {
+  AppContext context = testing::compiled_context();
+  EXPECT_EQ(context.config.product_name, "Sorvel");
+  EXPECT_EQ(context.config.version, "1.0.1");
+  EXPECT_EQ(context.config.identifier, "com.nivo.sorvel");
+  EXPECT_EQ(context.package.version.text(), "1.0.1");
+  EXPECT_EQ(context.package.description, "Sorvel - Data Automation tool");
+  ASSERT_EQ(context.config.windows.size(), 1u);
+  const WindowConfig& window = context.config.windows[0];
+  EXPECT_EQ(window.label, "main");
+  EXPECT_EQ(window.url, "index.html");
+  EXPECT_EQ(window.title, "Sorvel");
+  EXPECT_EQ(window.width, 1400);
+  EXPECT_EQ(window.height, 660);
+  EXPECT_TRUE(window.transparent);
+  EXPECT_TRUE(window.drag_drop_enabled);
+  EXPECT_FALSE(window.center);
+  EXPECT_EQ(context.config.shell.open, ".*");
+  EXPECT_EQ(context.config.updater.install_mode, "passive");
+  EXPECT_EQ(context.window_icon.rgba.size(), 256u * 256u * 4u);
+  EXPECT_THAT(std::vector<std::string_view>(context.config.bundle_icons.begin(),
+                                            context.config.bundle_icons.end()),
+              ElementsAre("icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                          "icons/icon.icns", "icons/icon.ico"));
+  for (std::string_view endpoint : context.config.updater.endpoints) {
+    EXPECT_TRUE(endpoint.ends_with("/sorvel/latest.json")) << endpoint;
+  }
+}
+
+TEST(Events, ListenersReceiveEmitsUntilTheyUnlistenOrTheirPageGoes) {
+  TestApp test = services_app();
+  auto other = std::make_shared<FakePage>();
+  auto first =
+      call(*test.app, "plugin:event|listen", {{"event", "open-manual"}, {"handler", 3}}, test.page);
+  auto second =
+      call(*test.app, "plugin:event|listen", {{"event", "open-manual"}, {"handler", 9}}, other);
+  ASSERT_TRUE(first.ok && second.ok);
+  ASSERT_TRUE(call(*test.app, "plugin:event|emit", {{"event", "open-manual"}}, other).ok);
+  auto delivered = test.page->callbacks();
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].first, 3u);
+  EXPECT_EQ(delivered[0].second,
+            (Json{{"event", "open-manual"}, {"id", first.value}, {"payload", nullptr}}));
+  EXPECT_EQ(other->callbacks().size(), 1u);
+
+  ASSERT_TRUE(call(*test.app, "plugin:event|unlisten",
+                   {{"event", "open-manual"}, {"eventId", first.value}}, test.page)
+                  .ok);
+  test.app->page_closed(other->id());
+  ASSERT_TRUE(test.app->emit("open-manual", {{"x", 1}}));
+  EXPECT_EQ(test.page->callbacks().size(), 1u);
+  EXPECT_EQ(other->callbacks().size(), 1u);
+}
+
+TEST(Events, BadNamesAndArgumentsAreRefused) {
+  TestApp test = services_app();
+  auto bad_name =
+      call(*test.app, "plugin:event|listen", {{"event", "open manual"}, {"handler", 1}}, test.page);
+  EXPECT_EQ(bad_name.error,
+            "Invalid event name \"open manual\": use letters, digits, \"-\", \"/\", \":\" and "
+            "\"_\"");
+  auto no_handler = call(*test.app, "plugin:event|listen", {{"event", "a"}}, test.page);
+  EXPECT_EQ(no_handler.error,
+            "invalid args `handler` for command `plugin:event|listen`: command "
+            "plugin:event|listen missing required key handler");
+}
+
+struct WindowCase {
+  const char* command;
+  Json args;
+  std::vector<std::string> calls;
+  const char* error;  // nullptr when the command succeeds
+};
+
+class WindowCommands : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowCommands, ReachTheWindowByLabel) {
+  const WindowCase& param = GetParam();
+  TestApp test = services_app();
+  auto answer = call(*test.app, param.command, param.args, test.page);
+  if (param.error == nullptr) {
+    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_TRUE(answer.value.is_null());
+  } else {
+    EXPECT_EQ(answer.error, param.error);
+  }
+  EXPECT_EQ(test.runtime->main_window->calls, param.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WindowCommands,
+    ::testing::Values(
+        WindowCase{"plugin:window|set_size",
+                   {{"label", "main"}, {"value", {{"width", 1200}, {"height", 186}}}},
+                   {"size 1200x186"},
+                   nullptr},
+        WindowCase{"plugin:window|set_size",
+                   {{"label", "main"}, {"value", {{"Logical", {{"width", 800}, {"height", 600}}}}}},
+                   {"size 800x600"},
+                   nullptr},
+        WindowCase{"plugin:window|center", {{"label", "main"}}, {"center"}, nullptr},
+        WindowCase{"plugin:window|set_position",
+                   {{"label", "main"}, {"value", {{"x", 10}, {"y", 20}}}},
+                   {"position 10,20"},
+                   nullptr},
+        WindowCase{"plugin:window|set_min_size",
+                   {{"label", "main"}, {"value", {{"width", 300}, {"height", 200}}}},
+                   {"min 300x200"},
+                   nullptr},
+        WindowCase{"plugin:window|set_max_size",
+                   {{"label", "main"}, {"value", nullptr}},
+                   {"max none"},
+                   nullptr},
+        WindowCase{"plugin:window|set_size",
+                   {{"label", "main"}, {"value", {{"width", -5}, {"height", 10}}}},
+                   {},
+                   "invalid args `value` for command `plugin:window|set_size`: Expected a size "
+                   "{width, height} of positive numbers of logical pixels"},
+        WindowCase{"plugin:window|center", {{"label", "other"}}, {}, "Window \"other\" not found"},
+        WindowCase{"plugin:window|close",
+                   {{"label", "main"}},
+                   {},
+                   "plugin:window|close not allowed: the window \"main\" has no permission for "
+                   "it"}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.command); });
+
+TEST(Permissions, OnlyLocalPagesOfTheWindowMainMayCall) {
+  TestApp test = services_app();
+  auto elsewhere = std::make_shared<FakePage>("other", true);
+  auto remote = std::make_shared<FakePage>("main", false);
+  Json args = {{"label", "main"}};
+  EXPECT_EQ(call(*test.app, "plugin:window|center", args, elsewhere).error,
+            "plugin:window|center not allowed: the window \"other\" has no permission for it");
+  EXPECT_EQ(call(*test.app, "plugin:window|center", args, remote).error,
+            "plugin:window|center not allowed: the window \"main\" has no permission for it");
+  EXPECT_EQ(call(*test.app, "plugin:nothing|here", args, test.page).error,
+            "plugin:nothing|here not allowed: the window \"main\" has no permission for it");
+  EXPECT_TRUE(test.runtime->main_window->calls.empty());
+}
+
+TEST(DialogService, AnswersThePathOrNullAndPassesTheOptions) {
+  TestApp test = services_app();
+  test.runtime->dialog_answer = "/data/in.csv";
+  Json args = {{"options",
+                {{"defaultPath", "/data"},
+                 {"multiple", false},
+                 {"directory", false},
+                 {"filters", {{{"name", "Data"}, {"extensions", {"csv", "xlsx"}}}}}}}};
+  auto chosen = call(*test.app, "plugin:dialog|open", args, test.page);
+  EXPECT_EQ(chosen.value, "/data/in.csv");
+  EXPECT_EQ(test.runtime->dialog_options.default_path, "/data");
+  ASSERT_EQ(test.runtime->dialog_options.filters.size(), 1u);
+  EXPECT_THAT(test.runtime->dialog_options.filters[0].extensions, ElementsAre("csv", "xlsx"));
+
+  test.runtime->dialog_answer.reset();
+  auto cancelled = call(*test.app, "plugin:dialog|open", Json::object(), test.page);
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_TRUE(cancelled.value.is_null());
+
+  auto several =
+      call(*test.app, "plugin:dialog|open", {{"options", {{"multiple", true}}}}, test.page);
+  EXPECT_EQ(several.error,
+            "The file dialog opens one file: `multiple` and `directory` are not supported");
+}
+
+struct ShellCase {
+  std::string target;
+  std::string uri;  // "" when refused
+};
+
+class ShellOpen : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(ShellOpen, OpensWebAddressesAndFoldersOnly) {
+  auto uri = shell_open_uri(GetParam().target, ".*");
+  if (GetParam().uri.empty()) {
+    ASSERT_FALSE(uri.has_value()) << *uri;
+    EXPECT_EQ(uri.error(), "Cannot open \"" + GetParam().target +
+                               "\": only web addresses (http, https, mailto) and existing "
+                               "folders can be opened");
+  } else {
+    ASSERT_TRUE(uri.has_value()) << uri.error();
+    EXPECT_EQ(*uri, GetParam().uri);
+  }
+}
+
+std::string temp_folder() {
+  auto folder = std::filesystem::temp_directory_path() / "sorvel shell test";
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ShellOpen,
+    ::testing::Values(ShellCase{"https://example.com/support", "https://example.com/support"},
+                      ShellCase{"HTTP://example.com", "HTTP://example.com"},
+                      ShellCase{"mailto:help@example.com", "mailto:help@example.com"},
+                      ShellCase{temp_folder(), "file:///tmp/sorvel%20shell%20test"},
+                      ShellCase{"/bin/sh", ""}, ShellCase{"/no/such/folder", ""},
+                      ShellCase{"relative/folder", ""}, ShellCase{"file:///tmp", ""},
+                      ShellCase{"javascript:alert(1)", ""}, ShellCase{"https://", ""},
+                      ShellCase{"https://exa mple.com", ""}, ShellCase{"", ""}),
+    [](const auto& info) { return testing::case_name(info.index, info.param.target); });
+
+TEST(ShellOpen, HandsTheCheckedAddressToTheRuntime) {
+  TestApp test = services_app();
+  EXPECT_TRUE(
+      call(*test.app, "plugin:shell|open", {{"path", "https://example.com"}}, test.page).ok);
+  EXPECT_FALSE(call(*test.app, "plugin:shell|open", {{"path", "/bin/sh"}}, test.page).ok);
+  EXPECT_THAT(test.runtime->opened, ElementsAre("https://example.com"));
+}
+
+TEST(ShellOpen, TheConfiguredPatternMustMatchToo) {
+  EXPECT_FALSE(shell_open_uri("https://example.com", "^mailto:.*").has_value());
+}
+
+TEST(ProcessService, ExitAndRestartReachTheRuntime) {
+  TestApp test = services_app();
+  EXPECT_TRUE(call(*test.app, "plugin:process|restart", Json::object(), test.page).ok);
+  EXPECT_EQ(test.runtime->restarted, test.app->executable_path());
+  EXPECT_EQ(call(*test.app, "plugin:process|exit", {{"code", "x"}}, test.page).error,
+            "invalid args `code` for command `plugin:process|exit`: expected an integer exit code");
+  EXPECT_TRUE(call(*test.app, "plugin:process|exit", {{"code", 3}}, test.page).ok);
+  EXPECT_EQ(test.runtime->exit_code, 3);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,75 @@
+#include "events.h"
+
+#include <algorithm>
+
+#include "runtime.h"
+
+namespace host {
+
+bool valid_event_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+namespace {
+std::string invalid_event_message(std::string_view event) {
+  return "Invalid event name \"" + std::string(event) +
+         "\": use letters, digits, \"-\", \"/\", \":\" and \"_\"";
+}
+}  // namespace
+
+Result<std::uint64_t> Events::listen(const std::shared_ptr<Page>& page, std::string_view event,
+                                     std::uint64_t callback_id) {
+  if (!valid_event_name(event)) return fail(invalid_event_message(event));
+  std::lock_guard lock(mutex_);
+  std::uint64_t id = next_id_++;
+  listeners_.push_back({id, std::string(event), page->id(), page, callback_id});
+  return id;
+}
+
+bool Events::unlisten(std::string_view event, std::uint64_t listener_id) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(listeners_, [&](const Listener& listener) {
+           return listener.id == listener_id && listener.event == event;
+         }) > 0;
+}
+
+Result<void> Events::emit(std::string_view event, const Json& payload) {
+  if (!valid_event_name(event)) return fail(invalid_event_message(event));
+  struct Delivery {
+    std::shared_ptr<Page> page;
+    std::uint64_t callback_id;
+    Json message;
+  };
+  std::vector<Delivery> deliveries;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Listener& listener : listeners_) {
+      if (listener.event != event) continue;
+      if (auto page = listener.page.lock()) {
+        deliveries.push_back(
+            {std::move(page), listener.callback_id,
+             Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});
+      }
+    }
+  }
+  // Outside the lock: a page's callback may listen or unlisten in turn.
+  for (const Delivery& delivery : deliveries) {
+    delivery.page->run_callback(delivery.callback_id, delivery.message);
+  }
+  return {};
+}
+
+void Events::drop_page(std::uint64_t page_id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const Listener& listener) { return listener.page_id == page_id; });
+}
+
+std::size_t Events::listener_count(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  return std::ranges::count(listeners_, event, &Listener::event);
+}
+
+}  // namespace host

@@ -1,0 +1,107 @@
+// sorvel-desktop-probe: the desktop application, started exactly as the real one, that a smoke
+// test can drive. Once the first page has loaded it prints "READY" and then reads commands, one
+// per line, from standard input:
+//   eval BODY        runs BODY as an async JavaScript function in the page; prints
+//                    "RESULT <json>" or "ERROR <message>"
+//   menu ID          delivers a menu event
+//   snapshot PATH    writes the web view's picture as PNG; prints "SNAPSHOT PATH"
+//   size             prints "SIZE <width> <height>" of the window
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../app.h"
+#include "probe.h"
+
+int sorvel_app_main();
+
+namespace {
+
+void reply(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void run_command(host::gtk::ProbeAccess access, const std::string& line) {
+  auto space = line.find(' ');
+  std::string verb = line.substr(0, space);
+  std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+  if (verb == "eval") {
+    webkit_web_view_call_async_javascript_function(
+        access.view, rest.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), result, &error);
+          if (value == nullptr) {
+            reply(std::string("ERROR ") + (error != nullptr ? error->message : "unknown"));
+            g_clear_error(&error);
+            return;
+          }
+          char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          reply(std::string("RESULT ") + (json != nullptr ? json : "null"));
+          g_free(json);
+          g_object_unref(value);
+        },
+        nullptr);
+  } else if (verb == "menu") {
+    access.app.handle_menu_event(rest);
+    reply("MENU " + rest);
+  } else if (verb == "snapshot") {
+    auto* path = new std::string(rest);
+    webkit_web_view_get_snapshot(
+        access.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::string> target(static_cast<std::string*>(data));
+          cairo_surface_t* surface =
+              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+          if (surface == nullptr ||
+              cairo_surface_write_to_png(surface, target->c_str()) != CAIRO_STATUS_SUCCESS) {
+            reply("ERROR snapshot failed");
+          } else {
+            reply("SNAPSHOT " + *target);
+          }
+          if (surface != nullptr) cairo_surface_destroy(surface);
+        },
+        path);
+  } else if (verb == "size") {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(access.window, &width, &height);
+    reply("SIZE " + std::to_string(width) + " " + std::to_string(height));
+  } else {
+    reply("ERROR unknown command " + verb);
+  }
+}
+
+}  // namespace
+
+int main() {
+  host::gtk::set_probe_hook([](host::gtk::ProbeAccess access) {
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(
+        input, GIOCondition(G_IO_IN | G_IO_HUP),
+        [](GIOChannel* channel, GIOCondition, gpointer data) -> gboolean {
+          auto* probe = static_cast<host::gtk::ProbeAccess*>(data);
+          // Several lines may arrive at once: take every buffered one.
+          do {
+            gchar* text = nullptr;
+            gsize length = 0;
+            if (g_io_channel_read_line(channel, &text, &length, nullptr, nullptr) !=
+                G_IO_STATUS_NORMAL) {
+              return G_SOURCE_REMOVE;
+            }
+            std::string line(text, length);
+            g_free(text);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            run_command(*probe, line);
+          } while ((g_io_channel_get_buffer_condition(channel) & G_IO_IN) != 0);
+          return G_SOURCE_CONTINUE;
+        },
+        new host::gtk::ProbeAccess(access));
+    reply("READY");
+  });
+  return sorvel_app_main();
+}

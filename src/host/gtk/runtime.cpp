@@ -1,0 +1,504 @@
+// The desktop runtime: a GTK 3 window with a WebKitGTK view. Pages come from the app:// scheme
+// (the embedded front end); the page API script is injected into every page; invokes arrive
+// through the script message handler "sorvel" and are run on worker threads; page callbacks and
+// events are evaluated in the page on the main thread.
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../app.h"
+#include "../services/os.h"
+#include "main_thread.h"
+#include "probe.h"
+#include "window.h"
+#include "worker_pool.h"
+
+namespace host {
+namespace gtk {
+namespace {
+
+constexpr const char* kScheme = "app";
+constexpr std::string_view kOrigin = "app://localhost/";
+constexpr const char* kMessageHandler = "sorvel";
+constexpr std::string_view kDropEvent = "sorvel://drag-drop";
+constexpr unsigned kWorkerThreads = 6;
+
+std::function<void(ProbeAccess)>& probe_hook() {
+  static std::function<void(ProbeAccess)> hook;
+  return hook;
+}
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The document shown by the window's view; replaced at every navigation.
+class GtkPage final : public Page {
+ public:
+  GtkPage(std::string label, WebKitWebView* view, std::shared_ptr<std::uint64_t> current)
+      : Page(std::move(label), true), view_(view), current_(std::move(current)) {}
+
+  void run_callback(std::uint64_t callback_id, const Json& payload) override {
+    std::string script = "window.__SORVEL__&&window.__SORVEL__.__runCallback(" +
+                         std::to_string(callback_id) + "," + dump(payload) + ")";
+    post_to_main([view = view_, current = current_, page = id(), script = std::move(script)] {
+      if (*current != page) return;  // the document has gone
+      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+ private:
+  WebKitWebView* view_;
+  std::shared_ptr<std::uint64_t> current_;  // id of the page the view shows now
+};
+
+struct Predefined {
+  PredefinedItem item;
+  const char* label;
+  const char* editing_command;  // nullptr for Quit
+};
+
+constexpr Predefined kPredefined[] = {
+    {PredefinedItem::kUndo, "_Undo", WEBKIT_EDITING_COMMAND_UNDO},
+    {PredefinedItem::kRedo, "_Redo", WEBKIT_EDITING_COMMAND_REDO},
+    {PredefinedItem::kCut, "Cu_t", WEBKIT_EDITING_COMMAND_CUT},
+    {PredefinedItem::kCopy, "_Copy", WEBKIT_EDITING_COMMAND_COPY},
+    {PredefinedItem::kPaste, "_Paste", WEBKIT_EDITING_COMMAND_PASTE},
+    {PredefinedItem::kSelectAll, "Select _All", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+    {PredefinedItem::kQuit, "_Quit", nullptr},
+};
+
+class GtkRuntime final : public Runtime {
+ public:
+  Result<void> start(App& app) override {
+    app_ = &app;
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    const WindowConfig* config = app.context().window("main");
+    if (config == nullptr) return fail("the configuration has no window \"main\"");
+    assets_ = std::make_unique<EmbeddedAssets>(app.context().assets);
+    register_scheme();
+    create_window(*config);
+    return {};
+  }
+
+  int run() override {
+    gtk_main();
+    return exit_code_;
+  }
+
+  std::shared_ptr<Window> window(std::string_view label) override {
+    return handle_ && handle_->label() == label ? handle_ : nullptr;
+  }
+
+  Result<void> set_menu(const Menu& menu) override {
+    return run_on_main<Result<void>>([this, &menu]() -> Result<void> {
+      if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+      menu_bar_ = build_menu_bar(menu);
+      gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+      gtk_box_reorder_child(GTK_BOX(box_), menu_bar_, 0);
+      gtk_widget_show_all(menu_bar_);
+      return {};
+    });
+  }
+
+  void exit(int code) override {
+    post_to_main([this, code] {
+      exit_code_ = code;
+      gtk_main_quit();
+    });
+  }
+
+  Result<void> restart(const std::string& executable) override {
+    return run_on_main<Result<void>>([&]() -> Result<void> {
+      std::fflush(nullptr);
+      char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+      ::execv(executable.c_str(), argv);
+      return fail("Cannot restart " + executable + ": " + std::strerror(errno));
+    });
+  }
+
+  void pick_file(DialogOptions options, DialogDone done) override {
+    post_to_main([this, options = std::move(options), done = std::move(done)] {
+      GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+          "Open File", window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+      GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      gtk_file_chooser_set_select_multiple(chooser, FALSE);
+      if (!options.default_path.empty()) {
+        if (g_file_test(options.default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+          gtk_file_chooser_set_current_folder(chooser, options.default_path.c_str());
+        } else {
+          gtk_file_chooser_set_filename(chooser, options.default_path.c_str());
+        }
+      }
+      for (const DialogFilter& filter : options.filters) {
+        GtkFileFilter* gtk_filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+        for (const std::string& extension : filter.extensions) {
+          std::string pattern = extension == "*" ? "*" : "*." + extension;
+          gtk_file_filter_add_pattern(gtk_filter, pattern.c_str());
+        }
+        gtk_file_chooser_add_filter(chooser, gtk_filter);
+      }
+      std::optional<std::string> chosen;
+      if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (char* path = gtk_file_chooser_get_filename(chooser)) {
+          chosen = path;
+          g_free(path);
+        }
+      }
+      g_object_unref(dialog);
+      done(std::move(chosen));
+    });
+  }
+
+  Result<void> open_uri(const std::string& uri) override {
+    return run_on_main<Result<void>>([&]() -> Result<void> {
+      GError* error = nullptr;
+      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        return fail("Cannot open " + uri + ": " + message);
+      }
+      return {};
+    });
+  }
+
+ private:
+  void register_scheme() {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(
+        context, kScheme,
+        [](WebKitURISchemeRequest* request, gpointer self) {
+          static_cast<GtkRuntime*>(self)->serve(request);
+        },
+        this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  }
+
+  void serve(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = serve_asset(*assets_, path != nullptr ? path : "/");
+    if (!asset) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    auto* body = new std::string(std::move(asset->body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        body);
+    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    std::string mime(asset->mime_type.substr(0, asset->mime_type.find(';')));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                std::string(kContentSecurityPolicy).c_str());
+    soup_message_headers_append(headers, "Content-Type", std::string(asset->mime_type).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
+  void create_window(const WindowConfig& config) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, std::string(config.title).c_str());
+    gtk_window_set_default_size(window_, static_cast<int>(config.width),
+                                static_cast<int>(config.height));
+    gtk_window_set_resizable(window_, config.resizable);
+    gtk_window_set_decorated(window_, config.decorations);
+    gtk_window_set_keep_above(window_, config.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window_, config.skip_taskbar);
+    gtk_window_set_accept_focus(window_, config.focus);
+    if (config.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (config.x && config.y) {
+      gtk_window_move(window_, static_cast<int>(*config.x), static_cast<int>(*config.y));
+    }
+    set_icon();
+    if (config.transparent) {
+      GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
+      if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+        gtk_widget_set_visual(GTK_WIDGET(window_), visual);
+      }
+      gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    }
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkRuntime*>(self)->exit(0);
+                     }),
+                     this);
+
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+    view_ = create_view(config);
+    gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    handle_ = std::make_shared<GtkWindowHandle>(std::string(config.label), window_);
+    if (config.min_width && config.min_height) {
+      (void)handle_->set_min_size(LogicalSize{*config.min_width, *config.min_height});
+    }
+    if (config.max_width && config.max_height) {
+      (void)handle_->set_max_size(LogicalSize{*config.max_width, *config.max_height});
+    }
+    // The start page "index.html" is the document of the route "/": load it as the root, so
+    // that the page's router sees "/".
+    std::string url =
+        std::string(kOrigin) + (config.url == "index.html" ? "" : std::string(config.url));
+    webkit_web_view_load_uri(view_, url.c_str());
+    if (config.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+    if (config.maximized) gtk_window_maximize(window_);
+    if (config.fullscreen) gtk_window_fullscreen(window_);
+  }
+
+  void set_icon() {
+    const WindowIcon& icon = app_->context().window_icon;
+    if (icon.rgba.empty()) return;
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                 icon.height, icon.width * 4, nullptr, nullptr);
+    gtk_window_set_icon(window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  WebKitWebView* create_view(const WindowConfig& config) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string script = std::string(app_->context().page_api_script) + "(" +
+                         std::string(app_->context().gtk_transport_script) + ", " +
+                         dump(os_info()) + ");";
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+    g_signal_connect(content, "script-message-with-reply-received::sorvel",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                       static_cast<GtkRuntime*>(self)->on_invoke(message, reply);
+                       return TRUE;
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                           nullptr);
+
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    if (config.transparent) {
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(view, &clear);
+    }
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       static_cast<GtkRuntime*>(self)->on_load(event);
+                     }),
+                     this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    if (config.drag_drop_enabled) {
+      g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), this);
+      g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    }
+    return view;
+  }
+
+  void on_load(WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+      // A new document: the listeners of the old one end with it.
+      if (page_) app_->page_closed(page_->id());
+      page_ = std::make_shared<GtkPage>("main", view_, current_page_);
+      *current_page_ = page_->id();
+    } else if (event == WEBKIT_LOAD_FINISHED && !probe_started_ && probe_hook()) {
+      probe_started_ = true;
+      probe_hook()(ProbeAccess{*app_, window_, view_});
+    }
+  }
+
+  // Only the app's own pages are shown; any other navigation of the window is refused (links
+  // to the web are opened with the shell service).
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
+        !std::string_view(uri).starts_with(kOrigin)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  void on_invoke(JSCValue* message, WebKitScriptMessageReply* reply) {
+    webkit_script_message_reply_ref(reply);
+    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    char* text = jsc_value_to_string(message);
+    Json body = Json::parse(text != nullptr ? text : "", nullptr, false);
+    g_free(text);
+    Respond respond = [reply, context](InvokeAnswer answer) {
+      std::string out;
+      if (auto* json = std::get_if<Json>(&answer.value)) {
+        out = "j" + dump(*json);
+      } else if (auto* string = std::get_if<InvokeAnswer::Text>(&answer.value)) {
+        out = "s" + string->value;
+      } else {
+        out = "e" + std::get<InvokeAnswer::Error>(answer.value).message;
+      }
+      post_to_main([reply, context, out = std::move(out)] {
+        GBytes* bytes = g_bytes_new(out.data(), out.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
+    };
+    if (body.is_discarded() || !body.is_object() || !body["cmd"].is_string()) {
+      respond(InvokeAnswer{InvokeAnswer::Error{"Bad invoke"}});
+      return;
+    }
+    auto invoke = std::make_shared<std::unique_ptr<Invoke>>(
+        std::make_unique<Invoke>(body["cmd"].get<std::string>(), body.value("args", Json::object()),
+                                 page_, std::move(respond)));
+    workers_.submit([app = app_, invoke] { app->handle_invoke(std::move(*invoke)); });
+  }
+
+  // Files dragged over the view: their paths are noted when the drag data arrives and sent to
+  // the page as the drag-and-drop event when they are dropped. The view still gets the drop for
+  // its own handling; it cannot navigate away (see on_decide_policy).
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                           guint, gpointer self) {
+    auto* runtime = static_cast<GtkRuntime*>(self);
+    runtime->dragged_paths_.clear();
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (uris == nullptr) return;
+    for (gchar** uri = uris; *uri != nullptr; ++uri) {
+      if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        runtime->dragged_paths_.emplace_back(path);
+        g_free(path);
+      }
+    }
+    g_strfreev(uris);
+  }
+
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self) {
+    auto* runtime = static_cast<GtkRuntime*>(self);
+    if (!runtime->dragged_paths_.empty()) {
+      Json payload = {{"paths", runtime->dragged_paths_}, {"position", {{"x", x}, {"y", y}}}};
+      (void)runtime->app_->emit(kDropEvent, payload);
+      runtime->dragged_paths_.clear();
+    }
+    return FALSE;
+  }
+
+  GtkWidget* build_menu_bar(const Menu& menu) {
+    GtkWidget* bar = gtk_menu_bar_new();
+    // The window is transparent where nothing paints; the menu bar paints the theme's background.
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, "menubar { background-color: @theme_bg_color; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, accelerators);
+    for (const Submenu& submenu : menu.submenus) {
+      GtkWidget* top = gtk_menu_item_new_with_mnemonic(submenu.title.c_str());
+      GtkWidget* items = gtk_menu_new();
+      for (const MenuItem& item : submenu.items) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item, accelerators));
+      }
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
+      gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+    }
+    return bar;
+  }
+
+  GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators) {
+    switch (item.kind) {
+      case MenuItem::Kind::kSeparator:
+        return gtk_separator_menu_item_new();
+      case MenuItem::Kind::kText: {
+        GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+        auto* id = new std::string(item.id);
+        g_signal_connect_data(
+            widget, "activate", G_CALLBACK(+[](GtkMenuItem* source, gpointer) {
+              auto* runtime = static_cast<GtkRuntime*>(g_object_get_data(G_OBJECT(source), "rt"));
+              auto* menu_id = static_cast<std::string*>(g_object_get_data(G_OBJECT(source), "id"));
+              runtime->app_->handle_menu_event(*menu_id);
+            }),
+            nullptr, nullptr, GConnectFlags(0));
+        g_object_set_data(G_OBJECT(widget), "rt", this);
+        g_object_set_data_full(G_OBJECT(widget), "id", id,
+                               [](gpointer data) { delete static_cast<std::string*>(data); });
+        return widget;
+      }
+      case MenuItem::Kind::kPredefined:
+        break;
+    }
+    const Predefined* predefined = nullptr;
+    for (const Predefined& candidate : kPredefined) {
+      if (candidate.item == item.predefined) predefined = &candidate;
+    }
+    GtkWidget* widget = gtk_menu_item_new_with_mnemonic(predefined->label);
+    g_object_set_data(G_OBJECT(widget), "rt", this);
+    g_object_set_data(G_OBJECT(widget), "command", const_cast<char*>(predefined->editing_command));
+    g_signal_connect(
+        widget, "activate", G_CALLBACK(+[](GtkMenuItem* source, gpointer) {
+          auto* runtime = static_cast<GtkRuntime*>(g_object_get_data(G_OBJECT(source), "rt"));
+          auto* command = static_cast<const char*>(g_object_get_data(G_OBJECT(source), "command"));
+          if (command != nullptr) {
+            webkit_web_view_execute_editing_command(runtime->view_, command);
+          } else {
+            runtime->exit(0);
+          }
+        }),
+        nullptr);
+    if (predefined->item == PredefinedItem::kQuit) {
+      gtk_widget_add_accelerator(widget, "activate", accelerators, GDK_KEY_q, GDK_CONTROL_MASK,
+                                 GTK_ACCEL_VISIBLE);
+    }
+    return widget;
+  }
+
+  App* app_ = nullptr;
+  int exit_code_ = 0;
+  std::unique_ptr<EmbeddedAssets> assets_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<GtkWindowHandle> handle_;
+  std::shared_ptr<GtkPage> page_;
+  std::shared_ptr<std::uint64_t> current_page_ = std::make_shared<std::uint64_t>(0);
+  std::vector<std::string> dragged_paths_;
+  bool probe_started_ = false;
+  WorkerPool workers_{kWorkerThreads};
+};
+
+}  // namespace
+
+void set_probe_hook(std::function<void(ProbeAccess)> hook) { probe_hook() = std::move(hook); }
+
+}  // namespace gtk
+
+Result<std::unique_ptr<App>> Builder::build(AppContext context) {
+  return build_with(std::move(context), std::make_unique<gtk::GtkRuntime>());
+}
+
+}  // namespace host

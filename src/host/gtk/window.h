@@ -1,0 +1,42 @@
+#pragma once
+// The desktop window "main" as the host's Window: every operation runs on the main thread.
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "../window.h"
+
+namespace host::gtk {
+
+class GtkWindowHandle final : public Window {
+ public:
+  GtkWindowHandle(std::string label, GtkWindow* window);
+  std::string_view label() const override { return label_; }
+  Result<void> close() override;
+  Result<void> minimize() override;
+  Result<void> maximize() override;
+  Result<void> unmaximize() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_fullscreen() override;
+  Result<void> set_fullscreen(bool on) override;
+  Result<void> set_size(LogicalSize size) override;
+  Result<void> center() override;
+  Result<void> set_position(LogicalPosition position) override;
+  Result<void> set_min_size(std::optional<LogicalSize> size) override;
+  Result<void> set_max_size(std::optional<LogicalSize> size) override;
+
+ private:
+  Result<void> on_main(std::function<void()> work);
+  void apply_size_limits();  // main thread
+
+  std::string label_;
+  GtkWindow* window_;
+  std::atomic<bool> fullscreen_{false};
+  std::optional<LogicalSize> min_size_;
+  std::optional<LogicalSize> max_size_;
+};
+
+}  // namespace host::gtk

@@ -1,0 +1,75 @@
+#include "invoke.h"
+
+namespace host {
+
+Invoke::Invoke(std::string command, Json args, std::shared_ptr<Page> page, Respond respond)
+    : command_(std::move(command)),
+      args_(std::move(args)),
+      page_(std::move(page)),
+      respond_(std::move(respond)) {}
+
+Invoke::~Invoke() {
+  if (respond_)
+    send(InvokeAnswer{InvokeAnswer::Error{"command " + command_ + " was not answered"}});
+}
+
+std::string Invoke::arg_error(std::string_view key, std::string_view problem) const {
+  return "invalid args `" + std::string(key) + "` for command `" + command_ +
+         "`: " + std::string(problem);
+}
+
+Result<const Json*> Invoke::arg(std::string_view key) const {
+  if (!args_.is_object()) return fail(arg_error(key, "the arguments are not a JSON object"));
+  auto found = args_.find(key);
+  if (found == args_.end()) {
+    return fail(
+        arg_error(key, "command " + command_ + " missing required key " + std::string(key)));
+  }
+  return &*found;
+}
+
+Result<std::uint64_t> Invoke::id_arg(std::string_view key) const {
+  auto value = arg(key);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_number_integer() || (*value)->get<std::int64_t>() < 0) {
+    return fail(arg_error(key, "expected an id (a whole number of 0 or more)"));
+  }
+  return (*value)->get<std::uint64_t>();
+}
+
+Result<std::string> Invoke::text_arg(std::string_view key) const {
+  auto value = arg(key);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_string()) {
+    return fail(arg_error(
+        key, std::string("invalid type: ") + (*value)->type_name() + ", expected a string"));
+  }
+  return (*value)->get<std::string>();
+}
+
+void Invoke::send(InvokeAnswer answer) {
+  Respond respond = std::move(respond_);
+  respond_ = nullptr;
+  if (respond) respond(std::move(answer));
+}
+
+void Invoke::resolve(Json value) { send(InvokeAnswer{std::move(value)}); }
+void Invoke::resolve_text(std::string text) {
+  send(InvokeAnswer{InvokeAnswer::Text{std::move(text)}});
+}
+void Invoke::reject(std::string message) {
+  send(InvokeAnswer{InvokeAnswer::Error{std::move(message)}});
+}
+void Invoke::answer(Result<Json> result) {
+  if (result) {
+    resolve(std::move(*result));
+  } else {
+    reject(std::move(result.error()));
+  }
+}
+
+std::string command_not_found_message(std::string_view command) {
+  return "command " + std::string(command) + " not found";
+}
+
+}  // namespace host

@@ -1,0 +1,70 @@
+#pragma once
+// One command invoked by a page: its name, its arguments and the means to answer it. Exactly one
+// answer reaches the page: the first resolve or reject wins, and an invoke dropped unanswered is
+// rejected so that no page call waits forever.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "json.h"
+#include "result.h"
+
+namespace host {
+
+class Page;
+
+// What travels back to the page: a JSON value, a text (a JSON string value, handed over without
+// being parsed or copied again), or an error message.
+struct InvokeAnswer {
+  struct Text {
+    std::string value;
+  };
+  struct Error {
+    std::string message;
+  };
+  std::variant<Json, Text, Error> value;
+};
+
+using Respond = std::function<void(InvokeAnswer)>;
+
+class Invoke {
+ public:
+  Invoke(std::string command, Json args, std::shared_ptr<Page> page, Respond respond);
+  ~Invoke();
+  Invoke(const Invoke&) = delete;
+  Invoke& operator=(const Invoke&) = delete;
+
+  const std::string& command() const { return command_; }
+  const Json& args() const { return args_; }
+  // The page that invoked; null for invokes made by the host itself.
+  const std::shared_ptr<Page>& page() const { return page_; }
+
+  // Reads argument `key` as text. Missing or not a JSON string gives the host's argument error.
+  Result<std::string> text_arg(std::string_view key) const;
+  // Reads argument `key`; missing gives the host's argument error (null is a value).
+  Result<const Json*> arg(std::string_view key) const;
+  // Reads argument `key` as an id (a callback, listener or resource id: an integer >= 0).
+  Result<std::uint64_t> id_arg(std::string_view key) const;
+  std::string arg_error(std::string_view key, std::string_view problem) const;
+
+  void resolve(Json value);
+  void resolve_text(std::string text);
+  void reject(std::string message);
+  void answer(Result<Json> result);
+  bool answered() const { return !respond_; }
+
+ private:
+  void send(InvokeAnswer answer);
+
+  std::string command_;
+  Json args_;
+  std::shared_ptr<Page> page_;
+  Respond respond_;
+};
+
+// The host's text for an invoke that no command answers.
+std::string command_not_found_message(std::string_view command);
+
+}  // namespace host

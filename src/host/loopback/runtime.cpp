@@ -1,0 +1,451 @@
+// The page server's runtime: serves the pages and the page API over HTTP and stands in for the
+// desktop's platform: the file dialog answers from a queue the tests fill, and window, shell and
+// process commands are recorded instead of performed.
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "../app.h"
+#include "../services/os.h"
+#include "page_server.h"
+
+namespace host {
+namespace {
+
+PageServerOptions g_options;
+
+constexpr std::string_view kCookieName = "sorvel_token";
+constexpr std::string_view kDropEvent = "sorvel://drag-drop";
+constexpr int kKeepAliveSeconds = 10;
+
+std::string random_token() {
+  std::random_device device;
+  std::string token;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int idx = 0; idx < 32; ++idx) token.push_back(kHex[device() & 15]);
+  return token;
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t idx = 0; idx < a.size(); ++idx) diff |= a[idx] ^ b[idx];
+  return diff == 0;
+}
+
+std::string cookie_value(const httplib::Request& request, std::string_view name) {
+  std::string cookies = request.get_header_value("Cookie");
+  std::string_view rest = cookies;
+  while (!rest.empty()) {
+    auto end = rest.find(';');
+    std::string_view pair = rest.substr(0, end);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.starts_with(name) && pair.size() > name.size() && pair[name.size()] == '=') {
+      return std::string(pair.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The page API script goes first into <head>, so it runs before the page's own scripts.
+std::string inject_page_api(std::string html) {
+  constexpr std::string_view kTag = "<script src=\"/__sorvel/page-api.js\"></script>";
+  std::string lower = html;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto head = lower.find("<head");
+  std::size_t at = 0;
+  if (head != std::string::npos) {
+    auto close = lower.find('>', head);
+    if (close != std::string::npos) at = close + 1;
+  }
+  html.insert(at, kTag);
+  return html;
+}
+
+class LoopbackPage final : public Page {
+ public:
+  LoopbackPage() : Page("main", true) {}
+  void run_callback(std::uint64_t callback_id, const Json& payload) override {
+    {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(dump(Json{{"callback", callback_id}, {"payload", payload}}));
+    }
+    changed_.notify_all();
+  }
+  // The next message, or nothing after `seconds` or once closed.
+  std::optional<std::string> next(int seconds) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(seconds),
+                      [&] { return closed_ || !messages_.empty(); });
+    if (messages_.empty()) return std::nullopt;
+    std::string message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+  }
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> messages_;
+  bool closed_ = false;
+};
+
+// The platform log the tests read back.
+class PlatformLog {
+ public:
+  void add(std::string_view command, Json args) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({{"cmd", command}, {"args", std::move(args)}});
+  }
+  Json entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  Json entries_ = Json::array();
+};
+
+class LoopbackWindow final : public Window {
+ public:
+  explicit LoopbackWindow(PlatformLog& log) : log_(log) {}
+  std::string_view label() const override { return "main"; }
+  Result<void> close() override { return record("close", Json::object()); }
+  Result<void> minimize() override { return record("minimize", Json::object()); }
+  Result<void> maximize() override {
+    maximized_ = true;
+    return record("maximize", Json::object());
+  }
+  Result<void> unmaximize() override {
+    maximized_ = false;
+    return record("unmaximize", Json::object());
+  }
+  Result<bool> is_maximized() override { return maximized_.load(); }
+  Result<bool> is_fullscreen() override { return fullscreen_.load(); }
+  Result<void> set_fullscreen(bool on) override {
+    fullscreen_ = on;
+    return record("set_fullscreen", {{"value", on}});
+  }
+  Result<void> set_size(LogicalSize size) override {
+    return record("set_size", {{"width", size.width}, {"height", size.height}});
+  }
+  Result<void> center() override { return record("center", Json::object()); }
+  Result<void> set_position(LogicalPosition position) override {
+    return record("set_position", {{"x", position.x}, {"y", position.y}});
+  }
+  Result<void> set_min_size(std::optional<LogicalSize> size) override {
+    return record("set_min_size", size_json(size));
+  }
+  Result<void> set_max_size(std::optional<LogicalSize> size) override {
+    return record("set_max_size", size_json(size));
+  }
+
+ private:
+  static Json size_json(std::optional<LogicalSize> size) {
+    if (!size) return {{"value", nullptr}};
+    return {{"width", size->width}, {"height", size->height}};
+  }
+  Result<void> record(std::string_view operation, Json args) {
+    log_.add("plugin:window|" + std::string(operation), std::move(args));
+    return {};
+  }
+  PlatformLog& log_;
+  std::atomic<bool> maximized_{false};
+  std::atomic<bool> fullscreen_{false};
+};
+
+class LoopbackRuntime final : public Runtime {
+ public:
+  explicit LoopbackRuntime(PageServerOptions options)
+      : options_(std::move(options)),
+        token_(random_token()),
+        window_(std::make_shared<LoopbackWindow>(log_)) {}
+
+  Result<void> start(App& app) override {
+    app_ = &app;
+    if (options_.fend_dir) {
+      source_ = std::make_unique<FolderAssets>(*options_.fend_dir);
+    } else {
+      source_ = std::make_unique<EmbeddedAssets>(app.context().assets);
+    }
+    page_api_ = std::string(app.context().page_api_script) + "(" +
+                std::string(app.context().loopback_transport_script) + ", " + dump(os_info()) +
+                ");\n";
+    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          if (authorised(request)) return httplib::Server::HandlerResponse::Unhandled;
+          response.status = 403;
+          response.set_content("Forbidden: this server needs its token", "text/plain");
+          return httplib::Server::HandlerResponse::Handled;
+        });
+    add_routes();
+    int port = options_.port;
+    if (port == 0) {
+      port = server_.bind_to_any_port("127.0.0.1");
+      if (port < 0) return fail("Cannot listen on 127.0.0.1");
+    } else if (!server_.bind_to_port("127.0.0.1", port)) {
+      return fail("Cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
+    std::printf("http://127.0.0.1:%d/?token=%s\n", port, token_.c_str());
+    std::fflush(stdout);
+    return {};
+  }
+
+  int run() override {
+    server_.listen_after_bind();
+    return 0;
+  }
+
+  std::shared_ptr<Window> window(std::string_view label) override {
+    return label == "main" ? window_ : nullptr;
+  }
+  Result<void> set_menu(const Menu&) override { return {}; }
+  // The page server keeps serving: exits and restarts are recorded for the tests.
+  void exit(int code) override { log_.add("exit", {{"code", code}}); }
+  Result<void> restart(const std::string&) override {
+    log_.add("plugin:process|restart", Json::object());
+    return {};
+  }
+  void pick_file(DialogOptions options, DialogDone done) override {
+    std::optional<std::string> path;
+    {
+      std::lock_guard lock(mutex_);
+      if (!dialog_queue_.empty()) {
+        path = std::move(dialog_queue_.front());
+        dialog_queue_.pop_front();
+      }
+    }
+    log_.add("plugin:dialog|open", {{"defaultPath", options.default_path}});
+    done(std::move(path));
+  }
+  Result<void> open_uri(const std::string& uri) override {
+    log_.add("plugin:shell|open", {{"uri", uri}});
+    return {};
+  }
+
+ private:
+  bool authorised(const httplib::Request& request) const {
+    std::string given = request.get_param_value("token");
+    if (given.empty()) given = request.get_header_value("X-Sorvel-Token");
+    if (given.empty()) given = cookie_value(request, kCookieName);
+    return same_text(given, token_);
+  }
+
+  std::shared_ptr<LoopbackPage> page(const std::string& id, bool create) {
+    std::lock_guard lock(mutex_);
+    auto found = pages_.find(id);
+    if (found != pages_.end()) return found->second;
+    if (!create) return nullptr;
+    auto page = std::make_shared<LoopbackPage>();
+    pages_[id] = page;
+    return page;
+  }
+
+  void drop_page(const std::string& id) {
+    std::shared_ptr<LoopbackPage> gone;
+    {
+      std::lock_guard lock(mutex_);
+      auto found = pages_.find(id);
+      if (found == pages_.end()) return;
+      gone = found->second;
+      pages_.erase(found);
+    }
+    gone->close();
+    app_->page_closed(gone->id());
+  }
+
+  static Result<Json> json_body(const httplib::Request& request) {
+    Json body = Json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return fail("The body is not a JSON object");
+    return body;
+  }
+
+  static void answer_json(httplib::Response& response, const Json& value) {
+    response.set_content(dump(value), "application/json");
+  }
+
+  void invoke(const httplib::Request& request, httplib::Response& response) {
+    std::string page_id = request.get_header_value("X-Sorvel-Page");
+    auto body = json_body(request);
+    if (page_id.empty() || !body || !(*body)["cmd"].is_string()) {
+      response.status = 400;
+      return answer_json(response, {{"ok", false}, {"value", "Bad invoke"}});
+    }
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto future = answered->get_future();
+    Json args = body->value("args", Json::object());
+    app_->handle_invoke(std::make_unique<Invoke>(
+        (*body)["cmd"].get<std::string>(), std::move(args), page(page_id, true),
+        [answered](InvokeAnswer answer) {
+          std::string text;
+          if (auto* json = std::get_if<Json>(&answer.value)) {
+            text = "{\"ok\":true,\"value\":" + dump(*json) + "}";
+          } else if (auto* reply = std::get_if<InvokeAnswer::Text>(&answer.value)) {
+            text = "{\"ok\":true,\"value\":" + dump(Json(reply->value)) + "}";
+          } else {
+            text = "{\"ok\":false,\"value\":" +
+                   dump(Json(std::get<InvokeAnswer::Error>(answer.value).message)) + "}";
+          }
+          answered->set_value(std::move(text));
+        }));
+    response.set_content(future.get(), "application/json");
+  }
+
+  void events(const httplib::Request& request, httplib::Response& response) {
+    std::string page_id = request.get_param_value("page");
+    if (page_id.empty()) {
+      response.status = 400;
+      return;
+    }
+    auto stream_page = page(page_id, true);
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream",
+        [stream_page](std::size_t, httplib::DataSink& sink) {
+          if (!sink.is_writable() || stream_page->closed()) return false;
+          auto message = stream_page->next(kKeepAliveSeconds);
+          std::string chunk = message ? "data: " + *message + "\n\n" : ": keep-alive\n\n";
+          return sink.write(chunk.data(), chunk.size());
+        },
+        [this, page_id](bool) { drop_page(page_id); });
+  }
+
+  void serve(const httplib::Request& request, httplib::Response& response) {
+    auto asset = serve_asset(*source_, request.path);
+    if (!asset) {
+      response.status = 404;
+      return response.set_content("Not found", "text/plain");
+    }
+    std::string body = std::move(asset->body);
+    if (asset->key.ends_with(".html")) body = inject_page_api(std::move(body));
+    response.set_header("Content-Security-Policy", std::string(kContentSecurityPolicy));
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Cache-Control", "no-store");
+    if (request.has_param("token")) {
+      response.set_header("Set-Cookie", std::string(kCookieName) + "=" + token_ +
+                                            "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    response.set_content(body, std::string(asset->mime_type));
+  }
+
+  // The test endpoints: paths the next dialogs return, file drops and menu events.
+  void add_test_routes() {
+    server_.Post("/__test/dialog",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                   auto paths = string_list(request, "paths");
+                   if (!paths) return bad_request(response, paths.error());
+                   std::lock_guard lock(mutex_);
+                   for (auto& path : *paths) dialog_queue_.push_back(std::move(path));
+                   answer_json(response, {{"ok", true}});
+                 });
+    server_.Post("/__test/drop",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                   auto paths = string_list(request, "paths");
+                   if (!paths) return bad_request(response, paths.error());
+                   Json position = json_body(request)->value("position", Json{{"x", 0}, {"y", 0}});
+                   (void)app_->emit(kDropEvent, {{"paths", *paths}, {"position", position}});
+                   answer_json(response, {{"ok", true}});
+                 });
+    server_.Post("/__test/menu",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                   auto body = json_body(request);
+                   if (!body || !(*body)["id"].is_string())
+                     return bad_request(response, "Expected {id}");
+                   app_->handle_menu_event((*body)["id"].get<std::string>());
+                   answer_json(response, {{"ok", true}});
+                 });
+    server_.Get("/__test/log", [this](const httplib::Request&, httplib::Response& response) {
+      answer_json(response, log_.entries());
+    });
+  }
+
+  static Result<std::vector<std::string>> string_list(const httplib::Request& request,
+                                                      const char* key) {
+    auto body = json_body(request);
+    if (!body) return std::unexpected(body.error());
+    const Json& list = (*body)[key];
+    std::vector<std::string> out;
+    if (!list.is_array()) return fail(std::string("Expected {") + key + ": [...]}");
+    for (const Json& item : list) {
+      if (!item.is_string()) return fail(std::string("Expected {") + key + ": [...]}");
+      out.push_back(item.get<std::string>());
+    }
+    return out;
+  }
+
+  static void bad_request(httplib::Response& response, const std::string& message) {
+    response.status = 400;
+    answer_json(response, {{"ok", false}, {"value", message}});
+  }
+
+  void add_routes() {
+    server_.Get("/__sorvel/page-api.js",
+                [this](const httplib::Request&, httplib::Response& response) {
+                  response.set_header("Cache-Control", "no-store");
+                  response.set_content(page_api_, "text/javascript; charset=utf-8");
+                });
+    server_.Post("/__sorvel/invoke",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                   invoke(request, response);
+                 });
+    server_.Get("/__sorvel/events",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                  events(request, response);
+                });
+    add_test_routes();
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      if (request.path.starts_with("/__sorvel/") || request.path.starts_with("/__test/")) {
+        response.status = 404;
+        return;
+      }
+      serve(request, response);
+    });
+  }
+
+  PageServerOptions options_;
+  std::string token_;
+  PlatformLog log_;
+  std::shared_ptr<LoopbackWindow> window_;
+  App* app_ = nullptr;
+  std::unique_ptr<AssetSource> source_;
+  std::string page_api_;
+  httplib::Server server_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<LoopbackPage>> pages_;
+  std::deque<std::optional<std::string>> dialog_queue_;
+};
+
+}  // namespace
+
+void set_page_server_options(PageServerOptions options) { g_options = std::move(options); }
+
+Result<std::unique_ptr<App>> Builder::build(AppContext context) {
+  return build_with(std::move(context), std::make_unique<LoopbackRuntime>(g_options));
+}
+
+}  // namespace host

@@ -1,0 +1,51 @@
+#pragma once
+// The updater service: "plugin:updater|check" reads the release manifest from the configured
+// endpoints (in order, the first that answers wins) and offers a newer release;
+// "plugin:updater|download_and_install" downloads it with progress events, verifies it against
+// the configured minisign public key and, only then, replaces the program file with it.
+//
+// The manifest (latest.json):
+//   {"version": "1.0.2", "notes": "…", "pub_date": "2025-01-31T12:00:00Z",
+//    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<.minisig file, base64>"}}}
+// "url" and "signature" may also stand at the top level.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../json.h"
+#include "../result.h"
+#include "../semver.h"
+#include "../service.h"
+
+namespace host {
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;
+  std::string pubkey;
+  SemVer current_version;
+  std::filesystem::path executable;  // the file install replaces
+  bool allow_loopback_http = false;  // tests only: plain http to 127.0.0.1
+};
+
+// Without settings the service takes them from the application context when a command runs.
+std::unique_ptr<Service> make_updater_service(std::optional<UpdaterSettings> settings = {});
+
+struct ReleaseInfo {
+  SemVer version;
+  std::string url;
+  std::string signature;
+  std::string date;
+  std::string body;
+  Json raw;
+};
+
+// Reads a manifest for this platform ("linux-" + the machine name).
+Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_view platform_key);
+
+inline constexpr std::string_view kUpdaterNotConfigured =
+    "Updates are not configured in this build: no update endpoint or public key was set when it "
+    "was built";
+
+}  // namespace host

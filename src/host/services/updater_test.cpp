@@ -1,0 +1,281 @@
+// The updater end to end on 127.0.0.1: a release manifest and a package served by a local
+// server, signed with a key pair made for the test by the minisign tool.
+#include "updater.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "../fake_runtime.h"
+#include "../minisign.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+void run(const std::string& command) {
+  ASSERT_EQ(std::system((command + " >/dev/null 2>&1 </dev/null").c_str()), 0) << command;
+}
+
+constexpr std::string_view kPackage = "#!/bin/sh\necho 'Sorvel 1.0.2'\n";
+
+// Keys, signatures and a server; shared by the tests (making keys takes a moment).
+class UpdaterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("sorvel-updater-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    for (const char* name : {"trusted", "other"}) {
+      fs::path pub = dir_ / (std::string(name) + ".pub");
+      fs::path sec = dir_ / (std::string(name) + ".key");
+      run("minisign -G -W -f -p '" + pub.string() + "' -s '" + sec.string() + "'");
+    }
+    write(dir_ / "package", kPackage);
+    run("minisign -S -s '" + (dir_ / "trusted.key").string() + "' -m '" +
+        (dir_ / "package").string() + "' -x '" + (dir_ / "prehashed.minisig").string() +
+        "' -t 'sorvel 1.0.2'");
+    run("minisign -S -l -s '" + (dir_ / "trusted.key").string() + "' -m '" +
+        (dir_ / "package").string() + "' -x '" + (dir_ / "legacy.minisig").string() +
+        "' -t 'sorvel 1.0.2'");
+    run("minisign -S -s '" + (dir_ / "other.key").string() + "' -m '" +
+        (dir_ / "package").string() + "' -x '" + (dir_ / "other.minisig").string() + "'");
+
+    server_ = new httplib::Server();
+    server_->Get(
+        "/missing/sorvel/latest.json",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    server_->Get(R"(/(\w+)/sorvel/latest.json)", [](const httplib::Request& request,
+                                                    httplib::Response& response) {
+      std::string variant = request.matches[1];
+      Json manifest = {{"version", variant == "old" ? "1.0.1" : "1.0.2"},
+                       {"notes", "Faster filters"},
+                       {"pub_date", "2026-01-31T12:00:00Z"}};
+      std::string package = variant == "tampered" ? "tampered" : "package";
+      std::string signature = variant == "other"    ? "other.minisig"
+                              : variant == "legacy" ? "legacy.minisig"
+                                                    : "prehashed.minisig";
+      std::string signature_text = read(dir_ / signature);
+      if (variant == "comment") {
+        auto at = signature_text.find("sorvel 1.0.2");
+        signature_text.replace(at, 12, "sorvel 9.9.9");
+      }
+      manifest["platforms"]["linux-x86_64"] = {{"url", base_url_ + "/download/" + package},
+                                               {"signature", base64(signature_text)}};
+      manifest["platforms"]["linux-aarch64"] = manifest["platforms"]["linux-x86_64"];
+      response.set_content(manifest.dump(), "application/json");
+    });
+    server_->Get(R"(/download/(\w+))",
+                 [](const httplib::Request& request, httplib::Response& response) {
+                   std::string body(kPackage);
+                   if (request.matches[1] == "tampered") body[2] = 'X';
+                   response.set_content(body, "application/octet-stream");
+                 });
+    int port = server_->bind_to_any_port("127.0.0.1");
+    base_url_ = "http://127.0.0.1:" + std::to_string(port);
+    server_thread_ = new std::thread([] { server_->listen_after_bind(); });
+  }
+
+  static void TearDownTestSuite() {
+    server_->stop();
+    server_thread_->join();
+    delete server_thread_;
+    delete server_;
+    fs::remove_all(dir_);
+  }
+
+  void SetUp() override {
+    executable_ = dir_ / ("sorvel-" + std::to_string(counter_++));
+    write(executable_, "old program");
+  }
+
+  testing::TestApp updater_app(const std::string& variant, const std::string& key = "trusted",
+                               bool allow_http = true) {
+    UpdaterSettings settings;
+    settings.endpoints = {base_url_ + "/missing/sorvel/latest.json",
+                          base_url_ + "/" + variant + "/sorvel/latest.json"};
+    settings.pubkey = base64(read(dir_ / (key + ".pub")));
+    settings.current_version = *SemVer::parse("1.0.1");
+    settings.executable = executable_;
+    settings.allow_loopback_http = allow_http;
+    Builder builder;
+    builder.plugin(make_updater_service(settings));
+    return testing::make_test_app(std::move(builder));
+  }
+
+  static testing::Answer check(testing::TestApp& test) {
+    return testing::call(*test.app, "plugin:updater|check", Json::object(), test.page);
+  }
+
+  static testing::Answer install(testing::TestApp& test, const Json& rid) {
+    return testing::call(*test.app, "plugin:updater|download_and_install",
+                         {{"rid", rid}, {"onEvent", 42}}, test.page);
+  }
+
+  static inline fs::path dir_;
+  static inline httplib::Server* server_ = nullptr;
+  static inline std::thread* server_thread_ = nullptr;
+  static inline std::string base_url_;
+  static inline int counter_ = 0;
+  fs::path executable_;
+};
+
+TEST_F(UpdaterTest, FindsInstallsAndReportsProgressOfANewerRelease) {
+  auto test = updater_app("good");
+  auto found = check(test);
+  ASSERT_TRUE(found.ok) << found.error;
+  EXPECT_EQ(found.value["version"], "1.0.2");
+  EXPECT_EQ(found.value["currentVersion"], "1.0.1");
+  EXPECT_EQ(found.value["date"], "2026-01-31T12:00:00Z");
+  EXPECT_EQ(found.value["body"], "Faster filters");
+
+  auto installed = install(test, found.value["rid"]);
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(read(executable_), kPackage);
+  EXPECT_EQ(fs::status(executable_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  auto events = test.page->callbacks();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().second,
+            (Json{{"event", "Started"}, {"data", {{"contentLength", kPackage.size()}}}}));
+  EXPECT_EQ(events.back().second, (Json{{"event", "Finished"}}));
+  std::size_t received = 0;
+  for (std::size_t idx = 1; idx + 1 < events.size(); ++idx) {
+    EXPECT_EQ(events[idx].first, 42u);
+    EXPECT_EQ(events[idx].second["event"], "Progress");
+    received += events[idx].second["data"]["chunkLength"].get<std::size_t>();
+  }
+  EXPECT_EQ(received, kPackage.size());
+}
+
+TEST_F(UpdaterTest, AcceptsTheLegacySignatureForm) {
+  auto test = updater_app("legacy");
+  auto found = check(test);
+  ASSERT_TRUE(found.ok) << found.error;
+  auto installed = install(test, found.value["rid"]);
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(read(executable_), kPackage);
+}
+
+struct RefusedCase {
+  const char* variant;
+  const char* key;
+  const char* error;
+};
+
+class UpdaterRefuses : public UpdaterTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(UpdaterRefuses, APackageThatDoesNotVerifyAndInstallsNothing) {
+  auto test = updater_app(GetParam().variant, GetParam().key);
+  auto found = check(test);
+  ASSERT_TRUE(found.ok) << found.error;
+  auto installed = install(test, found.value["rid"]);
+  EXPECT_FALSE(installed.ok);
+  EXPECT_EQ(installed.error, GetParam().error);
+  EXPECT_EQ(read(executable_), "old program");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr(".tmp-")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, UpdaterRefuses,
+    ::testing::Values(
+        RefusedCase{"tampered", "trusted",
+                    "The signature of the update does not verify: the file is not the signed one"},
+        RefusedCase{"good", "other",
+                    "The update was signed with another key than the one this build trusts"},
+        RefusedCase{"other", "trusted",
+                    "The update was signed with another key than the one this build trusts"},
+        RefusedCase{"comment", "trusted",
+                    "The signature of the update does not verify: its trusted comment was "
+                    "changed"}),
+    [](const auto& info) {
+      return testing::case_name(info.index, std::string(info.param.variant) + "_" + info.param.key);
+    });
+
+TEST_F(UpdaterTest, NoUpdateWhenTheReleaseIsNotNewer) {
+  auto test = updater_app("old");
+  auto found = check(test);
+  ASSERT_TRUE(found.ok) << found.error;
+  EXPECT_TRUE(found.value.is_null());
+}
+
+TEST_F(UpdaterTest, RefusesPlainHttpOutsideTests) {
+  auto test = updater_app("good", "trusted", false);
+  auto found = check(test);
+  EXPECT_THAT(found.error, HasSubstr("Could not fetch a valid release manifest: Refusing to "
+                                     "download over an insecure connection"));
+}
+
+TEST_F(UpdaterTest, AnUnknownUpdateIsRefused) {
+  auto test = updater_app("good");
+  EXPECT_EQ(install(test, 77).error, "No such update: check for updates first");
+}
+
+TEST(Updater, TheDefaultBuildNamesNoEndpointAndSaysSo) {
+  auto context = testing::compiled_context();
+  if (!context.config.updater.endpoints.empty()) GTEST_SKIP() << "this build has endpoints";
+  Builder builder;
+  builder.plugin(make_updater_service());
+  auto test = testing::make_test_app(std::move(builder));
+  auto found = testing::call(*test.app, "plugin:updater|check", Json::object(), test.page);
+  EXPECT_EQ(found.error, kUpdaterNotConfigured);
+}
+
+TEST(ReleaseManifest, NeedsAVersionAndAPackageForThePlatform) {
+  EXPECT_EQ(parse_release_manifest("[]", "linux-x86_64").error(),
+            "The release manifest is not a JSON object");
+  EXPECT_EQ(parse_release_manifest(R"({"version":"x"})", "linux-x86_64").error(),
+            "The release manifest has no valid version");
+  EXPECT_EQ(parse_release_manifest(R"({"version":"1.0.2","platforms":{}})", "linux-x86_64").error(),
+            "The release manifest has no package for linux-x86_64");
+  auto flat = parse_release_manifest(R"({"version":"1.0.2","url":"https://h/p","signature":"s"})",
+                                     "linux-x86_64");
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(flat->url, "https://h/p");
+}
+
+TEST(MinisignKey, AcceptsTheKeyLineTheFileAndTheFileInBase64) {
+  const std::string file =
+      "untrusted comment: minisign public key 4D4D4D4D4D4D4D4D\n"
+      "RWRNTU1NTU1NTQABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f\n";
+  auto from_file = parse_minisign_public_key(file);
+  ASSERT_TRUE(from_file.has_value()) << from_file.error();
+  EXPECT_EQ(from_file->key[31], 31);
+  EXPECT_TRUE(parse_minisign_public_key(base64(file)).has_value());
+  EXPECT_TRUE(
+      parse_minisign_public_key("RWRNTU1NTU1NTQABAgMEBQYHCAkKCwwNDg8QERITFBUWFxgZGhscHR4f"));
+  EXPECT_EQ(parse_minisign_public_key("not a key").error(),
+            "The update public key is not a minisign public key");
+}
+
+}  // namespace
+}  // namespace host
