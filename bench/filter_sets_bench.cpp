@@ -7,26 +7,16 @@
 #include <iostream>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "filter_sets.h"
 
 namespace {
 
-const rend::Table& loaded_table() {
-  static const rend::Table table = [] {
-    auto loaded = rend::load_table(bench::mixed_csv(bench::bench_rows()));
-    if (!loaded) {
-      std::cerr << "filter_sets_bench: " << loaded.error().message << '\n';
-      std::exit(1);
-    }
-    return std::move(*loaded);
-  }();
-  return table;
-}
-
 void report(benchmark::State& state, const rend::Table& result) {
-  state.counters["rows/s"] = benchmark::Counter(
-      static_cast<double>(loaded_table().row_count) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(bench::loaded_mixed_table().row_count) *
+                             static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
   state.counters["rows_out"] = static_cast<double>(result.row_count);
 }
 
@@ -37,7 +27,7 @@ void BM_filter_set_five(benchmark::State& state) {
     {"column": "name", "name": "replace", "value": "oak:Oak tree, river:River"},
     {"column": "quantity", "name": "math", "value": "*1.5"},
     {"column": "code", "name": "delete duplicates", "value": ""}])");
-  const rend::Table& table = loaded_table();  // loaded once, outside the timing
+  const rend::Table& table = bench::loaded_mixed_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
     result = table;
@@ -56,7 +46,7 @@ void BM_joined_column(benchmark::State& state) {
   terms.from_col = "from_columns";
   terms.populate_cols = {"code", "name", "city"};
   terms.col_seperator = " / ";
-  const rend::Table& table = loaded_table();  // loaded once, outside the timing
+  const rend::Table& table = bench::loaded_mixed_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
     result = rend::add_new_column(table, "joined", std::nullopt, terms);
@@ -76,7 +66,7 @@ void BM_conditional_column(benchmark::State& state) {
   terms.filter_value = "5000";
   terms.true_value = "expensive";
   terms.false_value = "cheap";
-  const rend::Table& table = loaded_table();  // loaded once, outside the timing
+  const rend::Table& table = bench::loaded_mixed_table();  // loaded once, outside the timing
   rend::Table result;
   for (auto _ : state) {
     result = rend::add_new_column(table, "band", std::nullopt, terms);

@@ -12,30 +12,14 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "filters.h"
 #include "processor.h"
 
 namespace {
 
-const std::string& data_path() {
-  static const std::string path = bench::mixed_csv(bench::bench_rows()).string();
-  return path;
-}
-
-const rend::Table& loaded_table() {
-  static const rend::Table table = [] {
-    auto loaded = rend::load_table(data_path());
-    if (!loaded) {
-      std::cerr << "filters_bench: " << loaded.error().message << '\n';
-      std::exit(1);
-    }
-    return std::move(*loaded);
-  }();
-  return table;
-}
-
 void report_rows(benchmark::State& state, std::size_t rows_out) {
-  const double rows_in = static_cast<double>(loaded_table().row_count);
+  const double rows_in = static_cast<double>(bench::loaded_mixed_table().row_count);
   state.counters["rows/s"] = benchmark::Counter(rows_in * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
   state.counters["rows_out"] = static_cast<double>(rows_out);
@@ -58,7 +42,7 @@ const FilterWorkload kFilterWorkloads[] = {
 };
 
 void BM_filter(benchmark::State& state, const FilterWorkload& workload) {
-  const rend::Table& table = loaded_table();
+  const rend::Table& table = bench::loaded_mixed_table();
   std::size_t rows_out = 0;
   for (auto _ : state) {
     const rend::Table result = rend::apply_filter(table, workload.op, workload.column,
@@ -70,7 +54,7 @@ void BM_filter(benchmark::State& state, const FilterWorkload& workload) {
 }
 
 void BM_sort(benchmark::State& state, const char* column) {
-  const rend::Table& table = loaded_table();
+  const rend::Table& table = bench::loaded_mixed_table();
   std::size_t rows_out = 0;
   for (auto _ : state) {
     const rend::Table result = rend::sort_rows_by_column(table, column, true);
@@ -81,7 +65,7 @@ void BM_sort(benchmark::State& state, const char* column) {
 }
 
 void BM_column_info_curr(benchmark::State& state) {
-  std::optional<rend::MasterState> master = rend::new_master_state(loaded_table());
+  std::optional<rend::MasterState> master = rend::new_master_state(bench::loaded_mixed_table());
   const std::string request = R"({"column_info_curr": "comment"})";
   for (auto _ : state) {
     const std::string reply = rend::handle_request(master, request);
@@ -91,7 +75,7 @@ void BM_column_info_curr(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(reply.data());
   }
-  report_rows(state, loaded_table().row_count);
+  report_rows(state, bench::loaded_mixed_table().row_count);
 }
 
 struct SortWorkload {
@@ -124,12 +108,12 @@ void register_benchmarks() {
 int main(int argc, char** argv) {
   // The peers run the same workloads on the same file: tell bench/peers/run where it is.
   for (const FilterWorkload& workload : kFilterWorkloads) {
-    benchmark::AddCustomContext(std::string("peer.") + workload.name, data_path());
+    benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
   }
   for (const SortWorkload& workload : kSortWorkloads) {
-    benchmark::AddCustomContext(std::string("peer.") + workload.name, data_path());
+    benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
   }
-  benchmark::AddCustomContext("peer.column_info_curr", data_path());
+  benchmark::AddCustomContext("peer.column_info_curr", bench::mixed_csv_path());
   register_benchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -12,26 +12,10 @@
 #include <string>
 
 #include "bench_data.h"
+#include "bench_table.h"
 #include "processor.h"
 
 namespace {
-
-const std::string& data_path() {
-  static const std::string path = bench::mixed_csv(bench::bench_rows()).string();
-  return path;
-}
-
-const rend::Table& loaded_table() {
-  static const rend::Table table = [] {
-    auto loaded = rend::load_table(data_path());
-    if (!loaded) {
-      std::cerr << "query_bench: " << loaded.error().message << '\n';
-      std::exit(1);
-    }
-    return std::move(*loaded);
-  }();
-  return table;
-}
 
 struct QueryWorkload {
   const char* name;  // also the peers' workload name
@@ -59,7 +43,7 @@ const QueryWorkload kQueryWorkloads[] = {
 };
 
 void BM_query(benchmark::State& state, const QueryWorkload& workload) {
-  std::optional<rend::MasterState> master = rend::new_master_state(loaded_table());
+  std::optional<rend::MasterState> master = rend::new_master_state(bench::loaded_mixed_table());
   const std::string request = workload.request;
   for (auto _ : state) {
     const std::string reply = rend::handle_request(master, request);
@@ -69,7 +53,7 @@ void BM_query(benchmark::State& state, const QueryWorkload& workload) {
     }
     benchmark::DoNotOptimize(reply.data());
   }
-  const double rows_in = static_cast<double>(loaded_table().row_count);
+  const double rows_in = static_cast<double>(bench::loaded_mixed_table().row_count);
   state.counters["rows/s"] = benchmark::Counter(rows_in * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
   state.counters["rows_out"] = static_cast<double>(master->current_table.row_count);
@@ -80,7 +64,7 @@ void BM_query(benchmark::State& state, const QueryWorkload& workload) {
 int main(int argc, char** argv) {
   for (const QueryWorkload& workload : kQueryWorkloads) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
-    benchmark::AddCustomContext(std::string("peer.") + workload.name, data_path());
+    benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
     benchmark::RegisterBenchmark(workload.name, BM_query, workload)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

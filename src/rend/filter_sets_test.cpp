@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_tables.h"
+
 namespace rend {
 namespace {
 
 Table text_table(const std::vector<std::string>& names, const Json& rows) {
-  Table table;
-  table.row_count = rows.size();
-  for (std::size_t col_idx = 0; col_idx < names.size(); ++col_idx) {
-    ColumnBuilder builder;
-    for (const Json& row : rows) {
-      const Json& cell = row[col_idx];
-      if (cell.is_null())
-        builder.push(CellValue::null());
-      else if (cell.is_number())
-        builder.push(CellValue::real(cell.get<double>()));
-      else
-        builder.push_text(cell.get<std::string>());
-    }
-    table.add_column(names[col_idx], builder.finish());
-  }
-  return table;
+  return testing::table_from_rows(names, rows);
 }
 
 Json column_json(const Table& table, std::string_view name) {

@@ -6,37 +6,13 @@
 #include <vector>
 
 #include "table.h"
+#include "test_tables.h"
 
 namespace rend::testing {
 
 // `rows` is a JSON list of rows, each a list of one cell per column.
 inline Table table_of(std::vector<std::string> columns, std::string_view rows) {
-  const Json parsed = Json::parse(rows);
-  Table table;
-  table.row_count = parsed.size();
-  for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
-    ColumnBuilder builder(parsed.size());
-    for (const Json& row : parsed) {
-      const Json& cell = row.at(col_idx);
-      if (cell.is_null()) {
-        builder.push(CellValue::null());
-      } else if (cell.is_boolean()) {
-        builder.push(CellValue::boolean(cell.get<bool>()));
-      } else if (cell.is_number_unsigned()) {
-        builder.push(CellValue::uint(cell.get<std::uint64_t>()));
-      } else if (cell.is_number_integer()) {
-        builder.push(CellValue::sint(cell.get<std::int64_t>()));
-      } else if (cell.is_number_float()) {
-        builder.push(CellValue::real(cell.get<double>()));
-      } else if (cell.is_string()) {
-        builder.push_text(cell.get<std::string>());
-      } else {
-        builder.push_json(cell);
-      }
-    }
-    table.add_column(columns[col_idx], builder.finish());
-  }
-  return table;
+  return table_from_rows(columns, Json::parse(rows));
 }
 
 // One column named "c".

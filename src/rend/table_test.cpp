@@ -5,31 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "test_tables.h"
+
 namespace rend {
 namespace {
 
 // A one-column table from a JSON list: strings become text cells, numbers keep their form.
 Table column_table(const Json& cells, std::string name = "c") {
-  ColumnBuilder builder;
-  for (const Json& cell : cells) {
-    if (cell.is_null())
-      builder.push(CellValue::null());
-    else if (cell.is_boolean())
-      builder.push(CellValue::boolean(cell.get<bool>()));
-    else if (cell.is_number_unsigned())
-      builder.push(CellValue::uint(cell.get<std::uint64_t>()));
-    else if (cell.is_number_integer())
-      builder.push(CellValue::sint(cell.get<std::int64_t>()));
-    else if (cell.is_number_float())
-      builder.push(CellValue::real(cell.get<double>()));
-    else if (cell.is_string())
-      builder.push_text(cell.get<std::string>());
-    else
-      builder.push_json(cell);
-  }
   Table table;
   table.row_count = cells.size();
-  table.add_column(std::move(name), builder.finish());
+  table.add_column(std::move(name), testing::column_from_json(cells));
   return table;
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "test_folder.h"
+#include "test_tables.h"
 
 namespace rend {
 namespace {
@@ -19,31 +20,7 @@ namespace fs = std::filesystem;
 // A table from column names and rows written as JSON: strings become text cells, numbers keep
 // their form (unsigned, signed or float), objects and lists become JSON cells.
 Table rows_table(std::vector<std::string> names, const Json& rows) {
-  Table table;
-  table.row_count = rows.size();
-  for (std::size_t col_idx = 0; col_idx < names.size(); ++col_idx) {
-    ColumnBuilder builder(rows.size());
-    for (const Json& row : rows) {
-      const Json& cell = row.at(col_idx);
-      if (cell.is_null()) {
-        builder.push(CellValue::null());
-      } else if (cell.is_boolean()) {
-        builder.push(CellValue::boolean(cell.get<bool>()));
-      } else if (cell.is_number_unsigned()) {
-        builder.push(CellValue::uint(cell.get<std::uint64_t>()));
-      } else if (cell.is_number_integer()) {
-        builder.push(CellValue::sint(cell.get<std::int64_t>()));
-      } else if (cell.is_number_float()) {
-        builder.push(CellValue::real(cell.get<double>()));
-      } else if (cell.is_string()) {
-        builder.push_text(cell.get<std::string>());
-      } else {
-        builder.push_json(cell);
-      }
-    }
-    table.add_column(names[col_idx], builder.finish());
-  }
-  return table;
+  return testing::table_from_rows(names, rows);
 }
 
 // One column of `count` cells, all null except the last, which is `last`.

@@ -11,26 +11,41 @@
 
 namespace rend::testing {
 
+// One cell written as JSON: strings become text cells, numbers keep their form.
+inline void push_json_cell(ColumnBuilder& builder, const Json& cell) {
+  if (cell.is_null()) {
+    builder.push(CellValue::null());
+  } else if (cell.is_boolean()) {
+    builder.push(CellValue::boolean(cell.get<bool>()));
+  } else if (cell.is_number_unsigned()) {
+    builder.push(CellValue::uint(cell.get<std::uint64_t>()));
+  } else if (cell.is_number_integer()) {
+    builder.push(CellValue::sint(cell.get<std::int64_t>()));
+  } else if (cell.is_number_float()) {
+    builder.push(CellValue::real(cell.get<double>()));
+  } else if (cell.is_string()) {
+    builder.push_text(cell.get<std::string>());
+  } else {
+    builder.push_json(cell);
+  }
+}
+
 inline ColumnPtr column_from_json(const Json& cells) {
   ColumnBuilder builder(cells.size());
-  for (const Json& cell : cells) {
-    if (cell.is_null()) {
-      builder.push(CellValue::null());
-    } else if (cell.is_boolean()) {
-      builder.push(CellValue::boolean(cell.get<bool>()));
-    } else if (cell.is_number_unsigned()) {
-      builder.push(CellValue::uint(cell.get<std::uint64_t>()));
-    } else if (cell.is_number_integer()) {
-      builder.push(CellValue::sint(cell.get<std::int64_t>()));
-    } else if (cell.is_number_float()) {
-      builder.push(CellValue::real(cell.get<double>()));
-    } else if (cell.is_string()) {
-      builder.push_text(cell.get<std::string>());
-    } else {
-      builder.push_json(cell);
-    }
-  }
+  for (const Json& cell : cells) push_json_cell(builder, cell);
   return builder.finish();
+}
+
+// `rows` is a JSON list of rows, each a list of one cell per column.
+inline Table table_from_rows(const std::vector<std::string>& names, const Json& rows) {
+  Table table;
+  table.row_count = rows.size();
+  for (std::size_t col_idx = 0; col_idx < names.size(); ++col_idx) {
+    ColumnBuilder builder(rows.size());
+    for (const Json& row : rows) push_json_cell(builder, row.at(col_idx));
+    table.add_column(names[col_idx], builder.finish());
+  }
+  return table;
 }
 
 inline Table table_from_json(std::string_view text) {
