@@ -4,6 +4,7 @@
 #include <map>
 
 #include "table_workbook_ooxml.h"
+#include "table_workbook_xml_scan.h"
 #include "table_workbook_zip.h"
 
 namespace rend {
@@ -58,7 +59,7 @@ struct WorkbookHandler {
   std::vector<std::string> names;
   std::vector<std::string> relationship_ids;
   bool date1904 = false;
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (name == "workbookPr") {
       date1904 = is_true_flag(xml_attribute(attrs, "date1904"));
     } else if (name == "sheet") {
@@ -81,7 +82,7 @@ struct SharedStringsHandler {
   bool in_item = false;
   bool in_text = false;
   int phonetic_depth = 0;
-  bool start(std::string_view name, const char**) {
+  bool start(std::string_view name, const XmlAttributes&) {
     if (name == "si") {
       in_item = true;
       current.clear();
@@ -115,7 +116,7 @@ struct StylesHandler {
   std::map<std::uint32_t, std::string> custom_formats;
   std::vector<std::uint32_t> xf_formats;
   bool in_cell_xfs = false;
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (name == "numFmt") {
       const auto id = parse_whole<std::uint32_t>(xml_attribute(attrs, "numFmtId").value_or(""));
       if (id) custom_formats[*id] = std::string(xml_attribute(attrs, "formatCode").value_or(""));
@@ -182,7 +183,7 @@ struct SheetHandler {
   std::string value{};
   std::string inline_text{};
 
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (in_cell) {
       if (name == "v") {
         in_value = true;
@@ -221,7 +222,7 @@ struct SheetHandler {
     cells.size_hint(last_row - first_row + 1, last_col - first_col + 1);
   }
 
-  bool start_row(const char** attrs) {
+  bool start_row(const XmlAttributes& attrs) {
     if (const auto number = xml_attribute(attrs, "r")) {
       const auto parsed = parse_whole<std::uint32_t>(*number);
       if (!parsed || *parsed == 0 || *parsed > kMaxRows) return false;
@@ -234,18 +235,18 @@ struct SheetHandler {
     return true;
   }
 
-  bool start_cell(const char** attrs) {
+  bool start_cell(const XmlAttributes& attrs) {
     std::optional<std::string_view> ref, style_text, type_text;
-    for (const char** attr = attrs; attr[0] != nullptr; attr += 2) {
-      const std::string_view attr_name = local_name(attr[0]);
+    attrs.each([&](std::string_view full_name, std::string_view value) {
+      const std::string_view attr_name = local_name(full_name);
       if (attr_name == "r") {
-        ref = attr[1];
+        ref = value;
       } else if (attr_name == "s") {
-        style_text = attr[1];
+        style_text = value;
       } else if (attr_name == "t") {
-        type_text = attr[1];
+        type_text = value;
       }
-    }
+    });
     if (ref) {
       if (!parse_cell_reference(*ref, cell_row, cell_col)) return false;
     } else {
@@ -364,12 +365,27 @@ struct XlsxFormat {
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return parse_xml_part(package, index, handler);
   }
+  // Sheets are the bulk of a workbook: the scanner reads them, and expat reads again from the
+  // start whatever the scanner does not take.
+  static bool parse(ZipPackage& package, std::uint64_t index, SheetHandler& handler) {
+    const std::uint64_t inflate_left = package.inflate_left();
+    const ScanStatus status = scan_xml_part(package, index, handler);
+    if (status != ScanStatus::kUnsupported) return status == ScanStatus::kDone;
+    package.restore_inflate_left(inflate_left);
+    handler.cells.clear();
+    SheetHandler fresh{handler.cells, handler.strings, handler.date_styles};
+    return parse_xml_part(package, index, fresh);
+  }
 };
 
 }  // namespace
 
 std::optional<WorkbookReader> open_xlsx(WorkbookBytes bytes) {
-  return PackageWorkbook<XlsxFormat>::open(std::move(bytes));
+  return PackageWorkbook<XlsxFormat>::open(ZipPackage::open(std::move(bytes)));
+}
+
+std::optional<WorkbookReader> open_xlsx_file(const std::filesystem::path& path) {
+  return PackageWorkbook<XlsxFormat>::open(ZipPackage::open_file(path));
 }
 
 }  // namespace rend
