@@ -43,6 +43,7 @@ struct SortKey {
 
 std::uint64_t text_prefix(std::string_view text) {
   unsigned char bytes[8] = {};
+  if (text.empty()) return 0;  // its data may be null, which memcpy must not get
   std::memcpy(bytes, text.data(), std::min<std::size_t>(8, text.size()));
   std::uint64_t prefix = 0;
   for (unsigned char byte : bytes) prefix = (prefix << 8) | byte;
