@@ -128,7 +128,7 @@ describe("main page", () => {
     await screenshot(page, "main-opened-by-drop");
   });
 
-  test("sets a header row after the pause", { skip: "expects texts its data does not hold (open, issue 9)" }, async (t) => {
+  test("sets a header row after the pause", async (t) => {
     if (needs(t, "header_row")) return;
     await openThroughDialog(path.join(data, "people.csv"));
     await page.fill('input[aria-label="Header row"]', "2");
@@ -189,7 +189,7 @@ describe("main page", () => {
     await screenshot(page, "main-peek");
   });
 
-  test("scrolls the full mode of a 10,000-row file window by window", { skip: "scrolled rows never show in the host's page (open, issue 9)" }, async (t) => {
+  test("scrolls the full mode of a 10,000-row file window by window", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
     await chooseMode("Full");
