@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "bench_data.h"
+#include "bench_main.h"
 #include "bench_table.h"
 #include "filter_sets.h"
 
@@ -81,4 +82,7 @@ BENCHMARK(BM_conditional_column)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::setup_process();
+  return bench::run_benchmarks(argc, argv);
+}

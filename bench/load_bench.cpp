@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "bench_main.h"
 #include "bench_memory.h"
 #include "encoding.h"
 #include "processor.h"
@@ -93,12 +94,9 @@ constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", load
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::setup_process();
   if (const auto exit_code = bench::run_child_action(argc, argv, kChildActions)) return *exit_code;
   // The peers run the same workload on the same file: tell bench/peers/run where it is.
   benchmark::AddCustomContext("peer.load", bench::mixed_csv(bench::bench_rows()).string());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }

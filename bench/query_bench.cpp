@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "bench_main.h"
 #include "bench_table.h"
 #include "processor.h"
 
@@ -62,6 +63,7 @@ void BM_query(benchmark::State& state, const QueryWorkload& workload) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::setup_process();
   for (const QueryWorkload& workload : kQueryWorkloads) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
     benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
@@ -69,9 +71,5 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "bench_main.h"
 #include "bench_memory.h"
 #include "table.h"
 #include "table_write.h"
@@ -98,13 +99,10 @@ constexpr std::array<bench::NamedChildAction, 2> kChildActions = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::setup_process();
   if (const auto exit_code = bench::run_child_action(argc, argv, kChildActions)) return *exit_code;
   const std::string data = bench::mixed_csv(bench::bench_rows()).string();
   benchmark::AddCustomContext("peer.save_csv", data);
   benchmark::AddCustomContext("peer.save_xlsx", data);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }

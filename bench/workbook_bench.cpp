@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "bench_main.h"
 #include "bench_memory.h"
 #include "processor.h"
 
@@ -103,6 +104,7 @@ constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", load
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::setup_process();
   if (const auto exit_code = bench::run_child_action(argc, argv, kChildActions)) return *exit_code;
   for (const std::string_view extension : {"xlsx", "xlsb", "xls"}) {
     const std::string path = workbook_path(extension);
@@ -110,9 +112,5 @@ int main(int argc, char** argv) {
       benchmark::AddCustomContext("peer.load_" + std::string(extension), path);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "host/services/store.h"
 #include "host/services/updater.h"
 #include "host/thread.h"
+#include "rend/memory_tuning.h"
 #include "rend/processor.h"
 
 namespace {
@@ -129,6 +130,7 @@ host::Result<host::AppContext> context_thread_body() {
 }
 
 int main() {
+  rend::tune_allocator();
   host::Builder builder;
   builder.plugin(host::make_dialog_service())
       .plugin(host::make_shell_service())

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "memory_tuning.h"
 #include "processor.h"
 
 int main() {
+  rend::tune_allocator();
   std::ios::sync_with_stdio(false);
   std::optional<rend::MasterState> state;
   std::string line;

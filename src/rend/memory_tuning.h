@@ -1,0 +1,18 @@
+#pragma once
+// Allocator settings for tables of millions of cells.
+//
+// A filter or sort over a large table allocates a few big blocks (masks, permutations, one new
+// cell array per column) and frees them when the result replaces the previous table. By default
+// the C library maps each block of more than 128 KiB afresh and unmaps it on release, and gives
+// the top of the heap back as soon as it is free, so the next operation touches brand-new pages
+// again: on a virtual machine each page fault costs tens of microseconds, which is more than the
+// work itself for most operators. After tune_allocator(), blocks up to 32 MiB (a column of two
+// million cells) come from the heap and freed space stays mapped for the next operation; the
+// process keeps its high-water mark of heap memory instead of returning it at once.
+namespace rend {
+
+// Call once at start-up, before any other thread runs. Does nothing where the C library has no
+// such settings; safe to call again.
+void tune_allocator();
+
+}  // namespace rend
