@@ -26,8 +26,8 @@ struct NamedChildAction {
 std::optional<int> run_child_action(int argc, char** argv,
                                     std::span<const NamedChildAction> actions);
 
-// The peak resident set of the child in bytes, or nothing when it could not be started or did not
-// exit with 0.
+// The peak resident set of the child in bytes (which the child reports on its standard output
+// when its action succeeded), or nothing when it could not be started or did not exit with 0.
 std::optional<std::uint64_t> child_peak_rss(std::string_view name, const std::string& argument);
 
 }  // namespace bench

@@ -13,14 +13,23 @@ namespace {
 struct WorkbookFormat {
   std::string_view extension;
   std::optional<WorkbookReader> (*open)(WorkbookBytes bytes);
+  // Reads the file itself, part by part; nullptr: the file is read whole and given to `open`.
+  std::optional<WorkbookReader> (*open_file)(const std::filesystem::path& path);
 };
 
 constexpr WorkbookFormat kWorkbookFormats[] = {
-    {"xls", open_xls},
-    {"xlsx", open_xlsx},
-    {"xlsm", open_xlsx},
-    {"xlsb", open_xlsb},
+    {"xls", open_xls, nullptr},
+    {"xlsx", open_xlsx, open_xlsx_file},
+    {"xlsm", open_xlsx, open_xlsx_file},
+    {"xlsb", open_xlsb, open_xlsb_file},
 };
+
+const WorkbookFormat* find_format(std::string_view extension) {
+  for (const WorkbookFormat& format : kWorkbookFormats) {
+    if (format.extension == extension) return &format;
+  }
+  return nullptr;
+}
 
 constexpr std::string_view kBlankHeaderPrefix = "Column";
 constexpr double kMillisecondsPerDay = 86'400'000.0;
@@ -40,9 +49,14 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
   if (error) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+  std::string bytes;
+  std::streamsize got = 0;
+  bytes.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t count) {
+    in.read(data, static_cast<std::streamsize>(count));
+    got = in.gcount();
+    return count;
+  });
+  if (static_cast<std::uintmax_t>(got) != size) return std::nullopt;
   return bytes;
 }
 
@@ -82,6 +96,33 @@ Table build_table(SheetCells::Range& range) {
   }
   rewrite_date_columns(table);
   return table;
+}
+
+Result<Table> load_from_reader(std::optional<WorkbookReader> reader,
+                               std::optional<std::string_view> sheet, std::string_view path_text) {
+  if (!reader) return fail(std::string(kCannotOpenExcel) + std::string(path_text));
+
+  const bool named = sheet.has_value() && !sheet->empty();
+  std::size_t sheet_idx = 0;
+  if (named) {
+    const auto found = std::find(reader->sheet_names.begin(), reader->sheet_names.end(), *sheet);
+    if (found == reader->sheet_names.end()) {
+      return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    }
+    sheet_idx = static_cast<std::size_t>(found - reader->sheet_names.begin());
+  } else if (reader->sheet_names.empty()) {
+    return fail(std::string(kNoSheets));
+  }
+
+  SheetCells cells(reader->date_system);
+  SheetCells::Range range;
+  if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
+    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
+    // reader's, which names the file.
+    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    return fail(std::string(kCannotOpenExcel) + std::string(path_text));
+  }
+  return build_table(range);
 }
 
 }  // namespace
@@ -162,55 +203,35 @@ std::vector<std::string> header_texts(std::span<const CellValue> first_row) {
 }
 
 std::optional<WorkbookReader> open_workbook(WorkbookBytes bytes, std::string_view extension) {
-  for (const WorkbookFormat& format : kWorkbookFormats) {
-    if (format.extension == extension) return format.open(std::move(bytes));
-  }
-  return std::nullopt;
+  const WorkbookFormat* format = find_format(extension);
+  if (format == nullptr) return std::nullopt;
+  return format->open(std::move(bytes));
+}
+
+std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& path,
+                                                 std::string_view extension) {
+  const WorkbookFormat* format = find_format(extension);
+  if (format == nullptr) return std::nullopt;
+  if (format->open_file != nullptr) return format->open_file(path);
+  std::optional<std::string> bytes = read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return format->open(std::make_shared<const std::string>(std::move(*bytes)));
 }
 
 Result<Table> load_workbook_bytes(WorkbookBytes bytes, std::string_view extension,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text) {
-  std::optional<WorkbookReader> reader = open_workbook(std::move(bytes), extension);
-  if (!reader) return fail(std::string(kCannotOpenExcel) + std::string(path_text));
-
-  const bool named = sheet.has_value() && !sheet->empty();
-  std::size_t sheet_idx = 0;
-  if (named) {
-    const auto found = std::find(reader->sheet_names.begin(), reader->sheet_names.end(), *sheet);
-    if (found == reader->sheet_names.end()) {
-      return fail(std::string(kSheetNotFound) + std::string(*sheet));
-    }
-    sheet_idx = static_cast<std::size_t>(found - reader->sheet_names.begin());
-  } else if (reader->sheet_names.empty()) {
-    return fail(std::string(kNoSheets));
-  }
-
-  SheetCells cells(reader->date_system);
-  SheetCells::Range range;
-  if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
-    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
-    // reader's, which names the file.
-    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
-    return fail(std::string(kCannotOpenExcel) + std::string(path_text));
-  }
-  return build_table(range);
+  return load_from_reader(open_workbook(std::move(bytes), extension), sheet, path_text);
 }
 
 Result<Table> load_workbook(const std::filesystem::path& path,
                             std::optional<std::string_view> sheet, std::string_view extension) {
-  std::optional<std::string> bytes = read_file_bytes(path);
-  if (!bytes) return fail(std::string(kCannotOpenExcel) + path.string());
-  return load_workbook_bytes(std::make_shared<const std::string>(std::move(*bytes)), extension,
-                             sheet, path.string());
+  return load_from_reader(open_workbook_file(path, extension), sheet, path.string());
 }
 
 std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
                                               std::string_view extension) {
-  std::optional<std::string> bytes = read_file_bytes(path);
-  if (!bytes) return {};
-  std::optional<WorkbookReader> reader =
-      open_workbook(std::make_shared<const std::string>(std::move(*bytes)), extension);
+  std::optional<WorkbookReader> reader = open_workbook_file(path, extension);
   if (!reader) return {};
   return std::move(reader->sheet_names);
 }

@@ -31,6 +31,14 @@ void SheetCells::keep(std::shared_ptr<const void> storage) {
   owners_.push_back(std::move(storage));
 }
 
+void SheetCells::clear() {
+  arena_ = std::make_shared<StringArena>();
+  columns_.clear();
+  stragglers_.clear();
+  base_row_ = min_row_ = max_row_ = min_col_ = max_col_ = 0;
+  hint_rows_ = present_ = slots_ = 0;
+}
+
 CellValue SheetCells::to_value(const WorkbookCell& cell) {
   if (cell.stable_text) return CellValue::text_ref(cell.text);
   return cell_to_value(cell, date_system_, *arena_);

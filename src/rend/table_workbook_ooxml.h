@@ -47,10 +47,10 @@ std::string related_part(const std::vector<Relationship>& relationships, std::st
 template <typename Format>
 class PackageWorkbook {
  public:
-  static std::optional<WorkbookReader> open(WorkbookBytes bytes) {
+  static std::optional<WorkbookReader> open(std::unique_ptr<ZipPackage> package) {
+    if (!package) return std::nullopt;
     auto book = std::make_shared<PackageWorkbook>();
-    book->package_ = ZipPackage::open(std::move(bytes));
-    if (!book->package_) return std::nullopt;
+    book->package_ = std::move(package);
     const auto workbook_part = main_part(*book->package_, Format::kWorkbookFallback);
     if (!workbook_part) return std::nullopt;
     typename Format::WorkbookHandler workbook;

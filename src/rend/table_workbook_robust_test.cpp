@@ -121,6 +121,15 @@ TEST(WorkbookXml, SheetDataDetails) {
        R"(<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>p</x:t></x:is></x:c></x:row>)",
        "",
        {{"p"}}},
+      {"references, CDATA and line ends in inline strings",
+       "<row r='1'><c r='A1' t='inlineStr'><is><t>a&amp;b&#x20AC;\r\n<![CDATA[<c>]]></t></is></c>"
+       "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> x </t></is></c></row>",
+       "",
+       {{"a&b\xE2\x82\xAC\n<c>", " x "}}},
+      {"a comment after some rows: the sheet is read again from the start",
+       R"(<row r="1"><c r="A1"><v>1</v></c></row><!-- c --><row r="2"><c r="A2"><v>2</v></c></row>)",
+       "",
+       {{"1"}, {"2"}}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);

@@ -266,7 +266,11 @@ struct XlsbFormat {
 }  // namespace
 
 std::optional<WorkbookReader> open_xlsb(WorkbookBytes bytes) {
-  return PackageWorkbook<XlsbFormat>::open(std::move(bytes));
+  return PackageWorkbook<XlsbFormat>::open(ZipPackage::open(std::move(bytes)));
+}
+
+std::optional<WorkbookReader> open_xlsb_file(const std::filesystem::path& path) {
+  return PackageWorkbook<XlsbFormat>::open(ZipPackage::open_file(path));
 }
 
 }  // namespace rend

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "table_workbook_ooxml.h"
+#include "table_workbook_xml_scan.h"
 #include "table_workbook_zip.h"
 
 namespace rend {
@@ -364,12 +365,27 @@ struct XlsxFormat {
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return parse_xml_part(package, index, handler);
   }
+  // Sheets are the bulk of a workbook: the scanner reads them, and expat reads again from the
+  // start whatever the scanner does not take.
+  static bool parse(ZipPackage& package, std::uint64_t index, SheetHandler& handler) {
+    const std::uint64_t inflate_left = package.inflate_left();
+    const ScanStatus status = scan_xml_part(package, index, handler);
+    if (status != ScanStatus::kUnsupported) return status == ScanStatus::kDone;
+    package.restore_inflate_left(inflate_left);
+    handler.cells.clear();
+    SheetHandler fresh{handler.cells, handler.strings, handler.date_styles};
+    return parse_xml_part(package, index, fresh);
+  }
 };
 
 }  // namespace
 
 std::optional<WorkbookReader> open_xlsx(WorkbookBytes bytes) {
-  return PackageWorkbook<XlsxFormat>::open(std::move(bytes));
+  return PackageWorkbook<XlsxFormat>::open(ZipPackage::open(std::move(bytes)));
+}
+
+std::optional<WorkbookReader> open_xlsx_file(const std::filesystem::path& path) {
+  return PackageWorkbook<XlsxFormat>::open(ZipPackage::open_file(path));
 }
 
 }  // namespace rend

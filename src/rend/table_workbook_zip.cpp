@@ -67,10 +67,10 @@ XML_Parser new_xml_parser() {
 }
 }  // namespace detail
 
-ZipPackage::ZipPackage(WorkbookBytes bytes, zip_t* zip)
+ZipPackage::ZipPackage(WorkbookBytes bytes, zip_t* zip, std::uint64_t archive_size)
     : bytes_(std::move(bytes)),
       zip_(zip),
-      inflate_left_(kInflateBase + kInflateFactor * bytes_->size()),
+      inflate_left_(kInflateBase + kInflateFactor * archive_size),
       chunk_(kChunkSize) {
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
   for (zip_int64_t idx = 0; idx < count; ++idx) {
@@ -81,21 +81,40 @@ ZipPackage::ZipPackage(WorkbookBytes bytes, zip_t* zip)
 
 ZipPackage::~ZipPackage() { zip_discard(zip_); }
 
-std::unique_ptr<ZipPackage> ZipPackage::open(WorkbookBytes bytes) {
+std::unique_ptr<ZipPackage> ZipPackage::open_source(zip_source_t* source, WorkbookBytes bytes,
+                                                    std::uint64_t archive_size) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
-  if (source == nullptr) {
-    zip_error_fini(&error);
-    return nullptr;
-  }
   zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   zip_error_fini(&error);
   if (zip == nullptr) {
     zip_source_free(source);
     return nullptr;
   }
-  return std::unique_ptr<ZipPackage>(new ZipPackage(std::move(bytes), zip));
+  return std::unique_ptr<ZipPackage>(new ZipPackage(std::move(bytes), zip, archive_size));
+}
+
+std::unique_ptr<ZipPackage> ZipPackage::open(WorkbookBytes bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
+  zip_error_fini(&error);
+  if (source == nullptr) return nullptr;
+  const std::uint64_t size = bytes->size();
+  return open_source(source, std::move(bytes), size);
+}
+
+std::unique_ptr<ZipPackage> ZipPackage::open_file(const std::filesystem::path& path) {
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(path, failure)) return nullptr;
+  const std::uintmax_t size = std::filesystem::file_size(path, failure);
+  if (failure) return nullptr;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+  zip_error_fini(&error);
+  if (source == nullptr) return nullptr;
+  return open_source(source, nullptr, size);
 }
 
 std::optional<std::uint64_t> ZipPackage::find(std::string_view name) const {

@@ -4,6 +4,7 @@
 #include <expat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "workbook_reader.h"
 
 typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;
 
 namespace rend {
 
@@ -22,6 +24,9 @@ class ZipPackage {
  public:
   // Nothing when the bytes are not a zip archive.
   static std::unique_ptr<ZipPackage> open(WorkbookBytes bytes);
+  // The archive in this file, read from the file as its parts are read: never the whole file
+  // at once. Nothing when the file cannot be read or is not a zip archive.
+  static std::unique_ptr<ZipPackage> open_file(const std::filesystem::path& path);
   ~ZipPackage();
   ZipPackage(const ZipPackage&) = delete;
   ZipPackage& operator=(const ZipPackage&) = delete;
@@ -35,9 +40,16 @@ class ZipPackage {
   bool stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume);
   // The whole part into `out`, under the same allowance.
   bool read(std::uint64_t index, std::string& out);
+  // What is left of the allowance; a reader that gives up on a part and reads it again puts back
+  // what it had before, so that the second reading is not charged twice.
+  std::uint64_t inflate_left() const { return inflate_left_; }
+  void restore_inflate_left(std::uint64_t left) { inflate_left_ = left; }
 
  private:
-  ZipPackage(WorkbookBytes bytes, zip_t* zip);
+  ZipPackage(WorkbookBytes bytes, zip_t* zip, std::uint64_t archive_size);
+  // Takes `source` in every case. `bytes` is what the source reads, if it reads memory.
+  static std::unique_ptr<ZipPackage> open_source(zip_source_t* source, WorkbookBytes bytes,
+                                                 std::uint64_t archive_size);
   WorkbookBytes bytes_;
   zip_t* zip_;
   std::unordered_map<std::string, std::uint64_t> names_;
@@ -66,8 +78,7 @@ std::string resolve_target(std::string_view source_part, std::string_view target
 std::optional<std::string> main_part(ZipPackage& package, std::string_view fallback);
 
 // An element or attribute name without its namespace prefix ("x:c" gives "c").
-inline std::string_view local_name(const char* name) {
-  std::string_view text(name);
+inline std::string_view local_name(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   return colon == std::string_view::npos ? text : text.substr(colon + 1);
 }
@@ -86,42 +97,61 @@ namespace detail {
 XML_Parser new_xml_parser();
 }  // namespace detail
 
-// Parses one XML part with expat, streaming. The handler has
+// Expat over a document given in chunks. The handler has
 //   bool start(std::string_view local_name, const char** attrs);
 //   bool end(std::string_view local_name);
 //   void text(std::string_view data);
 // and stops the parse (making it fail) by returning false. A package part never has a document
 // type declaration; refusing them rules out entity expansion.
 template <typename Handler>
+class ExpatParser {
+ public:
+  explicit ExpatParser(Handler& handler) : parser_(detail::new_xml_parser(), XML_ParserFree) {
+    XML_Parser parser = parser_.get();
+    if (parser == nullptr) return;
+    XML_SetUserData(parser, &handler);
+    XML_SetElementHandler(
+        parser,
+        [](void* arg, const XML_Char* name, const XML_Char** attrs) {
+          auto parser = static_cast<XML_Parser>(arg);
+          if (!static_cast<Handler*>(XML_GetUserData(parser))->start(local_name(name), attrs)) {
+            XML_StopParser(parser, XML_FALSE);
+          }
+        },
+        [](void* arg, const XML_Char* name) {
+          auto parser = static_cast<XML_Parser>(arg);
+          if (!static_cast<Handler*>(XML_GetUserData(parser))->end(local_name(name))) {
+            XML_StopParser(parser, XML_FALSE);
+          }
+        });
+    XML_SetCharacterDataHandler(parser, [](void* arg, const XML_Char* text, int length) {
+      auto parser = static_cast<XML_Parser>(arg);
+      static_cast<Handler*>(XML_GetUserData(parser))
+          ->text(std::string_view(text, static_cast<std::size_t>(length)));
+    });
+  }
+  // The next chunk; false once the document is broken or the handler stopped the parse.
+  bool feed(std::string_view chunk) {
+    return parser_ != nullptr &&
+           XML_Parse(parser_.get(), chunk.data(), static_cast<int>(chunk.size()), XML_FALSE) ==
+               XML_STATUS_OK;
+  }
+  // After the last chunk: true when the document was complete and well formed.
+  bool finish() {
+    return parser_ != nullptr && XML_Parse(parser_.get(), nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+  }
+
+ private:
+  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser_;
+};
+
+// Parses one XML part with expat, streaming (the handler as for ExpatParser).
+template <typename Handler>
 bool parse_xml_part(ZipPackage& package, std::uint64_t index, Handler& handler) {
-  XML_Parser parser = detail::new_xml_parser();
-  if (parser == nullptr) return false;
-  std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> owner(parser, XML_ParserFree);
-  XML_SetUserData(parser, &handler);
-  XML_SetElementHandler(
-      parser,
-      [](void* arg, const XML_Char* name, const XML_Char** attrs) {
-        auto parser = static_cast<XML_Parser>(arg);
-        if (!static_cast<Handler*>(XML_GetUserData(parser))->start(local_name(name), attrs)) {
-          XML_StopParser(parser, XML_FALSE);
-        }
-      },
-      [](void* arg, const XML_Char* name) {
-        auto parser = static_cast<XML_Parser>(arg);
-        if (!static_cast<Handler*>(XML_GetUserData(parser))->end(local_name(name))) {
-          XML_StopParser(parser, XML_FALSE);
-        }
-      });
-  XML_SetCharacterDataHandler(parser, [](void* arg, const XML_Char* text, int length) {
-    auto parser = static_cast<XML_Parser>(arg);
-    static_cast<Handler*>(XML_GetUserData(parser))
-        ->text(std::string_view(text, static_cast<std::size_t>(length)));
-  });
-  const bool streamed = package.stream(index, [&](std::string_view chunk) {
-    return XML_Parse(parser, chunk.data(), static_cast<int>(chunk.size()), XML_FALSE) ==
-           XML_STATUS_OK;
-  });
-  return streamed && XML_Parse(parser, nullptr, 0, XML_TRUE) == XML_STATUS_OK;
+  ExpatParser<Handler> parser(handler);
+  const bool streamed =
+      package.stream(index, [&](std::string_view chunk) { return parser.feed(chunk); });
+  return streamed && parser.finish();
 }
 
 }  // namespace rend

@@ -104,6 +104,8 @@ class SheetCells {
   void size_hint(std::uint32_t rows, std::uint32_t cols);
   // Storage that stable texts point into; every column built from this sheet keeps it alive.
   void keep(std::shared_ptr<const void> storage);
+  // Forgets every cell and the size hint (the kept storage stays), to read the sheet again.
+  void clear();
   DateSystem date_system() const { return date_system_; }
 
   struct Range {
@@ -151,8 +153,14 @@ using WorkbookBytes = std::shared_ptr<const std::string>;
 std::optional<WorkbookReader> open_xlsx(WorkbookBytes bytes);
 std::optional<WorkbookReader> open_xlsb(WorkbookBytes bytes);
 std::optional<WorkbookReader> open_xls(WorkbookBytes bytes);
+// The zip-based formats straight from their file, reading only the parts they need.
+std::optional<WorkbookReader> open_xlsx_file(const std::filesystem::path& path);
+std::optional<WorkbookReader> open_xlsb_file(const std::filesystem::path& path);
 // By lower-cased extension ("xls", "xlsx", "xlsm", "xlsb"); nothing for any other.
 std::optional<WorkbookReader> open_workbook(WorkbookBytes bytes, std::string_view extension);
+// The same from a file: the zip-based formats read it part by part, xls reads it whole.
+std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& path,
+                                                 std::string_view extension);
 
 // The workbook branch of load_table over bytes already in memory. `path_text` is what the
 // "Cannot open Excel file: " message names.

@@ -6,6 +6,8 @@
 //   menu ID          delivers a menu event
 //   snapshot PATH    writes the web view's picture as PNG; prints "SNAPSHOT PATH"
 //   size             prints "SIZE <width> <height>" of the window
+//   droptarget       prints "DROPTARGET <window id> <x> <y>": the X window that takes drops and
+//                    the middle of the web view in screen coordinates, for a drag from outside
 #include <cairo.h>
 #include <gtk/gtk.h>
 
@@ -14,6 +16,9 @@
 
 #include "../app.h"
 #include "probe.h"
+
+// Last: the X11 headers define macros (None, Status, …) that other headers must not see.
+#include <gdk/gdkx.h>
 
 int sorvel_app_main();
 
@@ -71,6 +76,21 @@ void run_command(host::gtk::ProbeAccess access, const std::string& line) {
     int height = 0;
     gtk_window_get_size(access.window, &width, &height);
     reply("SIZE " + std::to_string(width) + " " + std::to_string(height));
+  } else if (verb == "droptarget") {
+    GtkWidget* view = GTK_WIDGET(access.view);
+    GtkAllocation area;
+    gtk_widget_get_allocation(view, &area);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(view), &x, &y);
+    // A widget without a window of its own is placed inside its parent's window.
+    if (!gtk_widget_get_has_window(view)) {
+      x += area.x;
+      y += area.y;
+    }
+    Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(access.window)));
+    reply("DROPTARGET " + std::to_string(xid) + " " + std::to_string(x + area.width / 2) + " " +
+          std::to_string(y + area.height / 2));
   } else {
     reply("ERROR unknown command " + verb);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../app.h"
+#include "../drop.h"
 #include "../services/os.h"
 #include "main_thread.h"
 #include "probe.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kScheme = "app";
 constexpr std::string_view kOrigin = "app://localhost/";
 constexpr const char* kMessageHandler = "sorvel";
-constexpr std::string_view kDropEvent = "sorvel://drag-drop";
+constexpr const char* kUriListTarget = "text/uri-list";
 constexpr unsigned kWorkerThreads = 6;
 
 std::function<void(ProbeAccess)>& probe_hook() {
@@ -378,33 +379,61 @@ class GtkRuntime final : public Runtime {
     workers_.submit([app = app_, invoke] { app->handle_invoke(std::move(*invoke)); });
   }
 
-  // Files dragged over the view: their paths are noted when the drag data arrives and sent to
-  // the page as the drag-and-drop event when they are dropped. The view still gets the drop for
-  // its own handling; it cannot navigate away (see on_decide_policy).
-  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
-                           guint, gpointer self) {
-    auto* runtime = static_cast<GtkRuntime*>(self);
-    runtime->dragged_paths_.clear();
-    gchar** uris = gtk_selection_data_get_uris(data);
-    if (uris == nullptr) return;
-    for (gchar** uri = uris; *uri != nullptr; ++uri) {
-      if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-        runtime->dragged_paths_.emplace_back(path);
-        g_free(path);
-      }
-    }
-    g_strfreev(uris);
+  // Files dragged over the view: the view asks for the drag's data while the drag moves over it
+  // (once per target it understands: text/uri-list, text/plain, text/html, …). The paths of the
+  // uri-list are noted with the drag they belong to and sent to the page as the drag-and-drop
+  // event when that drag is dropped. The view still handles the drop itself; it cannot navigate
+  // away (see on_decide_policy).
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                           guint, guint, gpointer self) {
+    gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
+    bool uri_list = target != nullptr && std::strcmp(target, kUriListTarget) == 0;
+    g_free(target);
+    const guchar* bytes = gtk_selection_data_get_data(data);
+    const gint length = gtk_selection_data_get_length(data);
+    if (!uri_list || bytes == nullptr || length <= 0) return;
+    static_cast<GtkRuntime*>(self)->dragged_.note(
+        context, paths_from_uri_list(std::string_view(reinterpret_cast<const char*>(bytes),
+                                                      static_cast<std::size_t>(length))));
   }
 
-  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self) {
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
+                               gpointer self) {
     auto* runtime = static_cast<GtkRuntime*>(self);
-    if (!runtime->dragged_paths_.empty()) {
-      Json payload = {{"paths", runtime->dragged_paths_}, {"position", {{"x", x}, {"y", y}}}};
-      (void)runtime->app_->emit(kDropEvent, payload);
-      runtime->dragged_paths_.clear();
+    std::vector<std::string> paths = runtime->dragged_.take(context);
+    if (!paths.empty()) {
+      Json payload = {{"paths", std::move(paths)}, {"position", {{"x", x}, {"y", y}}}};
+      (void)runtime->app_->emit(kDragDropEvent, payload);
     }
     return FALSE;
   }
+
+  // The dropped paths of the drag in progress. The drag is held by a reference, so that a later
+  // drag can never be taken for it.
+  class DraggedFiles {
+   public:
+    ~DraggedFiles() { reset(nullptr); }
+    void note(GdkDragContext* drag, std::vector<std::string> paths) {
+      reset(drag);
+      paths_ = std::move(paths);
+    }
+    std::vector<std::string> take(GdkDragContext* drag) {
+      std::vector<std::string> paths =
+          drag == drag_ ? std::move(paths_) : std::vector<std::string>();
+      reset(nullptr);
+      return paths;
+    }
+
+   private:
+    void reset(GdkDragContext* drag) {
+      if (drag != nullptr) g_object_ref(drag);
+      if (drag_ != nullptr) g_object_unref(drag_);
+      drag_ = drag;
+      paths_.clear();
+    }
+    GdkDragContext* drag_ = nullptr;
+    std::vector<std::string> paths_;
+  };
 
   GtkWidget* build_menu_bar(const Menu& menu) {
     GtkWidget* bar = gtk_menu_bar_new();
@@ -486,7 +515,7 @@ class GtkRuntime final : public Runtime {
   std::shared_ptr<GtkWindowHandle> handle_;
   std::shared_ptr<GtkPage> page_;
   std::shared_ptr<std::uint64_t> current_page_ = std::make_shared<std::uint64_t>(0);
-  std::vector<std::string> dragged_paths_;
+  DraggedFiles dragged_;
   bool probe_started_ = false;
   WorkerPool workers_{kWorkerThreads};
 };

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "../app.h"
+#include "../drop.h"
 #include "../services/os.h"
 #include "page_server.h"
 
@@ -21,7 +22,6 @@ namespace {
 PageServerOptions g_options;
 
 constexpr std::string_view kCookieName = "sorvel_token";
-constexpr std::string_view kDropEvent = "sorvel://drag-drop";
 constexpr int kKeepAliveSeconds = 10;
 
 std::string random_token() {
@@ -392,7 +392,7 @@ class LoopbackRuntime final : public Runtime {
                    auto paths = string_list(request, "paths");
                    if (!paths) return bad_request(response, paths.error());
                    Json position = json_body(request)->value("position", Json{{"x", 0}, {"y", 0}});
-                   (void)app_->emit(kDropEvent, {{"paths", *paths}, {"position", position}});
+                   (void)app_->emit(kDragDropEvent, {{"paths", *paths}, {"position", position}});
                    answer_json(response, {{"ok", true}});
                  });
     server_.Post("/__test/menu",

@@ -57,6 +57,108 @@ Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_vi
 
 namespace {
 
+constexpr std::string_view kUnknownUpdate = "No such update: check for updates first";
+constexpr std::string_view kNotDownloaded =
+    "The update has not been downloaded yet: download it first";
+
+// A release offered by a check, and its package once downloaded and verified.
+struct HeldUpdate {
+  ReleaseInfo release;
+  std::optional<std::string> package;
+};
+
+// What the service's background work shares with it: a download or a check may still run when
+// the service is gone, so it holds this and never the service.
+struct UpdaterShared {
+  std::mutex mutex;
+  std::map<std::uint64_t, HeldUpdate> updates;
+  std::uint64_t next_rid = 1;
+
+  std::optional<HeldUpdate> find(std::uint64_t rid) {
+    std::lock_guard lock(mutex);
+    auto found = updates.find(rid);
+    if (found == updates.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+// The first endpoint that gives a valid manifest; the last failure when none does.
+Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings) {
+  std::string last_error = "no endpoint";
+  for (const std::string& endpoint : settings.endpoints) {
+    HttpGetOptions options;
+    options.allow_loopback_http = settings.allow_loopback_http;
+    options.max_bytes = kMaxManifestBytes;
+    options.timeout_seconds = 30;
+    auto response = http_get(endpoint, options);
+    if (!response) {
+      last_error = response.error();
+      continue;
+    }
+    if (response->status == 204) return std::optional<ReleaseInfo>();
+    if (response->status < 200 || response->status >= 300) {
+      last_error = endpoint + " answered HTTP " + std::to_string(response->status);
+      continue;
+    }
+    auto release = parse_release_manifest(response->body, platform_key());
+    if (!release) {
+      last_error = release.error();
+      continue;
+    }
+    return std::optional<ReleaseInfo>(std::move(*release));
+  }
+  return fail("Could not fetch a valid release manifest: " + last_error);
+}
+
+// Downloads the release's package, reporting "Started", "Progress" and "Finished" to the page's
+// callback, and gives it back only when its signature verifies.
+Result<std::string> download_package(const UpdaterSettings& settings, const ReleaseInfo& release,
+                                     const MinisignPublicKey& key, Invoke& invoke,
+                                     std::uint64_t callback) {
+  auto send = [&](Json event) {
+    if (invoke.page()) invoke.page()->run_callback(callback, event);
+  };
+  HttpGetOptions options;
+  options.allow_loopback_http = settings.allow_loopback_http;
+  options.on_start = [&](std::optional<std::uint64_t> length) {
+    Json data = Json::object();
+    if (length) data["contentLength"] = *length;
+    send({{"event", "Started"}, {"data", data}});
+  };
+  options.on_chunk = [&](std::size_t bytes) {
+    send({{"event", "Progress"}, {"data", {{"chunkLength", bytes}}}});
+  };
+  auto response = http_get(release.url, options);
+  if (!response) return fail(response.error());
+  if (response->status < 200 || response->status >= 300) {
+    return fail("Download of the update failed: HTTP " + std::to_string(response->status));
+  }
+  send({{"event", "Finished"}});
+  if (auto verified = verify_minisign(response->body, release.signature, key); !verified) {
+    return fail(verified.error());
+  }
+  return std::move(response->body);
+}
+
+// Writes the package beside the program file, verifies what was written and only then renames
+// it over the program file.
+Result<void> install_package(const UpdaterSettings& settings, const std::string& package,
+                             const ReleaseInfo& release, const MinisignPublicKey& key) {
+  if (settings.executable.empty()) return fail("Cannot install: the program file is not known");
+  auto verify_written = [&](const std::filesystem::path& written) -> Result<void> {
+    std::ifstream in(written, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return verify_minisign(bytes, release.signature, key);
+  };
+  return write_file_atomically(settings.executable, package, std::filesystem::perms(0755),
+                               verify_written);
+}
+
+void answer_install(Invoke& pending, const Result<void>& installed) {
+  if (!installed) return pending.reject(installed.error());
+  pending.resolve(nullptr);
+}
+
 class UpdaterService final : public TableService<UpdaterService> {
  public:
   explicit UpdaterService(std::optional<UpdaterSettings> settings)
@@ -65,153 +167,139 @@ class UpdaterService final : public TableService<UpdaterService> {
   static constexpr std::string_view kName = "updater";
 
  private:
-  Result<UpdaterSettings> settings(App& app) const {
-    if (fixed_settings_) return *fixed_settings_;
-    const AppContext& context = app.context();
+  // Everything a command needs before it starts work: the settings and the trusted key.
+  struct Ready {
     UpdaterSettings settings;
-    for (std::string_view endpoint : context.config.updater.endpoints) {
-      settings.endpoints.emplace_back(endpoint);
+    MinisignPublicKey key;
+  };
+
+  Result<Ready> ready(App& app) const {
+    Ready ready;
+    if (fixed_settings_) {
+      ready.settings = *fixed_settings_;
+    } else {
+      const AppContext& context = app.context();
+      for (std::string_view endpoint : context.config.updater.endpoints) {
+        ready.settings.endpoints.emplace_back(endpoint);
+      }
+      ready.settings.pubkey = std::string(context.config.updater.pubkey);
+      ready.settings.current_version = context.package.version;
+      ready.settings.executable = app.executable_path();
+      if (ready.settings.endpoints.empty() || ready.settings.pubkey.empty()) {
+        return fail(std::string(kUpdaterNotConfigured));
+      }
     }
-    settings.pubkey = std::string(context.config.updater.pubkey);
-    settings.current_version = context.package.version;
-    settings.executable = app.executable_path();
-    if (settings.endpoints.empty() || settings.pubkey.empty()) {
-      return fail(std::string(kUpdaterNotConfigured));
-    }
-    return settings;
+    auto key = parse_minisign_public_key(ready.settings.pubkey);
+    if (!key) return fail(key.error());
+    ready.key = *key;
+    return ready;
   }
 
-  // The first endpoint that gives a valid manifest; the last failure when none does.
-  static Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings) {
-    std::string last_error = "no endpoint";
-    for (const std::string& endpoint : settings.endpoints) {
-      HttpGetOptions options;
-      options.allow_loopback_http = settings.allow_loopback_http;
-      options.max_bytes = kMaxManifestBytes;
-      options.timeout_seconds = 30;
-      auto response = http_get(endpoint, options);
-      if (!response) {
-        last_error = response.error();
-        continue;
-      }
-      if (response->status == 204) return std::optional<ReleaseInfo>();
-      if (response->status < 200 || response->status >= 300) {
-        last_error = endpoint + " answered HTTP " + std::to_string(response->status);
-        continue;
-      }
-      auto release = parse_release_manifest(response->body, platform_key());
-      if (!release) {
-        last_error = release.error();
-        continue;
-      }
-      return std::optional<ReleaseInfo>(std::move(*release));
-    }
-    return fail("Could not fetch a valid release manifest: " + last_error);
+  // Runs `work` on a thread of its own; it answers the invoke from there.
+  template <typename Work>
+  static void in_background(std::unique_ptr<Invoke> invoke, Work work) {
+    std::thread([pending = std::shared_ptr<Invoke>(std::move(invoke)),
+                 work = std::move(work)]() mutable {
+      work(*pending);
+    }).detach();
   }
 
   void check(App& app, std::unique_ptr<Invoke> invoke) {
-    auto settings = this->settings(app);
-    if (!settings) return invoke->reject(settings.error());
-    if (auto key = parse_minisign_public_key(settings->pubkey); !key) {
-      return invoke->reject(key.error());
-    }
-    // The manifest is fetched on a thread of its own; the invoke is answered from there.
-    std::shared_ptr<Invoke> pending(std::move(invoke));
-    std::thread([this, pending, settings = std::move(*settings)] {
-      auto release = fetch_release(settings);
-      if (!release) return pending->reject(release.error());
-      if (!*release || (*release)->version <= settings.current_version) {
-        return pending->resolve(nullptr);
-      }
-      Json record = {{"rid", 0},
-                     {"currentVersion", settings.current_version.text()},
-                     {"version", (*release)->version.text()}};
-      if (!(*release)->date.empty()) record["date"] = (*release)->date;
-      if (!(*release)->body.empty()) record["body"] = (*release)->body;
-      record["rawJson"] = (*release)->raw;
-      {
-        std::lock_guard lock(mutex_);
-        std::uint64_t rid = next_rid_++;
-        record["rid"] = rid;
-        releases_[rid] = std::move(**release);
-      }
-      pending->resolve(std::move(record));
-    }).detach();
+    auto ready = this->ready(app);
+    if (!ready) return invoke->reject(ready.error());
+    in_background(std::move(invoke),
+                  [shared = shared_, settings = std::move(ready->settings)](Invoke& pending) {
+                    auto release = fetch_release(settings);
+                    if (!release) return pending.reject(release.error());
+                    if (!*release || (*release)->version <= settings.current_version) {
+                      return pending.resolve(nullptr);
+                    }
+                    Json record = {{"rid", 0},
+                                   {"currentVersion", settings.current_version.text()},
+                                   {"version", (*release)->version.text()}};
+                    if (!(*release)->date.empty()) record["date"] = (*release)->date;
+                    if (!(*release)->body.empty()) record["body"] = (*release)->body;
+                    record["rawJson"] = (*release)->raw;
+                    {
+                      std::lock_guard lock(shared->mutex);
+                      std::uint64_t rid = shared->next_rid++;
+                      record["rid"] = rid;
+                      shared->updates[rid] = HeldUpdate{std::move(**release), std::nullopt};
+                    }
+                    pending.resolve(std::move(record));
+                  });
   }
 
-  static Result<void> install(const UpdaterSettings& settings, const std::string& package,
-                              const ReleaseInfo& release, const MinisignPublicKey& key) {
-    if (settings.executable.empty()) return fail("Cannot install: the program file is not known");
-    // Written beside the program file, checked again as written, then renamed over it.
-    auto verify_written = [&](const std::filesystem::path& written) -> Result<void> {
-      std::ifstream in(written, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      return verify_minisign(bytes, release.signature, key);
-    };
-    return write_file_atomically(settings.executable, package, std::filesystem::perms(0755),
-                                 verify_written);
+  // The update named by the argument "rid", as a check left it.
+  Result<std::pair<std::uint64_t, HeldUpdate>> held_update(const Invoke& invoke) const {
+    auto rid = invoke.id_arg("rid");
+    if (!rid) return fail(rid.error());
+    auto held = shared_->find(*rid);
+    if (!held) return fail(std::string(kUnknownUpdate));
+    return std::pair{*rid, std::move(*held)};
   }
 
+  // download {rid, onEvent}: fetches and verifies the package and keeps it for install.
+  // download_and_install {rid, onEvent}: the same, then installs it.
+  void download(App& app, std::unique_ptr<Invoke> invoke) {
+    start_download(app, std::move(invoke), false);
+  }
   void download_and_install(App& app, std::unique_ptr<Invoke> invoke) {
-    auto settings = this->settings(app);
-    if (!settings) return invoke->reject(settings.error());
-    auto key = parse_minisign_public_key(settings->pubkey);
-    if (!key) return invoke->reject(key.error());
-    auto rid = invoke->id_arg("rid");
+    start_download(app, std::move(invoke), true);
+  }
+
+  void start_download(App& app, std::unique_ptr<Invoke> invoke, bool then_install) {
+    auto ready = this->ready(app);
+    if (!ready) return invoke->reject(ready.error());
+    auto held = held_update(*invoke);
+    if (!held) return invoke->reject(held.error());
     auto on_event = invoke->id_arg("onEvent");
-    if (!rid) return invoke->reject(rid.error());
     if (!on_event) return invoke->reject(on_event.error());
-    std::optional<ReleaseInfo> release;
-    {
-      std::lock_guard lock(mutex_);
-      if (auto found = releases_.find(*rid); found != releases_.end()) release = found->second;
-    }
-    if (!release) return invoke->reject("No such update: check for updates first");
-    std::uint64_t callback = *on_event;
-    std::shared_ptr<Invoke> pending(std::move(invoke));
-    std::thread([pending, callback, key = *key, settings = std::move(*settings),
-                 release = std::move(*release)] {
-      auto send = [&](Json event) {
-        if (pending->page()) pending->page()->run_callback(callback, event);
-      };
-      HttpGetOptions options;
-      options.allow_loopback_http = settings.allow_loopback_http;
-      options.on_start = [&](std::optional<std::uint64_t> length) {
-        Json data = Json::object();
-        if (length) data["contentLength"] = *length;
-        send({{"event", "Started"}, {"data", data}});
-      };
-      options.on_chunk = [&](std::size_t bytes) {
-        send({{"event", "Progress"}, {"data", {{"chunkLength", bytes}}}});
-      };
-      auto response = http_get(release.url, options);
-      if (!response) return pending->reject(response.error());
-      if (response->status < 200 || response->status >= 300) {
-        return pending->reject("Download of the update failed: HTTP " +
-                               std::to_string(response->status));
-      }
-      send({{"event", "Finished"}});
-      if (auto verified = verify_minisign(response->body, release.signature, key); !verified) {
-        return pending->reject(verified.error());
-      }
-      if (auto installed = install(settings, response->body, release, key); !installed) {
-        return pending->reject(installed.error());
-      }
-      pending->resolve(nullptr);
-    }).detach();
+    in_background(
+        std::move(invoke), [shared = shared_, ready = std::move(*ready), held = std::move(*held),
+                            callback = *on_event, then_install](Invoke& pending) {
+          const ReleaseInfo& release = held.second.release;
+          auto package = download_package(ready.settings, release, ready.key, pending, callback);
+          if (!package) return pending.reject(package.error());
+          if (then_install) {
+            return answer_install(pending,
+                                  install_package(ready.settings, *package, release, ready.key));
+          }
+          {
+            std::lock_guard lock(shared->mutex);
+            if (auto found = shared->updates.find(held.first); found != shared->updates.end()) {
+              found->second.package = std::move(*package);
+            }
+          }
+          pending.resolve(nullptr);
+        });
+  }
+
+  // install {rid}: installs the package that download kept for that update.
+  void install(App& app, std::unique_ptr<Invoke> invoke) {
+    auto ready = this->ready(app);
+    if (!ready) return invoke->reject(ready.error());
+    auto held = held_update(*invoke);
+    if (!held) return invoke->reject(held.error());
+    if (!held->second.package) return invoke->reject(std::string(kNotDownloaded));
+    in_background(std::move(invoke),
+                  [ready = std::move(*ready), held = std::move(*held)](Invoke& pending) {
+                    answer_install(pending, install_package(ready.settings, *held.second.package,
+                                                            held.second.release, ready.key));
+                  });
   }
 
  public:
   static constexpr CommandDef<UpdaterService> kCommands[] = {
       {"check", &UpdaterService::check},
+      {"download", &UpdaterService::download},
+      {"install", &UpdaterService::install},
       {"download_and_install", &UpdaterService::download_and_install},
   };
 
  private:
   std::optional<UpdaterSettings> fixed_settings_;
-  std::mutex mutex_;
-  std::map<std::uint64_t, ReleaseInfo> releases_;
-  std::uint64_t next_rid_ = 1;
+  std::shared_ptr<UpdaterShared> shared_ = std::make_shared<UpdaterShared>();
 };
 
 }  // namespace

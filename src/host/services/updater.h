@@ -1,8 +1,10 @@
 #pragma once
 // The updater service: "plugin:updater|check" reads the release manifest from the configured
 // endpoints (in order, the first that answers wins) and offers a newer release;
-// "plugin:updater|download_and_install" downloads it with progress events, verifies it against
-// the configured minisign public key and, only then, replaces the program file with it.
+// "plugin:updater|download" downloads it with progress events and keeps it once it verifies
+// against the configured minisign public key; "plugin:updater|install" then replaces the program
+// file with it; "plugin:updater|download_and_install" does both in one command. Nothing that does
+// not verify is ever kept or installed.
 //
 // The manifest (latest.json):
 //   {"version": "1.0.2", "notes": "…", "pub_date": "2025-01-31T12:00:00Z",

@@ -137,6 +137,46 @@ class UpdaterTest : public ::testing::Test {
                          {{"rid", rid}, {"onEvent", 42}}, test.page);
   }
 
+  // Checks for an update and gives its rid; null, with a failure, when none is offered.
+  static Json found_rid(testing::TestApp& test) {
+    auto found = check(test);
+    bool offered = found.ok && found.value.is_object();
+    EXPECT_TRUE(offered) << found.error;
+    return offered ? found.value["rid"] : Json();
+  }
+
+  // The two-step road: download, then install.
+  static testing::Answer download(testing::TestApp& test, const Json& rid) {
+    return testing::call(*test.app, "plugin:updater|download", {{"rid", rid}, {"onEvent", 42}},
+                         test.page);
+  }
+  static testing::Answer install_downloaded(testing::TestApp& test, const Json& rid) {
+    return testing::call(*test.app, "plugin:updater|install", {{"rid", rid}}, test.page);
+  }
+
+  // The page's events: "Started" with the length, "Progress" chunks adding up to it, "Finished".
+  static void expect_download_events(const testing::TestApp& test) {
+    auto events = test.page->callbacks();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().second,
+              (Json{{"event", "Started"}, {"data", {{"contentLength", kPackage.size()}}}}));
+    EXPECT_EQ(events.back().second, (Json{{"event", "Finished"}}));
+    std::size_t received = 0;
+    for (std::size_t idx = 1; idx + 1 < events.size(); ++idx) {
+      EXPECT_EQ(events[idx].first, 42u);
+      EXPECT_EQ(events[idx].second["event"], "Progress");
+      received += events[idx].second["data"]["chunkLength"].get<std::size_t>();
+    }
+    EXPECT_EQ(received, kPackage.size());
+  }
+
+  void expect_nothing_installed() const {
+    EXPECT_EQ(read(executable_), "old program");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr(".tmp-")));
+    }
+  }
+
   static inline fs::path dir_;
   static inline httplib::Server* server_ = nullptr;
   static inline std::thread* server_thread_ = nullptr;
@@ -158,26 +198,39 @@ TEST_F(UpdaterTest, FindsInstallsAndReportsProgressOfANewerRelease) {
   ASSERT_TRUE(installed.ok) << installed.error;
   EXPECT_EQ(read(executable_), kPackage);
   EXPECT_EQ(fs::status(executable_).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  expect_download_events(test);
+}
 
-  auto events = test.page->callbacks();
-  ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front().second,
-            (Json{{"event", "Started"}, {"data", {{"contentLength", kPackage.size()}}}}));
-  EXPECT_EQ(events.back().second, (Json{{"event", "Finished"}}));
-  std::size_t received = 0;
-  for (std::size_t idx = 1; idx + 1 < events.size(); ++idx) {
-    EXPECT_EQ(events[idx].first, 42u);
-    EXPECT_EQ(events[idx].second["event"], "Progress");
-    received += events[idx].second["data"]["chunkLength"].get<std::size_t>();
-  }
-  EXPECT_EQ(received, kPackage.size());
+TEST_F(UpdaterTest, DownloadsFirstAndInstallsOnlyWhenAsked) {
+  auto test = updater_app("good");
+  Json rid = found_rid(test);
+  EXPECT_EQ(install_downloaded(test, rid).error,
+            "The update has not been downloaded yet: download it first");
+
+  auto downloaded = download(test, rid);
+  ASSERT_TRUE(downloaded.ok) << downloaded.error;
+  EXPECT_TRUE(downloaded.value.is_null());
+  expect_download_events(test);
+  EXPECT_EQ(read(executable_), "old program");
+
+  auto installed = install_downloaded(test, rid);
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(read(executable_), kPackage);
+}
+
+TEST_F(UpdaterTest, ATamperedDownloadIsNotKeptForInstall) {
+  auto test = updater_app("tampered");
+  Json rid = found_rid(test);
+  EXPECT_EQ(download(test, rid).error,
+            "The signature of the update does not verify: the file is not the signed one");
+  EXPECT_EQ(install_downloaded(test, rid).error,
+            "The update has not been downloaded yet: download it first");
+  expect_nothing_installed();
 }
 
 TEST_F(UpdaterTest, AcceptsTheLegacySignatureForm) {
   auto test = updater_app("legacy");
-  auto found = check(test);
-  ASSERT_TRUE(found.ok) << found.error;
-  auto installed = install(test, found.value["rid"]);
+  auto installed = install(test, found_rid(test));
   ASSERT_TRUE(installed.ok) << installed.error;
   EXPECT_EQ(read(executable_), kPackage);
 }
@@ -192,17 +245,10 @@ class UpdaterRefuses : public UpdaterTest, public ::testing::WithParamInterface<
 
 TEST_P(UpdaterRefuses, APackageThatDoesNotVerifyAndInstallsNothing) {
   auto test = updater_app(GetParam().variant, GetParam().key);
-  auto found = check(test);
-  ASSERT_TRUE(found.ok) << found.error;
-  auto installed = install(test, found.value["rid"]);
+  auto installed = install(test, found_rid(test));
   EXPECT_FALSE(installed.ok);
   EXPECT_EQ(installed.error, GetParam().error);
-  EXPECT_EQ(read(executable_), "old program");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
-            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  for (const auto& entry : fs::directory_iterator(dir_)) {
-    EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr(".tmp-")));
-  }
+  expect_nothing_installed();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,6 +284,8 @@ TEST_F(UpdaterTest, RefusesPlainHttpOutsideTests) {
 TEST_F(UpdaterTest, AnUnknownUpdateIsRefused) {
   auto test = updater_app("good");
   EXPECT_EQ(install(test, 77).error, "No such update: check for updates first");
+  EXPECT_EQ(download(test, 77).error, "No such update: check for updates first");
+  EXPECT_EQ(install_downloaded(test, 77).error, "No such update: check for updates first");
 }
 
 TEST(Updater, TheDefaultBuildNamesNoEndpointAndSaysSo) {
