@@ -6,13 +6,17 @@
 // the C library maps each block of more than 128 KiB afresh and unmaps it on release, and gives
 // the top of the heap back as soon as it is free, so the next operation touches brand-new pages
 // again: on a virtual machine each page fault costs tens of microseconds, which is more than the
-// work itself for most operators. After tune_allocator(), blocks up to 32 MiB (a column of two
-// million cells) come from the heap and freed space stays mapped for the next operation; the
-// process keeps its high-water mark of heap memory instead of returning it at once.
+// work itself for most operators. After tune_allocator():
+// - blocks up to 32 MiB (a column of two million cells) come from one heap, shared by all threads,
+//   and freed space stays mapped for the next operation;
+// - the heap's first GiB is marked for transparent huge pages (where the kernel offers them only
+//   on request), so one fault maps 2 MiB and big arrays need few TLB entries.
+// The price: the process keeps its high-water mark of heap memory (up to about a GiB of it free)
+// instead of returning it at once; peak memory stays the same.
 namespace rend {
 
 // Call once at start-up, before any other thread runs. Does nothing where the C library has no
-// such settings; safe to call again.
+// such settings; later calls do nothing.
 void tune_allocator();
 
 }  // namespace rend

@@ -69,21 +69,32 @@ void rewrite_date_columns(Table& table) {
     const std::size_t col_idx = *table.find(name);
     const Column& column = table.column(col_idx);
     if (infer_dtype(column.cells) != Dtype::kDatetime) continue;
-    ColumnBuilder builder(table.row_count);
+    // Dates read from date-time cells are written so already: a column changes, and is copied,
+    // only from its first text that is written otherwise.
+    std::optional<ColumnBuilder> builder;
     for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
       const CellValue& cell = column.cells[row_idx];
+      std::optional<std::string> written;
       if (cell.is_text()) {
         if (const auto date = parse_date(trim_unicode(cell.as_text()))) {
-          const std::string written = format_date(*date);
-          if (written != cell.as_text()) {
-            builder.push_text(written);
-            continue;
-          }
+          written = format_date(*date);
+          if (*written == cell.as_text()) written.reset();
         }
       }
-      builder.push_from(column, row_idx);
+      if (written && !builder) {
+        builder.emplace(table.row_count);
+        for (std::size_t earlier = 0; earlier < row_idx; ++earlier) {
+          builder->push_from(column, earlier);
+        }
+      }
+      if (!builder) continue;
+      if (written) {
+        builder->push_text(*written);
+      } else {
+        builder->push_from(column, row_idx);
+      }
     }
-    table.data[col_idx] = builder.finish();
+    if (builder) table.data[col_idx] = builder->finish();
   }
 }
 

@@ -59,7 +59,7 @@ struct WorkbookHandler {
   std::vector<std::string> names;
   std::vector<std::string> relationship_ids;
   bool date1904 = false;
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (name == "workbookPr") {
       date1904 = is_true_flag(xml_attribute(attrs, "date1904"));
     } else if (name == "sheet") {
@@ -82,7 +82,7 @@ struct SharedStringsHandler {
   bool in_item = false;
   bool in_text = false;
   int phonetic_depth = 0;
-  bool start(std::string_view name, const char**) {
+  bool start(std::string_view name, const XmlAttributes&) {
     if (name == "si") {
       in_item = true;
       current.clear();
@@ -116,7 +116,7 @@ struct StylesHandler {
   std::map<std::uint32_t, std::string> custom_formats;
   std::vector<std::uint32_t> xf_formats;
   bool in_cell_xfs = false;
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (name == "numFmt") {
       const auto id = parse_whole<std::uint32_t>(xml_attribute(attrs, "numFmtId").value_or(""));
       if (id) custom_formats[*id] = std::string(xml_attribute(attrs, "formatCode").value_or(""));
@@ -183,7 +183,7 @@ struct SheetHandler {
   std::string value{};
   std::string inline_text{};
 
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (in_cell) {
       if (name == "v") {
         in_value = true;
@@ -222,7 +222,7 @@ struct SheetHandler {
     cells.size_hint(last_row - first_row + 1, last_col - first_col + 1);
   }
 
-  bool start_row(const char** attrs) {
+  bool start_row(const XmlAttributes& attrs) {
     if (const auto number = xml_attribute(attrs, "r")) {
       const auto parsed = parse_whole<std::uint32_t>(*number);
       if (!parsed || *parsed == 0 || *parsed > kMaxRows) return false;
@@ -235,18 +235,18 @@ struct SheetHandler {
     return true;
   }
 
-  bool start_cell(const char** attrs) {
+  bool start_cell(const XmlAttributes& attrs) {
     std::optional<std::string_view> ref, style_text, type_text;
-    for (const char** attr = attrs; attr[0] != nullptr; attr += 2) {
-      const std::string_view attr_name = local_name(attr[0]);
+    attrs.each([&](std::string_view full_name, std::string_view value) {
+      const std::string_view attr_name = local_name(full_name);
       if (attr_name == "r") {
-        ref = attr[1];
+        ref = value;
       } else if (attr_name == "s") {
-        style_text = attr[1];
+        style_text = value;
       } else if (attr_name == "t") {
-        type_text = attr[1];
+        type_text = value;
       }
-    }
+    });
     if (ref) {
       if (!parse_cell_reference(*ref, cell_row, cell_col)) return false;
     } else {

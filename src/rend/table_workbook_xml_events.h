@@ -5,22 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "table_workbook_zip.h"
+
 namespace rend {
 
 struct XmlEventLog {
   std::string log;
   std::size_t events_left = static_cast<std::size_t>(-1);  // start() returns false beyond these
 
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     log += '<';
     log += name;
-    for (; attrs[0] != nullptr; attrs += 2) {
+    attrs.each([&](std::string_view attr_name, std::string_view value) {
       log += ' ';
-      log += attrs[0];
+      log += attr_name;
       log += "=\"";
-      escape(attrs[1]);
+      escape(value);
       log += '"';
-    }
+    });
     log += '>';
     return events_left-- > 0;
   }

@@ -99,6 +99,13 @@ constexpr NamedEntity kNamedEntities[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
 };
 
+bool all_plain(std::string_view raw, std::uint8_t plain) {
+  for (const char ch : raw) {
+    if (!has(ch, plain)) return false;
+  }
+  return true;
+}
+
 std::size_t skip_spaces(std::string_view input, std::size_t pos) {
   while (pos < input.size() && has(input[pos], kSpace)) ++pos;
   return pos;
@@ -158,9 +165,7 @@ bool XmlScanner::append_reference(std::string_view raw, std::size_t& pos, std::s
 
 bool XmlScanner::decode_text(std::string_view raw, Context context, std::string_view& out) {
   const std::uint8_t plain = context == Context::kCdata ? kCdataPlain : kTextPlain;
-  std::size_t pos = 0;
-  while (pos < raw.size() && has(raw[pos], plain)) ++pos;
-  if (pos == raw.size()) {  // the common case: nothing to decode
+  if (all_plain(raw, plain)) {  // the common case: nothing to decode
     out = raw;
     return true;
   }
@@ -315,8 +320,9 @@ XmlScanner::Token XmlScanner::start_tag() {
   if (pos >= input.size()) return token;
   if (pos == name_start) return unsupported();
   token.name = input.substr(name_start, pos - name_start);
+  attributes_.clear();
   attr_bytes_.clear();
-  attr_offsets_.clear();
+  decoded_.clear();
   while (true) {
     const std::size_t before_space = pos;
     pos = skip_spaces(input, pos);
@@ -349,27 +355,25 @@ XmlScanner::Token XmlScanner::start_tag() {
     const void* close = std::memchr(input.data() + pos + 1, quote, input.size() - pos - 1);
     if (close == nullptr) return token;
     const auto value_end = static_cast<std::size_t>(static_cast<const char*>(close) - input.data());
-    for (const std::size_t offset : attr_offsets_) {
-      if (attr_name == attr_bytes_.c_str() + offset) return unsupported();  // a repeat
+    for (const XmlAttribute& attr : attributes_) {
+      if (attr.name == attr_name) return unsupported();  // a repeat
     }
-    attr_offsets_.push_back(attr_bytes_.size());
-    attr_bytes_.append(attr_name);
-    attr_bytes_.push_back('\0');
-    if (!decode_into(input.substr(pos + 1, value_end - pos - 1), Context::kAttribute,
-                     attr_bytes_)) {
-      return unsupported();
+    const std::string_view raw = input.substr(pos + 1, value_end - pos - 1);
+    std::string_view value = raw;
+    if (!all_plain(raw, kAttributePlain)) {
+      const std::size_t offset = attr_bytes_.size();
+      if (!decode_into(raw, Context::kAttribute, attr_bytes_)) return unsupported();
+      decoded_.push_back({attributes_.size(), offset, attr_bytes_.size() - offset});
+      value = {};
     }
-    attr_bytes_.push_back('\0');
+    attributes_.push_back({attr_name, value});
     pos = value_end + 1;
   }
-  // The pointers only now: attr_bytes_ no longer grows.
-  attrs_.clear();
-  for (const std::size_t offset : attr_offsets_) {
-    const char* attr = attr_bytes_.c_str() + offset;
-    attrs_.push_back(attr);
-    attrs_.push_back(attr + std::strlen(attr) + 1);
+  // The decoded values only now: attr_bytes_ no longer grows.
+  for (const DecodedValue& decoded : decoded_) {
+    attributes_[decoded.attr_idx].value =
+        std::string_view(attr_bytes_).substr(decoded.offset, decoded.length);
   }
-  attrs_.push_back(nullptr);
   if (!token.empty_element) {
     open_starts_.push_back(open_names_.size());
     open_names_.append(token.name);

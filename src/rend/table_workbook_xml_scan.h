@@ -79,12 +79,17 @@ class XmlScanner {
   bool root_closed_ = false;
   std::string_view input_;
   std::size_t pos_ = 0;
-  std::string pending_;     // an incomplete token carried over from the previous chunk
-  std::string text_;        // decoded text
-  std::string attr_bytes_;  // "name\0value\0" for each attribute
-  std::vector<std::size_t> attr_offsets_;
-  std::vector<const char*> attrs_;  // pointers into attr_bytes_, then nullptr
-  std::string open_names_;          // the names of the open elements, one after the other
+  std::string pending_;  // an incomplete token carried over from the previous chunk
+  std::string text_;     // decoded text
+  std::vector<XmlAttribute> attributes_;  // of the last start tag
+  std::string attr_bytes_;                // attribute values that needed decoding
+  struct DecodedValue {
+    std::size_t attr_idx;
+    std::size_t offset;  // in attr_bytes_
+    std::size_t length;
+  };
+  std::vector<DecodedValue> decoded_;
+  std::string open_names_;  // the names of the open elements, one after the other
   std::vector<std::size_t> open_starts_;
 };
 
@@ -117,7 +122,8 @@ ScanStatus XmlScanner::drain(Handler& handler) {
     switch (token.kind) {
       case TokenKind::kStart: {
         const std::string_view name = local_name(token.name);
-        if (!handler.start(name, attrs_.data()) || (token.empty_element && !handler.end(name))) {
+        if (!handler.start(name, XmlAttributes(attributes_)) ||
+            (token.empty_element && !handler.end(name))) {
           return status_ = ScanStatus::kStopped;
         }
         break;

@@ -36,7 +36,7 @@ std::string relationships_part(std::string_view part) {
 struct RelationshipsHandler {
   std::vector<Relationship>* out;
   std::string_view source_part;
-  bool start(std::string_view name, const char** attrs) {
+  bool start(std::string_view name, const XmlAttributes& attrs) {
     if (name != "Relationship") return true;
     const auto mode = xml_attribute(attrs, "TargetMode");
     if (mode && *mode == "External") return true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,12 +84,43 @@ inline std::string_view local_name(std::string_view text) {
   return colon == std::string_view::npos ? text : text.substr(colon + 1);
 }
 
-// The value of the attribute with this local name, or nothing.
-inline std::optional<std::string_view> xml_attribute(const char** attrs, std::string_view name) {
-  for (; attrs[0] != nullptr; attrs += 2) {
-    if (local_name(attrs[0]) == name) return std::string_view(attrs[1]);
+struct XmlAttribute {
+  std::string_view name;  // with its prefix
+  std::string_view value;
+};
+
+// The attributes of a start tag as either reader gives them: expat's null-terminated array of
+// name and value pointers, or the scanner's list.
+class XmlAttributes {
+ public:
+  explicit XmlAttributes(const char** expat) : expat_(expat) {}
+  explicit XmlAttributes(std::span<const XmlAttribute> list) : list_(list) {}
+
+  // visit(name, value) for each attribute, in document order; the name with its prefix.
+  template <typename Visit>
+  void each(Visit visit) const {
+    if (expat_ != nullptr) {
+      for (const char** attr = expat_; attr[0] != nullptr; attr += 2) {
+        visit(std::string_view(attr[0]), std::string_view(attr[1]));
+      }
+      return;
+    }
+    for (const XmlAttribute& attr : list_) visit(attr.name, attr.value);
   }
-  return std::nullopt;
+
+ private:
+  const char** expat_ = nullptr;
+  std::span<const XmlAttribute> list_;
+};
+
+// The value of the first attribute with this local name, or nothing.
+inline std::optional<std::string_view> xml_attribute(const XmlAttributes& attrs,
+                                                     std::string_view name) {
+  std::optional<std::string_view> found;
+  attrs.each([&](std::string_view attr_name, std::string_view value) {
+    if (!found && local_name(attr_name) == name) found = value;
+  });
+  return found;
 }
 
 namespace detail {
@@ -98,7 +130,7 @@ XML_Parser new_xml_parser();
 }  // namespace detail
 
 // Expat over a document given in chunks. The handler has
-//   bool start(std::string_view local_name, const char** attrs);
+//   bool start(std::string_view local_name, const XmlAttributes& attrs);
 //   bool end(std::string_view local_name);
 //   void text(std::string_view data);
 // and stops the parse (making it fail) by returning false. A package part never has a document
@@ -114,7 +146,8 @@ class ExpatParser {
         parser,
         [](void* arg, const XML_Char* name, const XML_Char** attrs) {
           auto parser = static_cast<XML_Parser>(arg);
-          if (!static_cast<Handler*>(XML_GetUserData(parser))->start(local_name(name), attrs)) {
+          if (!static_cast<Handler*>(XML_GetUserData(parser))
+                   ->start(local_name(name), XmlAttributes(attrs))) {
             XML_StopParser(parser, XML_FALSE);
           }
         },
