@@ -55,6 +55,19 @@ std::string cookie_value(const httplib::Request& request, std::string_view name)
   return {};
 }
 
+// Sets `body` as the answer without compression. httplib brotli-compresses a body set with
+// set_content whenever the browser accepts "br", at the highest quality: 0.7 s for the page's
+// script and several ms for every invoke answer on this loopback. A body given through a content
+// provider of known length is sent as it is.
+void set_plain_content(httplib::Response& response, std::string body, std::string content_type) {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  response.set_content_provider(
+      shared->size(), std::move(content_type),
+      [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(shared->data() + offset, length);
+      });
+}
+
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -196,6 +209,9 @@ class LoopbackRuntime final : public Runtime {
                 std::string(app.context().loopback_transport_script) + ", " + dump(os_info()) +
                 ");\n";
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // An answer goes out as two writes (head, then body). With Nagle's algorithm the body waits
+    // for the browser's delayed ACK of the head, about 40 ms on Linux, on every invoke.
+    server_.set_tcp_nodelay(true);
     server_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
           if (authorised(request)) return httplib::Server::HandlerResponse::Unhandled;
@@ -286,7 +302,7 @@ class LoopbackRuntime final : public Runtime {
   }
 
   static void answer_json(httplib::Response& response, const Json& value) {
-    response.set_content(dump(value), "application/json");
+    set_plain_content(response, dump(value), "application/json");
   }
 
   void invoke(const httplib::Request& request, httplib::Response& response) {
@@ -313,7 +329,7 @@ class LoopbackRuntime final : public Runtime {
           }
           answered->set_value(std::move(text));
         }));
-    response.set_content(future.get(), "application/json");
+    set_plain_content(response, future.get(), "application/json");
   }
 
   void events(const httplib::Request& request, httplib::Response& response) {
@@ -324,10 +340,18 @@ class LoopbackRuntime final : public Runtime {
     }
     auto stream_page = page(page_id, true);
     response.set_header("Cache-Control", "no-store");
+    // The response head leaves with the first chunk, and the page's invokes wait until the
+    // stream is open: the first chunk is a comment, written at once.
+    auto opened = std::make_shared<bool>(false);
     response.set_chunked_content_provider(
         "text/event-stream",
-        [stream_page](std::size_t, httplib::DataSink& sink) {
+        [stream_page, opened](std::size_t, httplib::DataSink& sink) {
           if (!sink.is_writable() || stream_page->closed()) return false;
+          if (!*opened) {
+            *opened = true;
+            constexpr std::string_view kOpen = ": open\n\n";
+            return sink.write(kOpen.data(), kOpen.size());
+          }
           auto message = stream_page->next(kKeepAliveSeconds);
           std::string chunk = message ? "data: " + *message + "\n\n" : ": keep-alive\n\n";
           return sink.write(chunk.data(), chunk.size());
@@ -350,7 +374,7 @@ class LoopbackRuntime final : public Runtime {
       response.set_header("Set-Cookie", std::string(kCookieName) + "=" + token_ +
                                             "; Path=/; HttpOnly; SameSite=Strict");
     }
-    response.set_content(body, std::string(asset->mime_type));
+    set_plain_content(response, std::move(body), std::string(asset->mime_type));
   }
 
   // The test endpoints: paths the next dialogs return, file drops and menu events.
@@ -407,7 +431,7 @@ class LoopbackRuntime final : public Runtime {
     server_.Get("/__sorvel/page-api.js",
                 [this](const httplib::Request&, httplib::Response& response) {
                   response.set_header("Cache-Control", "no-store");
-                  response.set_content(page_api_, "text/javascript; charset=utf-8");
+                  set_plain_content(response, page_api_, "text/javascript; charset=utf-8");
                 });
     server_.Post("/__sorvel/invoke",
                  [this](const httplib::Request& request, httplib::Response& response) {

@@ -33,7 +33,7 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-test("the full mode of a million rows scrolls by small window requests", { skip: "fails against the host's window: scrolled rows never show (open, issue 9)" }, async (t) => {
+test("the full mode of a million rows scrolls by small window requests", async (t) => {
   if (!(await backendKeys(page, ["get_preview_slice"])).get_preview_slice) {
     t.skip("the back end does not answer get_preview_slice yet");
     return;

@@ -66,6 +66,19 @@ async function openThroughDialog(file) {
   await waitForStatus(`File loaded: ${path.basename(file)}`);
 }
 
+// The settings file of the page server once `ready` holds for it (or, after 20 s, as it is).
+async function storedSettings(ready) {
+  const file = path.join(server.configDir, "com.nivo.sorvel", "settings.json");
+  const read = () => (fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null);
+  const deadline = Date.now() + 20000;
+  let values = read();
+  while (!ready(values) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    values = read();
+  }
+  return values;
+}
+
 async function chooseMode(label) {
   await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
 }
@@ -75,6 +88,7 @@ before(async () => {
   writeCsv(data, "people.csv", 25);
   writeCsv(data, "dropped.csv", 8);
   writeCsv(data, "big.csv", 10000);
+  writeCsv(data, "saved.csv", 30);
   server = await startPageServer();
   browser = await launchBrowser();
   page = await browser.newPage();
@@ -114,7 +128,7 @@ describe("main page", () => {
     await screenshot(page, "main-opened-by-drop");
   });
 
-  test("sets a header row after the pause", { skip: "expects texts its data does not hold (open, issue 9)" }, async (t) => {
+  test("sets a header row after the pause", async (t) => {
     if (needs(t, "header_row")) return;
     await openThroughDialog(path.join(data, "people.csv"));
     await page.fill('input[aria-label="Header row"]', "2");
@@ -175,7 +189,7 @@ describe("main page", () => {
     await screenshot(page, "main-peek");
   });
 
-  test("scrolls the full mode of a 10,000-row file window by window", { skip: "scrolled rows never show in the host's page (open, issue 9)" }, async (t) => {
+  test("scrolls the full mode of a 10,000-row file window by window", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
     await chooseMode("Full");
@@ -220,17 +234,18 @@ describe("main page", () => {
 
   test("saves twice; the second file is numbered", async (t) => {
     if (needs(t, "save_current_file")) return;
+    await openThroughDialog(path.join(data, "saved.csv"));
     await page.fill('input[aria-label="Output file name"]', "");
     await page.click(".btn-save");
-    await waitForStatus("File saved as: big_flt.csv");
+    await waitForStatus("File saved as: saved_flt.csv");
     await page.click(".btn-save");
     await page.waitForFunction(() => {
       const text = document.querySelector(".status-bar")?.textContent.trim() ?? "";
-      return text.startsWith("File saved as: ") && text !== "File saved as: big_flt.csv";
+      return text.startsWith("File saved as: ") && text !== "File saved as: saved_flt.csv";
     });
     const second = (await statusText()).slice("File saved as: ".length);
-    assert.match(second, /^big_flt.*\.csv$/);
-    assert.ok(fs.existsSync(path.join(data, "big_flt.csv")));
+    assert.match(second, /^saved_flt.*\.csv$/);
+    assert.ok(fs.existsSync(path.join(data, "saved_flt.csv")));
     assert.ok(fs.existsSync(path.join(data, second)));
     assert.equal(fs.readFileSync(path.join(data, second), "utf8").split("\n")[0].replace(/\r$/, ""), "id,name,city,amount,flag");
     await screenshot(page, "main-saved-twice");
@@ -256,7 +271,10 @@ describe("main page", () => {
     await page.reload();
     await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
     await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
-    const stored = JSON.parse(fs.readFileSync(path.join(server.configDir, "com.nivo.sorvel", "settings.json"), "utf8"));
+    // The page shows the choices as soon as the host's store holds them; the file follows with
+    // the store's next save (the write chains of the old page may have been cut by the reload,
+    // and the reloaded page writes its merged settings back). Wait for that save.
+    const stored = await storedSettings((values) => values?.settings?.language === "ja" && values?.ui?.language === "ja");
     assert.equal(stored.settings.language, "ja");
     assert.equal(stored.ui.language, "ja");
     assert.equal(stored.ui.dark_mode, true);

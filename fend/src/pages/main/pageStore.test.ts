@@ -280,6 +280,18 @@ describe("UiSettings load and write", () => {
 describe("result preview", () => {
   const slices = () => api.backendRequests().filter((request) => "get_preview_slice" in request);
 
+  // A page in the full mode over the fake back end's 120 rows, with a 10-row-high scroller.
+  async function fullModeOf120Rows() {
+    const page = newPage();
+    const scroller = document.createElement("div");
+    Object.defineProperty(scroller, "clientHeight", { value: 280 });
+    Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
+    page.getState().setPreviewScroller(scroller);
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    return { page, scroller };
+  }
+
   it("fetches the rows of the chosen mode once per preview", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
@@ -325,15 +337,30 @@ describe("result preview", () => {
     expect(page.getState().preview).toMatchObject({ windowRows: [], pendingOffset: null, windowLoading: false });
   });
 
+  it("keeps a scroll made while a window was being fetched and then follows it", async () => {
+    let answer: () => void = () => {};
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    const backend = fakeBackend();
+    api = installMockPageApi(backend, {
+      call_backend: async (args) => {
+        const request = JSON.parse(String(args.fdata)) as Request;
+        if (request.offset === 0 && request.limit === 50) await held;
+        return JSON.stringify(backend(request));
+      },
+    });
+    const { page, scroller } = await fullModeOf120Rows();
+    await vi.waitFor(() => expect(slices()).toHaveLength(1));
+    scroller.scrollTop = 28 * 60;
+    page.getState().onPreviewScroll();
+    answer();
+    await vi.waitFor(() => expect(page.getState().preview.windowStart).toBe(10));
+    expect(scroller.scrollTop).toBe(28 * 60);
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+  });
+
   it("answers a scroll that came during the page's own scroll once the guard is off", async () => {
     api = installMockPageApi(fakeBackend());
-    const page = newPage();
-    const scroller = document.createElement("div");
-    Object.defineProperty(scroller, "clientHeight", { value: 280 });
-    Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
-    page.getState().setPreviewScroller(scroller);
-    await page.getState().loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    const { page, scroller } = await fullModeOf120Rows();
     await vi.waitFor(() => expect(page.getState().preview.ownScroll).toBe(true));
     scroller.scrollTop = 28 * 60;
     page.getState().onPreviewScroll();

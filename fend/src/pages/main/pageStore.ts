@@ -530,7 +530,6 @@ export function createPageStore(): StoreApi<PageStore> {
         const { preview } = get();
         if (preview.pendingOffset === offset) return;
         if (preview.windowStart === offset && preview.windowRows.length === limit) return;
-        const scrollTop = scroller?.scrollTop ?? 0;
         const generation = previewGeneration;
         setPreview({ pendingOffset: offset, windowLoading: true });
         await nextFrame();
@@ -538,6 +537,10 @@ export function createPageStore(): StoreApi<PageStore> {
         if (generation !== previewGeneration) return;
         const slice = outcome.kind === "ok" ? readPreview(outcome.reply.data_preview) : null;
         if (slice) {
+          // The position to keep is the one the new rows land under: the user may have scrolled
+          // while the request was out, and putting back the position of the request's start
+          // would throw that scroll away (and with it the window it asks for).
+          const scrollTop = scroller?.scrollTop ?? 0;
           setPreview({
             windowRows: slice.rows,
             windowStart: typeof slice.start === "number" ? slice.start : offset,
