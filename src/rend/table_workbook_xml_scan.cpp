@@ -45,6 +45,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDeclarationStart = "<?xml";
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
+constexpr std::string_view kCommentStart = "<!--";
 
 bool has(char ch, std::uint8_t mask) {
   return (kClasses[static_cast<unsigned char>(ch)] & mask) != 0;
@@ -247,20 +248,49 @@ XmlScanner::Token XmlScanner::next() {
 XmlScanner::Token XmlScanner::next_token() {
   Token token;
   if (open_starts_.empty() && !skip_prolog(token)) return token;
-  if (pos_ >= input_.size()) return token;
-  if (input_[pos_] != '<') return text();
-  if (pos_ + 1 >= input_.size()) return token;
-  switch (input_[pos_ + 1]) {
-    case '/':
-      return end_tag();
-    case '!':
-      return cdata();
-    case '?':  // a processing instruction
-      token.kind = TokenKind::kUnsupported;
-      return token;
-    default:
-      return start_tag();
+  while (true) {  // until a token that makes an event
+    if (pos_ >= input_.size()) return token;
+    if (input_[pos_] != '<') return text();
+    if (pos_ + 2 >= input_.size()) return token;  // every tag has three bytes at least
+    switch (input_[pos_ + 1]) {
+      case '/':
+        return end_tag();
+      case '!':
+        if (input_[pos_ + 2] != '-') return cdata();
+        if (!skip_comment(token)) return token;
+        break;
+      case '?':  // a processing instruction
+        token.kind = TokenKind::kUnsupported;
+        return token;
+      default:
+        return start_tag();
+    }
   }
+}
+
+bool XmlScanner::skip_comment(Token& token) {
+  const std::string_view rest = input_.substr(pos_);
+  token.kind = TokenKind::kUnsupported;
+  if (rest.size() < kCommentStart.size()) {
+    if (kCommentStart.starts_with(rest)) token.kind = TokenKind::kNeedMore;
+    return false;
+  }
+  if (!rest.starts_with(kCommentStart)) return false;  // a document type declaration
+  // The first "--" must end the comment: "--" inside one, or "--->", is not allowed.
+  const std::size_t dashes = rest.find("--", kCommentStart.size());
+  if (dashes == std::string_view::npos || dashes + 2 >= rest.size()) {
+    token.kind = TokenKind::kNeedMore;
+    return false;
+  }
+  if (rest[dashes + 2] != '>') return false;
+  const std::string_view content = rest.substr(kCommentStart.size(), dashes - kCommentStart.size());
+  if (!all_plain(content, kCdataPlain)) {  // the characters are checked as in CDATA
+    text_.clear();
+    if (!decode_into(content, Context::kCdata, text_)) return false;
+  }
+  pos_ += dashes + 3;
+  token.kind = TokenKind::kNeedMore;
+  return true;
 }
 
 bool XmlScanner::skip_prolog(Token& token) {
@@ -287,14 +317,20 @@ bool XmlScanner::skip_prolog(Token& token) {
     }
     at_start_ = false;
   }
-  pos_ = skip_spaces(input_, pos_);
-  if (pos_ + 1 >= input_.size()) return false;
-  // Only the root element may follow: no second one, no text, comments or instructions.
-  if (input_[pos_] != '<' || !has(input_[pos_ + 1], kNameStart) || root_closed_) {
-    token.kind = TokenKind::kUnsupported;
-    return false;
+  while (true) {
+    pos_ = skip_spaces(input_, pos_);
+    if (pos_ + 1 >= input_.size()) return false;
+    if (input_[pos_] == '<' && input_[pos_ + 1] == '!') {
+      if (!skip_comment(token)) return false;
+      continue;
+    }
+    // Only the root element may follow: no second one, no text or instructions.
+    if (input_[pos_] != '<' || !has(input_[pos_ + 1], kNameStart) || root_closed_) {
+      token.kind = TokenKind::kUnsupported;
+      return false;
+    }
+    return true;
   }
-  return true;
 }
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>: version 1.0, then optionally the
