@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import {
   backendKeys,
   launchBrowser,
@@ -91,11 +91,20 @@ before(async () => {
   writeCsv(data, "saved.csv", 30);
   server = await startPageServer();
   browser = await launchBrowser();
+});
+
+// Every test starts on a newly loaded main page: it shares the page server (its back end and its
+// settings store) with the others, and opens whatever file it needs itself.
+beforeEach(async () => {
   page = await browser.newPage();
   page.on("pageerror", (error) => console.error("page error:", error.message));
   await page.goto(server.url);
   await page.waitForSelector(".app-header");
-  handles = await backendKeys(page, ["header_row", "selected_columns", "get_preview_slice", "save_current_file"]);
+  handles ??= await backendKeys(page, ["header_row", "selected_columns", "get_preview_slice", "save_current_file"]);
+});
+
+afterEach(async () => {
+  await page?.close();
 });
 
 after(async () => {
@@ -252,6 +261,7 @@ describe("main page", () => {
   });
 
   test("resets the page", async () => {
+    await openThroughDialog(path.join(data, "people.csv"));
     await page.click(".header-reset");
     await page.waitForFunction(() => document.querySelector(".file-chip")?.textContent.trim() === "Select File");
     assert.match(await page.textContent('[data-testid="column-list"]'), /Drop a CSV \/ Excel file here/);
@@ -261,23 +271,33 @@ describe("main page", () => {
   });
 
   test("keeps language and theme after a reload", async () => {
-    await page.click(".gear-button");
-    await page.check('input[aria-label="Dark theme"]');
-    await page.selectOption(".language-select", "ja");
-    await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
-    assert.equal(await page.getAttribute("html", "data-theme"), "dark");
-    await screenshot(page, "main-japanese-dark");
+    try {
+      await page.click(".gear-button");
+      await page.check('input[aria-label="Dark theme"]');
+      await page.selectOption(".language-select", "ja");
+      await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
+      assert.equal(await page.getAttribute("html", "data-theme"), "dark");
+      await screenshot(page, "main-japanese-dark");
 
-    await page.reload();
-    await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
-    await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
-    // The page shows the choices as soon as the host's store holds them; the file follows with
-    // the store's next save (the write chains of the old page may have been cut by the reload,
-    // and the reloaded page writes its merged settings back). Wait for that save.
-    const stored = await storedSettings((values) => values?.settings?.language === "ja" && values?.ui?.language === "ja");
-    assert.equal(stored.settings.language, "ja");
-    assert.equal(stored.ui.language, "ja");
-    assert.equal(stored.ui.dark_mode, true);
-    await screenshot(page, "main-after-reload");
+      await page.reload();
+      await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
+      await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
+      // The page shows the choices as soon as the host's store holds them; the file follows with
+      // the store's next save (the write chains of the old page may have been cut by the reload,
+      // and the reloaded page writes its merged settings back). Wait for that save.
+      const stored = await storedSettings((values) => values?.settings?.language === "ja" && values?.ui?.language === "ja");
+      assert.equal(stored.settings.language, "ja");
+      assert.equal(stored.ui.language, "ja");
+      assert.equal(stored.ui.dark_mode, true);
+      await screenshot(page, "main-after-reload");
+    } finally {
+      // The next tests start in English with the light theme again.
+      await page.evaluate(async () => {
+        const api = window.__SORVEL__;
+        const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
+        await api.invoke("plugin:store|clear", { rid });
+        await api.invoke("plugin:store|save", { rid });
+      });
+    }
   });
 });
