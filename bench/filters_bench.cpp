@@ -73,6 +73,8 @@ const std::vector<Workload>& workloads() {
       filter_workload("filter_char_extract", "char extract", "name", {"left:3"}),
       sort_workload("sort_number", "price"),
       sort_workload("sort_text", "name"),
+      sort_workload("sort_text_distinct", "code"),
+      sort_workload("sort_date", "created"),
       column_info_workload("column_info_curr", "comment"),
   };
   return all;

@@ -34,6 +34,8 @@ export const filterWorkloads = {
   filter_char_extract: onMaster('SELECT * REPLACE (left(name, 3) AS name) FROM master'),
   sort_number: onMaster('SELECT * FROM master ORDER BY price'),
   sort_text: onMaster('SELECT * FROM master ORDER BY lower(name)'),
+  sort_text_distinct: onMaster('SELECT * FROM master ORDER BY lower(code)'),
+  sort_date: onMaster('SELECT * FROM master ORDER BY created'),
   // Distinct values (null counted as one) and empty cells of a text column.
   column_info_curr: onMaster(
     'SELECT count(DISTINCT comment) + max(CASE WHEN comment IS NULL THEN 1 ELSE 0 END), ' +

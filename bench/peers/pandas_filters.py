@@ -31,5 +31,11 @@ FILTER_WORKLOADS = {
     "sort_number": on_frame(lambda frame: frame.sort_values("price", kind="stable")),
     "sort_text": on_frame(
         lambda frame: frame.sort_values("name", kind="stable", key=lambda names: names.str.lower())),
+    "sort_text_distinct": on_frame(
+        lambda frame: frame.sort_values("code", kind="stable", key=lambda codes: codes.str.lower())),
+    # The dates are texts in the frame, as in ours: parsed by the sort.
+    "sort_date": on_frame(
+        lambda frame: frame.sort_values("created", kind="stable",
+                                        key=lambda dates: pd.to_datetime(dates, format="%Y-%m-%d"))),
     "column_info_curr": on_frame(column_info),
 }

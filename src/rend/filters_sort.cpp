@@ -8,8 +8,9 @@
 // exactly once and terminates whatever the answers; for a strict weak order it gives the one
 // stable order.
 //
-// The keys (number, date key, lower-cased text) are read once per row instead of once per
-// comparison; they give the same answers as column_sort_less on the cells.
+// The keys (number, date key, lower-cased text) are read once per distinct text of a text cell
+// (once per cell for other cells) instead of once per comparison; they give the same answers as
+// column_sort_less on the cells.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -42,6 +43,7 @@ struct SortKey {
 
 std::uint64_t text_prefix(std::string_view text) {
   unsigned char bytes[8] = {};
+  if (text.empty()) return 0;  // its data may be null, which memcpy must not get
   std::memcpy(bytes, text.data(), std::min<std::size_t>(8, text.size()));
   std::uint64_t prefix = 0;
   for (unsigned char byte : bytes) prefix = (prefix << 8) | byte;
@@ -104,12 +106,11 @@ std::uint64_t date_order(std::int64_t value) {
 }
 
 // Plain texts (no cell a number or a date): each distinct cell text is lower-cased once, the
-// distinct texts are sorted, and the rows are ordered by the rank of their text.
-std::vector<RadixItem> text_rank_items(const Column& column, std::span<const CellKey> rows) {
-  TextIdSet distinct(std::min<std::size_t>(rows.size(), 1024));
-  std::vector<std::uint32_t> ids(column.cells.size());
-  visit_text_ids(column, distinct,
-                 [&](std::size_t row_idx, TextIdSet::Found found) { ids[row_idx] = found.id; });
+// distinct texts are sorted, and the rows are ordered by the rank of their text. `ids` holds
+// every row's id in `distinct`.
+std::vector<RadixItem> text_rank_items(const TextIdSet& distinct,
+                                       std::span<const std::uint32_t> ids,
+                                       std::span<const CellKey> rows) {
   StringArena arena;
   std::vector<std::string_view> lowered(distinct.size());
   std::string scratch;
@@ -118,19 +119,67 @@ std::vector<RadixItem> text_rank_items(const Column& column, std::span<const Cel
     append_lower(scratch, distinct.key(id));
     lowered[id] = scratch == distinct.key(id) ? distinct.key(id) : arena.add(scratch);
   }
-  std::vector<std::uint32_t> by_text(distinct.size());
-  for (std::uint32_t id = 0; id < by_text.size(); ++id) by_text[id] = id;
-  std::sort(by_text.begin(), by_text.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return lowered[a] < lowered[b]; });
+  // Sorted by the texts' first 8 bytes, then (when those are equal) by the whole texts: the order
+  // of the texts themselves, with most comparisons made on integers next to each other in memory.
+  struct TextOrder {
+    std::uint64_t prefix;
+    std::uint32_t id;
+  };
+  std::vector<TextOrder> by_text(distinct.size());
+  for (std::uint32_t id = 0; id < by_text.size(); ++id)
+    by_text[id] = {text_prefix(lowered[id]), id};
+  std::sort(by_text.begin(), by_text.end(), [&](const TextOrder& a, const TextOrder& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return lowered[a.id] < lowered[b.id];
+  });
   std::vector<std::uint64_t> rank(distinct.size());
   for (std::size_t pos = 1; pos < by_text.size(); ++pos) {
-    const bool same = lowered[by_text[pos]] == lowered[by_text[pos - 1]];
-    rank[by_text[pos]] = rank[by_text[pos - 1]] + (same ? 0 : 1);
+    const TextOrder& text = by_text[pos];
+    const TextOrder& before = by_text[pos - 1];
+    const bool same = text.prefix == before.prefix && lowered[text.id] == lowered[before.id];
+    rank[text.id] = rank[before.id] + (same ? 0 : 1);
   }
   std::vector<RadixItem> items;
   items.reserve(rows.size());
   for (const CellKey& row : rows) items.push_back({rank[ids[row.row]], row.row});
   return items;
+}
+
+// The number and date keys of every non-blank cell (in row order; blank rows go to `blanks`) and
+// every row's text id. A text cell's keys depend on its text alone, so a column that repeats its
+// texts reads them once per distinct text.
+std::vector<CellKey> read_cell_keys(const Column& column, TextIdSet& distinct,
+                                    std::vector<std::uint32_t>& ids,
+                                    std::vector<std::size_t>& blanks) {
+  const std::size_t row_count = column.cells.size();
+  ids.resize(row_count);
+  visit_text_ids(column, distinct,
+                 [&](std::size_t row_idx, TextIdSet::Found found) { ids[row_idx] = found.id; });
+  std::vector<CellKey> text_keys(distinct.size());
+  std::vector<std::uint8_t> text_key_read(distinct.size());
+  std::vector<CellKey> keys;
+  keys.reserve(row_count);
+  for (std::size_t row_idx = 0; row_idx < row_count; ++row_idx) {
+    const CellValue& cell = column.cells[row_idx];
+    if (is_blank_cell(cell)) {
+      blanks.push_back(row_idx);
+      continue;
+    }
+    CellKey key;
+    if (cell.is_text()) {
+      const std::uint32_t id = ids[row_idx];
+      if (!text_key_read[id]) {
+        read_number_and_date(cell, text_keys[id]);
+        text_key_read[id] = 1;
+      }
+      key = text_keys[id];
+    } else {
+      read_number_and_date(cell, key);
+    }
+    key.row = static_cast<std::uint32_t>(row_idx);
+    keys.push_back(key);
+  }
+  return keys;
 }
 
 // --- the general order ---------------------------------------------------------------------------
@@ -161,28 +210,21 @@ std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
   if (!all_numbers) {
     items.clear();
     blanks.clear();
+    TextIdSet distinct(std::min<std::size_t>(row_count, 1024));
+    std::vector<std::uint32_t> ids;
+    keys = read_cell_keys(column, distinct, ids, blanks);
     bool any_number = false;
     bool any_date = false;
     bool all_dates = true;
-    keys.reserve(row_count);
-    for (std::size_t row_idx = 0; row_idx < row_count; ++row_idx) {
-      const CellValue& cell = column.cells[row_idx];
-      if (is_blank_cell(cell)) {
-        blanks.push_back(row_idx);
-        continue;
-      }
-      CellKey key;
-      key.row = static_cast<std::uint32_t>(row_idx);
-      read_number_and_date(cell, key);
+    for (const CellKey& key : keys) {
       any_number = any_number || key.has_number;
       any_date = any_date || key.has_date;
       all_dates = all_dates && key.has_date;
-      keys.push_back(key);
     }
     if (all_dates && !any_number) {
       for (const CellKey& key : keys) items.push_back({date_order(key.date), key.row});
     } else if (!any_date) {
-      items = text_rank_items(column, keys);
+      items = text_rank_items(distinct, ids, keys);
     } else {
       strict_weak = false;
     }

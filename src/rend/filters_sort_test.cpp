@@ -29,6 +29,11 @@ TEST(SortRowsByColumn, OrdersByTheColumnsKinds) {
       // Letter case does not order texts; equal ones keep their order.
       {R"(["b", "A", "a"])", true, R"(["A", "a", "b"])"},
       {R"(["b", "A", "a"])", false, R"(["b", "A", "a"])"},
+      // Texts alike in their first eight bytes are told apart by the rest.
+      {R"(["abcdefghij2", "ABCDEFGHIJ1", "abcdefgh", "abcdefghij1"])", true,
+       R"(["abcdefgh", "ABCDEFGHIJ1", "abcdefghij1", "abcdefghij2"])"},
+      {R"(["abcdefghij2", "ABCDEFGHIJ1", "abcdefgh", "abcdefghij1"])", false,
+       R"(["abcdefghij2", "ABCDEFGHIJ1", "abcdefghij1", "abcdefgh"])"},
       // Dates by their day, not their text.
       {R"(["02.01.2024", "2024-01-01"])", true, R"(["2024-01-01", "02.01.2024"])"},
       {R"(["01.01.2025", "2024-12-31", "  ", "2024-06-01"])", false,

@@ -64,7 +64,7 @@ constexpr std::string_view kNotDownloaded =
 // A release offered by a check, and its package once downloaded and verified.
 struct HeldUpdate {
   ReleaseInfo release;
-  std::optional<std::string> package;
+  std::shared_ptr<const std::string> package;  // shared, never copied: it is the whole program
 };
 
 // What the service's background work shares with it: a download or a check may still run when
@@ -224,7 +224,7 @@ class UpdaterService final : public TableService<UpdaterService> {
                       std::lock_guard lock(shared->mutex);
                       std::uint64_t rid = shared->next_rid++;
                       record["rid"] = rid;
-                      shared->updates[rid] = HeldUpdate{std::move(**release), std::nullopt};
+                      shared->updates[rid] = HeldUpdate{std::move(**release), nullptr};
                     }
                     pending.resolve(std::move(record));
                   });
@@ -268,7 +268,7 @@ class UpdaterService final : public TableService<UpdaterService> {
           {
             std::lock_guard lock(shared->mutex);
             if (auto found = shared->updates.find(held.first); found != shared->updates.end()) {
-              found->second.package = std::move(*package);
+              found->second.package = std::make_shared<const std::string>(std::move(*package));
             }
           }
           pending.resolve(nullptr);
