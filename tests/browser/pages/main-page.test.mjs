@@ -33,9 +33,9 @@ async function statusText() {
   return (await page.textContent(".status-bar")).trim();
 }
 
-async function waitForStatus(text) {
+async function waitForStatus(text, timeout = 20000) {
   await page.waitForFunction((want) => document.querySelector(".status-bar")?.textContent.trim() === want, text, {
-    timeout: 20000,
+    timeout,
   });
 }
 
@@ -157,6 +157,12 @@ describe("main page", () => {
     for (const name of ["id", "city", "amount"]) await page.click(`.column-chip >> text="${name}"`);
     assert.deepEqual(await selectedChips(), ["id", "city", "amount"]);
 
+    // A click without movement removes a chip instead of dragging it.
+    await page.click('[data-testid="selected-columns"] .chip >> text="city"');
+    assert.deepEqual(await selectedChips(), ["id", "amount"]);
+    await page.click('.column-chip >> text="city"');
+    assert.deepEqual(await selectedChips(), ["id", "amount", "city"]);
+
     // Drag "amount" onto "id": it moves to the front.
     const from = await page.locator('[data-testid="selected-columns"] .chip', { hasText: "amount" }).boundingBox();
     const to = await page.locator('[data-testid="selected-columns"] .chip', { hasText: "id" }).boundingBox();
@@ -172,13 +178,16 @@ describe("main page", () => {
     );
     assert.deepEqual(await selectedChips(), ["amount", "id", "city"]);
 
-    // A click without movement removes a chip instead of dragging it.
-    await page.click('[data-testid="selected-columns"] .chip >> text="city"');
-    assert.deepEqual(await selectedChips(), ["amount", "id"]);
-    await page.click('.column-chip >> text="city"');
-
-    await page.click(".btn-apply");
-    await waitForStatus("Applied 3 columns");
+    // For 50 ms after a drop the drag-and-drop library swallows every click (the one that ends a
+    // drag must not act); a user whose click did nothing clicks again.
+    for (let attempt = 1; ; attempt++) {
+      await page.click(".btn-apply");
+      const applied = await waitForStatus("Applied 3 columns", attempt < 5 ? 2000 : 20000).then(
+        () => true,
+        (error) => (attempt < 5 ? false : Promise.reject(error)),
+      );
+      if (applied) break;
+    }
     assert.deepEqual(await headCells(), ["#", "amount", "id", "city"]);
     assert.match(await page.textContent('[data-testid="preview-counts"]'), /Columns: 3 \| Rows: 25/);
     await screenshot(page, "main-selection-applied");
