@@ -2,6 +2,7 @@
 // checks them. Whatever is not plainly in the subset it takes is kUnsupported, never guessed.
 #include "table_workbook_xml_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -98,6 +99,21 @@ struct NamedEntity {
 constexpr NamedEntity kNamedEntities[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
 };
+
+// The position of the first `byte` at or after `pos`, or npos. Most runs looked through are a few
+// bytes long (a cell value, an attribute value): those without a library call.
+std::size_t find_byte(std::string_view input, std::size_t pos, char byte) {
+  constexpr std::size_t kShortRun = 32;
+  const std::size_t short_end = std::min(input.size(), pos + kShortRun);
+  for (; pos < short_end; ++pos) {
+    if (input[pos] == byte) return pos;
+  }
+  if (pos >= input.size()) return std::string_view::npos;
+  const void* found = std::memchr(input.data() + pos, byte, input.size() - pos);
+  return found == nullptr
+             ? std::string_view::npos
+             : static_cast<std::size_t>(static_cast<const char*>(found) - input.data());
+}
 
 bool all_plain(std::string_view raw, std::uint8_t plain) {
   for (const char ch : raw) {
@@ -352,9 +368,8 @@ XmlScanner::Token XmlScanner::start_tag() {
     if (pos >= input.size()) return token;
     const char quote = input[pos];
     if (quote != '"' && quote != '\'') return unsupported();
-    const void* close = std::memchr(input.data() + pos + 1, quote, input.size() - pos - 1);
-    if (close == nullptr) return token;
-    const auto value_end = static_cast<std::size_t>(static_cast<const char*>(close) - input.data());
+    const std::size_t value_end = find_byte(input, pos + 1, quote);
+    if (value_end == std::string_view::npos) return token;
     for (const XmlAttribute& attr : attributes_) {
       if (attr.name == attr_name) return unsupported();  // a repeat
     }
@@ -431,9 +446,8 @@ XmlScanner::Token XmlScanner::cdata() {
 
 XmlScanner::Token XmlScanner::text() {
   Token token;
-  const void* less = std::memchr(input_.data() + pos_, '<', input_.size() - pos_);
-  if (less == nullptr) return token;
-  const std::size_t end = static_cast<const char*>(less) - input_.data();
+  const std::size_t end = find_byte(input_, pos_, '<');
+  if (end == std::string_view::npos) return token;
   if (!decode_text(input_.substr(pos_, end - pos_), Context::kText, token.text)) {
     token.kind = TokenKind::kUnsupported;
     return token;

@@ -156,4 +156,17 @@ ScanStatus scan_xml_part(ZipPackage& package, std::uint64_t index, Handler& hand
   return scanner.finish(handler);
 }
 
+// Reads a part with the scanner and, when the scanner hands it back, once more from the start with
+// expat. `restart()` empties what the handler has filled and returns a fresh handler for expat.
+template <typename Handler, typename Restart>
+bool scan_or_parse_xml_part(ZipPackage& package, std::uint64_t index, Handler& handler,
+                            Restart restart) {
+  const std::uint64_t inflate_left = package.inflate_left();
+  const ScanStatus status = scan_xml_part(package, index, handler);
+  if (status != ScanStatus::kUnsupported) return status == ScanStatus::kDone;
+  package.restore_inflate_left(inflate_left);  // the same bytes, not charged twice
+  Handler fresh = restart();
+  return parse_xml_part(package, index, fresh);
+}
+
 }  // namespace rend
