@@ -115,6 +115,15 @@ std::size_t find_byte(std::string_view input, std::size_t pos, char byte) {
              : static_cast<std::size_t>(static_cast<const char*>(found) - input.data());
 }
 
+// Names are short ("c", "r", "sheetData"): compared without a library call.
+bool same_name(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t idx = 0; idx < left.size(); ++idx) {
+    if (left[idx] != right[idx]) return false;
+  }
+  return true;
+}
+
 bool all_plain(std::string_view raw, std::uint8_t plain) {
   for (const char ch : raw) {
     if (!has(ch, plain)) return false;
@@ -371,7 +380,7 @@ XmlScanner::Token XmlScanner::start_tag() {
     const std::size_t value_end = find_byte(input, pos + 1, quote);
     if (value_end == std::string_view::npos) return token;
     for (const XmlAttribute& attr : attributes_) {
-      if (attr.name == attr_name) return unsupported();  // a repeat
+      if (same_name(attr.name, attr_name)) return unsupported();  // a repeat
     }
     const std::string_view raw = input.substr(pos + 1, value_end - pos - 1);
     std::string_view value = raw;
@@ -409,7 +418,7 @@ XmlScanner::Token XmlScanner::end_tag() {
   if (pos >= input.size()) return token;
   token.name = input.substr(name_start, name_end - name_start);
   const std::string_view open = std::string_view(open_names_).substr(open_starts_.back());
-  if (input[pos] != '>' || token.name.empty() || token.name != open) {
+  if (input[pos] != '>' || token.name.empty() || !same_name(token.name, open)) {
     token.kind = TokenKind::kUnsupported;
     return token;
   }
