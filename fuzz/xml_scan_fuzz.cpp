@@ -23,7 +23,8 @@ rend::ScanStatus scan(std::string_view xml, std::size_t chunk_size, rend::XmlEve
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t chunk_size = 1 + data[0] % 16;
+  // Small chunks, and chunks longer than the scanner's bridge between them.
+  const std::size_t chunk_size = data[0] < 128 ? 1 + data[0] % 16 : std::size_t{data[0]} * 4;
   const std::string_view xml(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   rend::XmlEventLog whole;

@@ -8,6 +8,7 @@
 // instructions, document type declarations, non-ASCII names, a token longer than kMaxToken, and
 // every document that is not well formed. A caller that gets kUnsupported starts again with
 // expat, which reads any XML and fails exactly where the file is broken.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ class XmlScanner {
   // A single token (a tag, a text run between tags, a CDATA section) longer than this makes the
   // scan give up instead of buffering it; real worksheets never come close.
   static constexpr std::size_t kMaxToken = std::size_t{1} << 20;
+  static constexpr std::size_t kBridge = 256;
 
   ScanStatus status() const { return status_; }
 
@@ -99,13 +101,26 @@ class XmlScanner {
 template <typename Handler>
 ScanStatus XmlScanner::feed(std::string_view chunk, Handler& handler) {
   if (status_ != ScanStatus::kScanning || chunk.empty()) return status_;
-  if (pending_.empty()) {
-    input_ = chunk;
-  } else {
-    pending_.append(chunk);
+  // A token cut by the end of the previous chunk is completed from as little of this chunk as it
+  // needs (at least kBridge bytes, doubling while the token goes on); the rest of the chunk is
+  // then read in place instead of being copied.
+  std::size_t taken = 0;
+  while (!pending_.empty()) {
+    if (taken == chunk.size()) return status_;
+    const std::size_t take = std::min(chunk.size() - taken, std::max(kBridge, pending_.size()));
+    pending_.append(chunk.substr(taken, take));
+    taken += take;
     input_ = pending_;
+    pos_ = 0;
+    if (drain(handler) != ScanStatus::kScanning) return status_;
+    // What is left unread lies in this chunk when it is no longer than what was just taken.
+    if (pending_.size() <= take) {
+      taken -= pending_.size();
+      pending_.clear();
+    }
   }
-  pos_ = 0;
+  input_ = chunk;
+  pos_ = taken;
   return drain(handler);
 }
 

@@ -142,6 +142,29 @@ TEST(XmlScanner, TakesWhatExpatTakesAndSaysTheSame) {
   }
 }
 
+// Tokens of every kind, some longer than the bridge between chunks, cut at every kind of place.
+TEST(XmlScanner, LongDocumentsInChunksOfAnySize) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<worksheet><sheetData>";
+  const std::string long_text(700, 'x');
+  for (int row = 1; row <= 400; ++row) {
+    const std::string number = std::to_string(row);
+    xml += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t='s'><v>" + number + "</v></c>";
+    xml += "<c r=\"B" + number + "\" t=\"inlineStr\"><is><t>a&amp;b\r\n" +
+           (row % 7 == 0 ? long_text : "") + "<![CDATA[<c>]]></t></is></c><!-- c -->";
+    xml += "<c r=\"C" + number + "\" x=\"" + (row % 11 == 0 ? long_text : "&lt;") + "\"/></row>";
+  }
+  xml += "</sheetData></worksheet>";
+  const Outcome whole = scan(xml);
+  ASSERT_EQ(whole.status, ScanStatus::kDone);
+  EXPECT_EQ(expat_log(xml), whole.log);
+  for (const std::size_t chunk_size : {1, 255, 256, 257, 300, 1000, 4096, 65536}) {
+    SCOPED_TRACE(chunk_size);
+    const Outcome chunked = scan(xml, chunk_size);
+    EXPECT_EQ(chunked.status, ScanStatus::kDone);
+    EXPECT_EQ(chunked.log, whole.log);
+  }
+}
+
 TEST(XmlScanner, StopsWhenTheHandlerSaysSo) {
   XmlScanner scanner;
   XmlEventLog events;
