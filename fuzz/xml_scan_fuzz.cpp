@@ -1,6 +1,7 @@
 // Arbitrary bytes as the XML of a worksheet, read by the sheet scanner and by expat. Whatever the
 // scanner takes, expat must take too, with the same events; splitting the input into chunks
-// (the first byte sets their size) must change nothing. The scanner may hand any document back.
+// (the first byte sets their size) must change nothing. The scanner may hand any document back,
+// but what it reported until then must agree with expat.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -29,12 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rend::ScanStatus status = scan(xml, xml.size() + 1, whole);
   rend::XmlEventLog chunked;
   if (scan(xml, chunk_size, chunked) != status) std::abort();
-  if (status != rend::ScanStatus::kDone) return 0;
-  if (chunked.log != whole.log) std::abort();
 
   rend::XmlEventLog expat;
   rend::ExpatParser<rend::XmlEventLog> parser(expat);
-  if (!parser.feed(xml) || !parser.finish()) std::abort();
-  if (expat.log != whole.log) std::abort();
+  const bool expat_took = parser.feed(xml) && parser.finish();
+  if (status == rend::ScanStatus::kDone) {
+    if (chunked.log != whole.log || !expat_took || expat.log != whole.log) std::abort();
+  } else if (expat_took) {
+    // What the scanner reported before it gave up is what expat reports up to there.
+    if (!expat.log.starts_with(whole.log) || !expat.log.starts_with(chunked.log)) std::abort();
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "processor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,12 @@ namespace {
 class ProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps test runs that share the machine (other checkouts) out of each
+    // other's folders.
     dir_ = std::filesystem::temp_directory_path() /
-           ("processor-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("processor-test-" + std::to_string(::getpid()) + "-" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -2,6 +2,7 @@
 // formats of the cell styles, and each sheet's cells, all parsed as streams.
 #include <charconv>
 #include <map>
+#include <type_traits>
 
 #include "table_workbook_ooxml.h"
 #include "table_workbook_xml_scan.h"
@@ -22,6 +23,17 @@ std::string_view trim_ascii(std::string_view text) {
 
 template <typename Number>
 std::optional<Number> parse_whole(std::string_view text) {
+  if constexpr (std::is_same_v<Number, std::uint32_t>) {
+    // The common case, quickly: nothing but up to nine digits.
+    if (!text.empty() && text.size() <= 9) {
+      std::uint32_t value = 0;
+      std::size_t pos = 0;
+      for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
+      }
+      if (pos == text.size()) return value;
+    }
+  }
   text = trim_ascii(text);
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -365,16 +377,18 @@ struct XlsxFormat {
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return parse_xml_part(package, index, handler);
   }
-  // Sheets are the bulk of a workbook: the scanner reads them, and expat reads again from the
-  // start whatever the scanner does not take.
+  // Sheets are the bulk of a workbook and shared strings may be large: the scanner reads them.
   static bool parse(ZipPackage& package, std::uint64_t index, SheetHandler& handler) {
-    const std::uint64_t inflate_left = package.inflate_left();
-    const ScanStatus status = scan_xml_part(package, index, handler);
-    if (status != ScanStatus::kUnsupported) return status == ScanStatus::kDone;
-    package.restore_inflate_left(inflate_left);
-    handler.cells.clear();
-    SheetHandler fresh{handler.cells, handler.strings, handler.date_styles};
-    return parse_xml_part(package, index, fresh);
+    return scan_or_parse_xml_part(package, index, handler, [&handler] {
+      handler.cells.clear();
+      return SheetHandler{handler.cells, handler.strings, handler.date_styles};
+    });
+  }
+  static bool parse(ZipPackage& package, std::uint64_t index, SharedStringsHandler& handler) {
+    return scan_or_parse_xml_part(package, index, handler, [&handler] {
+      *handler.out = SharedStrings();
+      return SharedStringsHandler{handler.out};
+    });
   }
 };
 

@@ -2,6 +2,7 @@
 // checks them. Whatever is not plainly in the subset it takes is kUnsupported, never guessed.
 #include "table_workbook_xml_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -44,6 +45,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDeclarationStart = "<?xml";
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
+constexpr std::string_view kCommentStart = "<!--";
 
 bool has(char ch, std::uint8_t mask) {
   return (kClasses[static_cast<unsigned char>(ch)] & mask) != 0;
@@ -98,6 +100,30 @@ struct NamedEntity {
 constexpr NamedEntity kNamedEntities[] = {
     {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
 };
+
+// The position of the first `byte` at or after `pos`, or npos. Most runs looked through are a few
+// bytes long (a cell value, an attribute value): those without a library call.
+std::size_t find_byte(std::string_view input, std::size_t pos, char byte) {
+  constexpr std::size_t kShortRun = 32;
+  const std::size_t short_end = std::min(input.size(), pos + kShortRun);
+  for (; pos < short_end; ++pos) {
+    if (input[pos] == byte) return pos;
+  }
+  if (pos >= input.size()) return std::string_view::npos;
+  const void* found = std::memchr(input.data() + pos, byte, input.size() - pos);
+  return found == nullptr
+             ? std::string_view::npos
+             : static_cast<std::size_t>(static_cast<const char*>(found) - input.data());
+}
+
+// Names are short ("c", "r", "sheetData"): compared without a library call.
+bool same_name(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t idx = 0; idx < left.size(); ++idx) {
+    if (left[idx] != right[idx]) return false;
+  }
+  return true;
+}
 
 bool all_plain(std::string_view raw, std::uint8_t plain) {
   for (const char ch : raw) {
@@ -222,20 +248,49 @@ XmlScanner::Token XmlScanner::next() {
 XmlScanner::Token XmlScanner::next_token() {
   Token token;
   if (open_starts_.empty() && !skip_prolog(token)) return token;
-  if (pos_ >= input_.size()) return token;
-  if (input_[pos_] != '<') return text();
-  if (pos_ + 1 >= input_.size()) return token;
-  switch (input_[pos_ + 1]) {
-    case '/':
-      return end_tag();
-    case '!':
-      return cdata();
-    case '?':  // a processing instruction
-      token.kind = TokenKind::kUnsupported;
-      return token;
-    default:
-      return start_tag();
+  while (true) {  // until a token that makes an event
+    if (pos_ >= input_.size()) return token;
+    if (input_[pos_] != '<') return text();
+    if (pos_ + 2 >= input_.size()) return token;  // every tag has three bytes at least
+    switch (input_[pos_ + 1]) {
+      case '/':
+        return end_tag();
+      case '!':
+        if (input_[pos_ + 2] != '-') return cdata();
+        if (!skip_comment(token)) return token;
+        break;
+      case '?':  // a processing instruction
+        token.kind = TokenKind::kUnsupported;
+        return token;
+      default:
+        return start_tag();
+    }
   }
+}
+
+bool XmlScanner::skip_comment(Token& token) {
+  const std::string_view rest = input_.substr(pos_);
+  token.kind = TokenKind::kUnsupported;
+  if (rest.size() < kCommentStart.size()) {
+    if (kCommentStart.starts_with(rest)) token.kind = TokenKind::kNeedMore;
+    return false;
+  }
+  if (!rest.starts_with(kCommentStart)) return false;  // a document type declaration
+  // The first "--" must end the comment: "--" inside one, or "--->", is not allowed.
+  const std::size_t dashes = rest.find("--", kCommentStart.size());
+  if (dashes == std::string_view::npos || dashes + 2 >= rest.size()) {
+    token.kind = TokenKind::kNeedMore;
+    return false;
+  }
+  if (rest[dashes + 2] != '>') return false;
+  const std::string_view content = rest.substr(kCommentStart.size(), dashes - kCommentStart.size());
+  if (!all_plain(content, kCdataPlain)) {  // the characters are checked as in CDATA
+    text_.clear();
+    if (!decode_into(content, Context::kCdata, text_)) return false;
+  }
+  pos_ += dashes + 3;
+  token.kind = TokenKind::kNeedMore;
+  return true;
 }
 
 bool XmlScanner::skip_prolog(Token& token) {
@@ -262,14 +317,20 @@ bool XmlScanner::skip_prolog(Token& token) {
     }
     at_start_ = false;
   }
-  pos_ = skip_spaces(input_, pos_);
-  if (pos_ + 1 >= input_.size()) return false;
-  // Only the root element may follow: no second one, no text, comments or instructions.
-  if (input_[pos_] != '<' || !has(input_[pos_ + 1], kNameStart) || root_closed_) {
-    token.kind = TokenKind::kUnsupported;
-    return false;
+  while (true) {
+    pos_ = skip_spaces(input_, pos_);
+    if (pos_ + 1 >= input_.size()) return false;
+    if (input_[pos_] == '<' && input_[pos_ + 1] == '!') {
+      if (!skip_comment(token)) return false;
+      continue;
+    }
+    // Only the root element may follow: no second one, no text or instructions.
+    if (input_[pos_] != '<' || !has(input_[pos_ + 1], kNameStart) || root_closed_) {
+      token.kind = TokenKind::kUnsupported;
+      return false;
+    }
+    return true;
   }
-  return true;
 }
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>: version 1.0, then optionally the
@@ -352,11 +413,10 @@ XmlScanner::Token XmlScanner::start_tag() {
     if (pos >= input.size()) return token;
     const char quote = input[pos];
     if (quote != '"' && quote != '\'') return unsupported();
-    const void* close = std::memchr(input.data() + pos + 1, quote, input.size() - pos - 1);
-    if (close == nullptr) return token;
-    const auto value_end = static_cast<std::size_t>(static_cast<const char*>(close) - input.data());
+    const std::size_t value_end = find_byte(input, pos + 1, quote);
+    if (value_end == std::string_view::npos) return token;
     for (const XmlAttribute& attr : attributes_) {
-      if (attr.name == attr_name) return unsupported();  // a repeat
+      if (same_name(attr.name, attr_name)) return unsupported();  // a repeat
     }
     const std::string_view raw = input.substr(pos + 1, value_end - pos - 1);
     std::string_view value = raw;
@@ -394,7 +454,7 @@ XmlScanner::Token XmlScanner::end_tag() {
   if (pos >= input.size()) return token;
   token.name = input.substr(name_start, name_end - name_start);
   const std::string_view open = std::string_view(open_names_).substr(open_starts_.back());
-  if (input[pos] != '>' || token.name.empty() || token.name != open) {
+  if (input[pos] != '>' || token.name.empty() || !same_name(token.name, open)) {
     token.kind = TokenKind::kUnsupported;
     return token;
   }
@@ -431,9 +491,8 @@ XmlScanner::Token XmlScanner::cdata() {
 
 XmlScanner::Token XmlScanner::text() {
   Token token;
-  const void* less = std::memchr(input_.data() + pos_, '<', input_.size() - pos_);
-  if (less == nullptr) return token;
-  const std::size_t end = static_cast<const char*>(less) - input_.data();
+  const std::size_t end = find_byte(input_, pos_, '<');
+  if (end == std::string_view::npos) return token;
   if (!decode_text(input_.substr(pos_, end - pos_), Context::kText, token.text)) {
     token.kind = TokenKind::kUnsupported;
     return token;

@@ -1,10 +1,10 @@
 #pragma once
-// A fast streaming reader for the large XML parts of a workbook (the worksheets), in place of
-// expat on the hot path. It takes a subset of XML exactly: elements with attributes in either
-// quote, namespace prefixes, the five predefined entities and character references, CDATA
-// sections, line-end and attribute-value normalisation, an XML declaration and a byte order mark
-// at the start. It delivers the same events as parse_xml_part (table_workbook_zip.h) for every
-// document in that subset, and gives up (kUnsupported) on anything else: comments, processing
+// A fast streaming reader for the large XML parts of a workbook (worksheets, shared strings), in
+// place of expat on the hot path. It takes a subset of XML exactly: elements with attributes in
+// either quote, namespace prefixes, the five predefined entities and character references, CDATA
+// sections, comments, line-end and attribute-value normalisation, an XML declaration and a byte
+// order mark at the start. It delivers the same events as parse_xml_part (table_workbook_zip.h)
+// for every document in that subset, and gives up (kUnsupported) on anything else: processing
 // instructions, document type declarations, non-ASCII names, a token longer than kMaxToken, and
 // every document that is not well formed. A caller that gets kUnsupported starts again with
 // expat, which reads any XML and fails exactly where the file is broken.
@@ -57,9 +57,12 @@ class XmlScanner {
   Token start_tag();
   Token end_tag();
   Token cdata();
+  // Skips the comment at pos_. False when it is incomplete (token: kNeedMore) or not allowed
+  // (kUnsupported).
+  bool skip_comment(Token& token);
   Token text();
-  // Outside the root element: white space, and at the very start a byte order mark and the XML
-  // declaration. False when the input ran out before the root.
+  // Outside the root element: white space and comments, and at the very start a byte order mark
+  // and the XML declaration. False when the input ran out before the root.
   bool skip_prolog(Token& token);
   bool xml_declaration(std::size_t end);
   enum class Context : std::uint8_t { kText, kCdata, kAttribute };
@@ -154,6 +157,19 @@ ScanStatus scan_xml_part(ZipPackage& package, std::uint64_t index, Handler& hand
   if (scanner.status() == ScanStatus::kStopped) return ScanStatus::kStopped;
   if (!streamed) return ScanStatus::kUnsupported;
   return scanner.finish(handler);
+}
+
+// Reads a part with the scanner and, when the scanner hands it back, once more from the start with
+// expat. `restart()` empties what the handler has filled and returns a fresh handler for expat.
+template <typename Handler, typename Restart>
+bool scan_or_parse_xml_part(ZipPackage& package, std::uint64_t index, Handler& handler,
+                            Restart restart) {
+  const std::uint64_t inflate_left = package.inflate_left();
+  const ScanStatus status = scan_xml_part(package, index, handler);
+  if (status != ScanStatus::kUnsupported) return status == ScanStatus::kDone;
+  package.restore_inflate_left(inflate_left);  // the same bytes, not charged twice
+  Handler fresh = restart();
+  return parse_xml_part(package, index, fresh);
 }
 
 }  // namespace rend

@@ -111,7 +111,11 @@ std::unique_ptr<ZipPackage> ZipPackage::open_file(const std::filesystem::path& p
   if (failure) return nullptr;
   zip_error_t error;
   zip_error_init(&error);
+#if defined(_WIN32)
+  zip_source_t* source = zip_source_win32w_create(path.c_str(), 0, -1, &error);
+#else
   zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+#endif
   zip_error_fini(&error);
   if (source == nullptr) return nullptr;
   return open_source(source, nullptr, size);

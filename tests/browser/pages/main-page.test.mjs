@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import {
   backendKeys,
   launchBrowser,
@@ -33,9 +33,9 @@ async function statusText() {
   return (await page.textContent(".status-bar")).trim();
 }
 
-async function waitForStatus(text) {
+async function waitForStatus(text, timeout = 20000) {
   await page.waitForFunction((want) => document.querySelector(".status-bar")?.textContent.trim() === want, text, {
-    timeout: 20000,
+    timeout,
   });
 }
 
@@ -91,11 +91,20 @@ before(async () => {
   writeCsv(data, "saved.csv", 30);
   server = await startPageServer();
   browser = await launchBrowser();
+});
+
+// Every test starts on a newly loaded main page: it shares the page server (its back end and its
+// settings store) with the others, and opens whatever file it needs itself.
+beforeEach(async () => {
   page = await browser.newPage();
   page.on("pageerror", (error) => console.error("page error:", error.message));
   await page.goto(server.url);
   await page.waitForSelector(".app-header");
-  handles = await backendKeys(page, ["header_row", "selected_columns", "get_preview_slice", "save_current_file"]);
+  handles ??= await backendKeys(page, ["header_row", "selected_columns", "get_preview_slice", "save_current_file"]);
+});
+
+afterEach(async () => {
+  await page?.close();
 });
 
 after(async () => {
@@ -148,6 +157,12 @@ describe("main page", () => {
     for (const name of ["id", "city", "amount"]) await page.click(`.column-chip >> text="${name}"`);
     assert.deepEqual(await selectedChips(), ["id", "city", "amount"]);
 
+    // A click without movement removes a chip instead of dragging it.
+    await page.click('[data-testid="selected-columns"] .chip >> text="city"');
+    assert.deepEqual(await selectedChips(), ["id", "amount"]);
+    await page.click('.column-chip >> text="city"');
+    assert.deepEqual(await selectedChips(), ["id", "amount", "city"]);
+
     // Drag "amount" onto "id": it moves to the front.
     const from = await page.locator('[data-testid="selected-columns"] .chip', { hasText: "amount" }).boundingBox();
     const to = await page.locator('[data-testid="selected-columns"] .chip', { hasText: "id" }).boundingBox();
@@ -163,13 +178,16 @@ describe("main page", () => {
     );
     assert.deepEqual(await selectedChips(), ["amount", "id", "city"]);
 
-    // A click without movement removes a chip instead of dragging it.
-    await page.click('[data-testid="selected-columns"] .chip >> text="city"');
-    assert.deepEqual(await selectedChips(), ["amount", "id"]);
-    await page.click('.column-chip >> text="city"');
-
-    await page.click(".btn-apply");
-    await waitForStatus("Applied 3 columns");
+    // For 50 ms after a drop the drag-and-drop library swallows every click (the one that ends a
+    // drag must not act); a user whose click did nothing clicks again.
+    for (let attempt = 1; ; attempt++) {
+      await page.click(".btn-apply");
+      const applied = await waitForStatus("Applied 3 columns", attempt < 5 ? 2000 : 20000).then(
+        () => true,
+        (error) => (attempt < 5 ? false : Promise.reject(error)),
+      );
+      if (applied) break;
+    }
     assert.deepEqual(await headCells(), ["#", "amount", "id", "city"]);
     assert.match(await page.textContent('[data-testid="preview-counts"]'), /Columns: 3 \| Rows: 25/);
     await screenshot(page, "main-selection-applied");
@@ -252,6 +270,7 @@ describe("main page", () => {
   });
 
   test("resets the page", async () => {
+    await openThroughDialog(path.join(data, "people.csv"));
     await page.click(".header-reset");
     await page.waitForFunction(() => document.querySelector(".file-chip")?.textContent.trim() === "Select File");
     assert.match(await page.textContent('[data-testid="column-list"]'), /Drop a CSV \/ Excel file here/);
@@ -261,23 +280,33 @@ describe("main page", () => {
   });
 
   test("keeps language and theme after a reload", async () => {
-    await page.click(".gear-button");
-    await page.check('input[aria-label="Dark theme"]');
-    await page.selectOption(".language-select", "ja");
-    await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
-    assert.equal(await page.getAttribute("html", "data-theme"), "dark");
-    await screenshot(page, "main-japanese-dark");
+    try {
+      await page.click(".gear-button");
+      await page.check('input[aria-label="Dark theme"]');
+      await page.selectOption(".language-select", "ja");
+      await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
+      assert.equal(await page.getAttribute("html", "data-theme"), "dark");
+      await screenshot(page, "main-japanese-dark");
 
-    await page.reload();
-    await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
-    await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
-    // The page shows the choices as soon as the host's store holds them; the file follows with
-    // the store's next save (the write chains of the old page may have been cut by the reload,
-    // and the reloaded page writes its merged settings back). Wait for that save.
-    const stored = await storedSettings((values) => values?.settings?.language === "ja" && values?.ui?.language === "ja");
-    assert.equal(stored.settings.language, "ja");
-    assert.equal(stored.ui.language, "ja");
-    assert.equal(stored.ui.dark_mode, true);
-    await screenshot(page, "main-after-reload");
+      await page.reload();
+      await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "フィルター");
+      await page.waitForFunction(() => document.documentElement.dataset.theme === "dark");
+      // The page shows the choices as soon as the host's store holds them; the file follows with
+      // the store's next save (the write chains of the old page may have been cut by the reload,
+      // and the reloaded page writes its merged settings back). Wait for that save.
+      const stored = await storedSettings((values) => values?.settings?.language === "ja" && values?.ui?.language === "ja");
+      assert.equal(stored.settings.language, "ja");
+      assert.equal(stored.ui.language, "ja");
+      assert.equal(stored.ui.dark_mode, true);
+      await screenshot(page, "main-after-reload");
+    } finally {
+      // The next tests start in English with the light theme again.
+      await page.evaluate(async () => {
+        const api = window.__SORVEL__;
+        const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
+        await api.invoke("plugin:store|clear", { rid });
+        await api.invoke("plugin:store|save", { rid });
+      });
+    }
   });
 });
