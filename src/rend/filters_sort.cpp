@@ -32,6 +32,7 @@ struct CellKey {
   std::uint32_t row = 0;
   bool has_number = false;
   bool has_date = false;
+  bool by_text = false;  // read through the cell's text id (see read_cell_keys)
 };
 
 // A cell key with the lower-cased cell text, for comparisons that may need it.
@@ -145,20 +146,30 @@ std::vector<RadixItem> text_rank_items(const TextIdSet& distinct,
   return items;
 }
 
-// The number and date keys of every non-blank cell (in row order; blank rows go to `blanks`) and
-// every row's text id. A text cell's keys depend on its text alone, so a column that repeats its
-// texts reads them once per distinct text.
+// Every row's id in `distinct`, filled in once.
+void read_text_ids(const Column& column, TextIdSet& distinct, std::vector<std::uint32_t>& ids) {
+  if (!ids.empty() || column.cells.empty()) return;
+  ids.resize(column.cells.size());
+  visit_text_ids(column, distinct,
+                 [&](std::size_t row_idx, TextIdSet::Found found) { ids[row_idx] = found.id; });
+}
+
+// A text shaped like "2024-01-31": its keys are read straight from it, which is quicker than
+// finding its id.
+bool written_date_shape(std::string_view text) {
+  return text.size() == 10 && text[4] == '-' && text[7] == '-';
+}
+
+// The number and date keys of every non-blank cell (in row order; blank rows go to `blanks`). A
+// text cell's keys depend on its text alone, so other text cells are read once per distinct text
+// (filling `ids`): a column that repeats its texts parses each of them once.
 std::vector<CellKey> read_cell_keys(const Column& column, TextIdSet& distinct,
                                     std::vector<std::uint32_t>& ids,
                                     std::vector<std::size_t>& blanks) {
   const std::size_t row_count = column.cells.size();
-  ids.resize(row_count);
-  visit_text_ids(column, distinct,
-                 [&](std::size_t row_idx, TextIdSet::Found found) { ids[row_idx] = found.id; });
-  std::vector<CellKey> text_keys(distinct.size());
-  std::vector<std::uint8_t> text_key_read(distinct.size());
   std::vector<CellKey> keys;
   keys.reserve(row_count);
+  bool any_by_text = false;
   for (std::size_t row_idx = 0; row_idx < row_count; ++row_idx) {
     const CellValue& cell = column.cells[row_idx];
     if (is_blank_cell(cell)) {
@@ -166,18 +177,29 @@ std::vector<CellKey> read_cell_keys(const Column& column, TextIdSet& distinct,
       continue;
     }
     CellKey key;
-    if (cell.is_text()) {
-      const std::uint32_t id = ids[row_idx];
-      if (!text_key_read[id]) {
-        read_number_and_date(cell, text_keys[id]);
-        text_key_read[id] = 1;
-      }
-      key = text_keys[id];
+    key.row = static_cast<std::uint32_t>(row_idx);
+    if (cell.is_text() && !written_date_shape(cell.as_text())) {
+      key.by_text = true;
+      any_by_text = true;
     } else {
       read_number_and_date(cell, key);
     }
-    key.row = static_cast<std::uint32_t>(row_idx);
     keys.push_back(key);
+  }
+  if (!any_by_text) return keys;
+  read_text_ids(column, distinct, ids);
+  std::vector<CellKey> text_keys(distinct.size());
+  std::vector<std::uint8_t> text_key_read(distinct.size());
+  for (CellKey& key : keys) {
+    if (!key.by_text) continue;
+    const std::uint32_t row = key.row;
+    const std::uint32_t id = ids[row];
+    if (!text_key_read[id]) {
+      read_number_and_date(column.cells[row], text_keys[id]);
+      text_key_read[id] = 1;
+    }
+    key = text_keys[id];
+    key.row = row;
   }
   return keys;
 }
@@ -224,6 +246,7 @@ std::vector<std::size_t> sorted_order(const Column& column, bool ascending) {
     if (all_dates && !any_number) {
       for (const CellKey& key : keys) items.push_back({date_order(key.date), key.row});
     } else if (!any_date) {
+      read_text_ids(column, distinct, ids);
       items = text_rank_items(distinct, ids, keys);
     } else {
       strict_weak = false;
