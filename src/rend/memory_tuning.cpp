@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #endif
@@ -62,6 +63,8 @@ void apply_settings() {
   mallopt(M_ARENA_MAX, 1);
   reserve_huge_page_heap();
 }
+
+std::atomic<bool> g_tuned{false};
 #endif
 
 }  // namespace
@@ -70,9 +73,18 @@ void tune_allocator() {
 #if defined(__GLIBC__)
   static const bool tuned = [] {
     apply_settings();
+    g_tuned = true;
     return true;
   }();
   (void)tuned;
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+  // Trimming shrank the heap below the marked range; growing back into it would map small pages.
+  if (g_tuned) reserve_huge_page_heap();
 #endif
 }
 

@@ -19,4 +19,8 @@ namespace rend {
 // such settings; later calls do nothing.
 void tune_allocator();
 
+// Gives the free heap memory back to the system (when the user closes the data, say) and, if
+// tune_allocator() ran, marks a fresh reservation for huge pages again. Safe to call any time.
+void release_free_memory();
+
 }  // namespace rend

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "json_text.h"
+#include "memory_tuning.h"
 
 namespace rend {
 
@@ -174,6 +175,7 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
 
 Reply handle_reset_master(std::optional<MasterState>& state, const Json&) {
   state.reset();
+  release_free_memory();
   return Reply::ok().add_text("message", kMasterReset);
 }
 
