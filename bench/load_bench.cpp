@@ -8,64 +8,24 @@
 
 #include <array>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "bench_data.h"
+#include "bench_load.h"
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "encoding.h"
-#include "processor.h"
 
 namespace {
 
-std::string master_file_request(const std::string& path) {
-  return nlohmann::json{{"master_file", path}}.dump();
-}
-
-// The reply's "status", or the whole reply when it is not "ok" (to show why).
-std::optional<std::string> load_error(const std::string& reply) {
-  if (reply.starts_with(R"({"status":"ok")")) return std::nullopt;
-  return reply.substr(0, 300);
-}
-
-// Child action: one load, nothing else (its peak memory is what the parent measures).
-int load_once(std::string_view path) {
-  std::optional<rend::MasterState> state;
-  const std::string reply = rend::handle_request(state, master_file_request(std::string(path)));
-  return load_error(reply) ? 1 : 0;
-}
-
 void BM_load(benchmark::State& state) {
   const std::string path = bench::mixed_csv(bench::bench_rows()).string();
-  const double file_bytes = static_cast<double>(std::filesystem::file_size(path));
-  const std::string request = master_file_request(path);
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    std::optional<rend::MasterState> master;
-    const std::string reply = rend::handle_request(master, request);
-    if (const auto error = load_error(reply)) {
-      state.SkipWithError(error->c_str());
-      return;
-    }
-    rows = master->source_table.row_count;
-    // Dropping the tables is not part of the load.
-    state.PauseTiming();
-    master.reset();
-    state.ResumeTiming();
-  }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["MB/s"] =
-      benchmark::Counter(file_bytes * iterations / 1e6, benchmark::Counter::kIsRate);
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(rows) * iterations, benchmark::Counter::kIsRate);
-  state.counters["file_MB"] = file_bytes / 1e6;
-  state.counters["rows"] = static_cast<double>(rows);
-  if (const auto peak = bench::child_peak_rss("load", path)) {
-    state.counters["peak_rss/file"] = static_cast<double>(*peak) / file_bytes;
-    state.counters["peak_rss_MB"] = static_cast<double>(*peak) / 1e6;
-  }
+  const std::optional<double> rows = bench::time_master_file_load(state, path);
+  if (!rows) return;
+  const auto file_bytes = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["MB/s"] = benchmark::Counter(
+      file_bytes * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_load)->Name("load")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -89,7 +49,7 @@ BENCHMARK(BM_read_and_decode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", load_once}}};
+constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", bench::load_once}}};
 
 }  // namespace
 

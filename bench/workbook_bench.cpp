@@ -11,14 +11,13 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "bench_data.h"
+#include "bench_load.h"
 #include "bench_main.h"
 #include "bench_memory.h"
-#include "processor.h"
 
 namespace {
 
@@ -40,48 +39,16 @@ std::string workbook_path(std::string_view extension) {
   return path.string();
 }
 
-std::string master_file_request(const std::string& path) {
-  return nlohmann::json{{"master_file", path}}.dump();
-}
-
-int load_once(std::string_view path) {
-  std::optional<rend::MasterState> state;
-  const std::string reply = rend::handle_request(state, master_file_request(std::string(path)));
-  return reply.starts_with(R"({"status":"ok")") ? 0 : 1;
-}
-
 void BM_load_workbook(benchmark::State& state, std::string_view extension) {
   const std::string path = workbook_path(extension);
   if (path.empty()) {
     state.SkipWithError("no benchmark workbook (is Node.js with tests/fixtures/gen installed?)");
     return;
   }
-  const double file_bytes = static_cast<double>(std::filesystem::file_size(path));
-  const std::string request = master_file_request(path);
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    std::optional<rend::MasterState> master;
-    const std::string reply = rend::handle_request(master, request);
-    if (!reply.starts_with(R"({"status":"ok")")) {
-      state.SkipWithError(reply.substr(0, 300).c_str());
-      return;
-    }
-    rows = master->source_table.row_count;
-    state.PauseTiming();  // dropping the tables is not part of the load
-    master.reset();
-    state.ResumeTiming();
-  }
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["rows/s"] =
-      benchmark::Counter(static_cast<double>(rows) * iterations, benchmark::Counter::kIsRate);
-  state.counters["cells/s"] =
-      benchmark::Counter(static_cast<double>(rows) * 10 * iterations, benchmark::Counter::kIsRate);
-  state.counters["file_MB"] = file_bytes / 1e6;
-  state.counters["rows"] = static_cast<double>(rows);
-  if (const auto peak = bench::child_peak_rss("load", path)) {
-    state.counters["peak_rss/file"] = static_cast<double>(*peak) / file_bytes;
-    state.counters["peak_rss_MB"] = static_cast<double>(*peak) / 1e6;
-  }
+  const std::optional<double> rows = bench::time_master_file_load(state, path);
+  if (!rows) return;
+  state.counters["cells/s"] = benchmark::Counter(
+      *rows * 10 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_load_workbook, xlsx, "xlsx")
     ->Name("load_xlsx")
@@ -99,7 +66,7 @@ BENCHMARK_CAPTURE(BM_load_workbook, xls, "xls")
     ->UseRealTime()
     ->MinTime(2.0);
 
-constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", load_once}}};
+constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", bench::load_once}}};
 
 }  // namespace
 
