@@ -1,7 +1,7 @@
 // The desktop runtime: a GTK 3 window with a WebKitGTK view. Pages come from the app:// scheme
 // (the embedded front end); the page API script is injected into every page; invokes arrive
-// through the script message handler "sorvel" and are run on worker threads; page callbacks and
-// events are evaluated in the page on the main thread.
+// through the script message handler "sorvel" and are handed to the app's command queues in the
+// order they arrive; page callbacks and events are evaluated in the page on the main thread.
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -18,7 +18,6 @@
 #include "main_thread.h"
 #include "probe.h"
 #include "window.h"
-#include "worker_pool.h"
 
 namespace host {
 namespace gtk {
@@ -28,7 +27,6 @@ constexpr const char* kScheme = "app";
 constexpr std::string_view kOrigin = "app://localhost/";
 constexpr const char* kMessageHandler = "sorvel";
 constexpr const char* kUriListTarget = "text/uri-list";
-constexpr unsigned kWorkerThreads = 6;
 
 std::function<void(ProbeAccess)>& probe_hook() {
   static std::function<void(ProbeAccess)> hook;
@@ -373,10 +371,10 @@ class GtkRuntime final : public Runtime {
       respond(InvokeAnswer{InvokeAnswer::Error{"Bad invoke"}});
       return;
     }
-    auto invoke = std::make_shared<std::unique_ptr<Invoke>>(
-        std::make_unique<Invoke>(body["cmd"].get<std::string>(), body.value("args", Json::object()),
-                                 page_, std::move(respond)));
-    workers_.submit([app = app_, invoke] { app->handle_invoke(std::move(*invoke)); });
+    // Messages arrive here in the order the page posted them.
+    app_->submit_invoke(std::make_unique<Invoke>(body["cmd"].get<std::string>(),
+                                                 body.value("args", Json::object()), page_,
+                                                 std::move(respond)));
   }
 
   // Files dragged over the view: the view asks for the drag's data while the drag moves over it
@@ -517,7 +515,6 @@ class GtkRuntime final : public Runtime {
   std::shared_ptr<std::uint64_t> current_page_ = std::make_shared<std::uint64_t>(0);
   DraggedFiles dragged_;
   bool probe_started_ = false;
-  WorkerPool workers_{kWorkerThreads};
 };
 
 }  // namespace
