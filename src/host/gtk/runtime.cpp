@@ -37,25 +37,33 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The window's view and the id of the document it shows, as work carried to the main thread finds
+// them there (main thread only). Both are cleared when the window is destroyed, so that work
+// queued before that, by any thread, finds no view.
+struct Shown {
+  WebKitWebView* view = nullptr;
+  std::uint64_t page = 0;
+};
+
 // The document shown by the window's view; replaced at every navigation.
 class GtkPage final : public Page {
  public:
-  GtkPage(std::string label, WebKitWebView* view, std::shared_ptr<std::uint64_t> current)
-      : Page(std::move(label), true), view_(view), current_(std::move(current)) {}
+  GtkPage(std::string label, std::shared_ptr<Shown> shown)
+      : Page(std::move(label), true), shown_(std::move(shown)) {}
 
   void run_callback(std::uint64_t callback_id, const Json& payload) override {
     std::string script = "window.__SORVEL__&&window.__SORVEL__.__runCallback(" +
                          std::to_string(callback_id) + "," + dump(payload) + ")";
-    post_to_main([view = view_, current = current_, page = id(), script = std::move(script)] {
-      if (*current != page) return;  // the document has gone
-      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    post_to_main([shown = shown_, page = id(), script = std::move(script)] {
+      if (shown->view == nullptr || shown->page != page) return;  // the document has gone
+      webkit_web_view_evaluate_javascript(shown->view, script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     });
   }
 
  private:
-  WebKitWebView* view_;
-  std::shared_ptr<std::uint64_t> current_;  // id of the page the view shows now
+  std::shared_ptr<Shown> shown_;
 };
 
 struct Predefined {
@@ -98,6 +106,7 @@ class GtkRuntime final : public Runtime {
 
   Result<void> set_menu(const Menu& menu) override {
     return run_on_main<Result<void>>([this, &menu]() -> Result<void> {
+      if (window_ == nullptr) return fail(window_closed_message(handle_->label()));
       if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
       menu_bar_ = build_menu_bar(menu);
       gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
@@ -236,13 +245,18 @@ class GtkRuntime final : public Runtime {
       gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     }
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                       static_cast<GtkRuntime*>(self)->exit(0);
+                       static_cast<GtkRuntime*>(self)->on_destroy();
                      }),
                      this);
+    // One accelerator group for the window; the menu bars come and go (set_menu).
+    accelerators_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, accelerators_);
+    g_object_unref(accelerators_);  // the window holds it
 
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     view_ = create_view(config);
+    shown_->view = view_;
     gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     handle_ = std::make_shared<GtkWindowHandle>(std::string(config.label), window_);
     if (config.min_width && config.min_height) {
@@ -259,6 +273,22 @@ class GtkRuntime final : public Runtime {
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window_));
     if (config.maximized) gtk_window_maximize(window_);
     if (config.fullscreen) gtk_window_fullscreen(window_);
+  }
+
+  // The window is gone, and the view with it: nothing may reach them any more, whatever is still
+  // queued for the main thread. Closing the window ends the application.
+  void on_destroy() {
+    shown_->view = nullptr;
+    shown_->page = 0;
+    if (page_) app_->page_closed(page_->id());
+    page_.reset();
+    handle_->detach();
+    window_ = nullptr;
+    box_ = nullptr;
+    menu_bar_ = nullptr;
+    view_ = nullptr;
+    accelerators_ = nullptr;
+    gtk_main_quit();
   }
 
   void set_icon() {
@@ -293,6 +323,7 @@ class GtkRuntime final : public Runtime {
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    g_object_unref(content);  // the view holds it
     if (config.transparent) {
       GdkRGBA clear = {0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);
@@ -318,8 +349,8 @@ class GtkRuntime final : public Runtime {
     if (event == WEBKIT_LOAD_COMMITTED) {
       // A new document: the listeners of the old one end with it.
       if (page_) app_->page_closed(page_->id());
-      page_ = std::make_shared<GtkPage>("main", view_, current_page_);
-      *current_page_ = page_->id();
+      page_ = std::make_shared<GtkPage>("main", shown_);
+      shown_->page = page_->id();
     } else if (event == WEBKIT_LOAD_FINISHED && !probe_started_ && probe_hook()) {
       probe_started_ = true;
       probe_hook()(ProbeAccess{*app_, window_, view_});
@@ -442,13 +473,11 @@ class GtkRuntime final : public Runtime {
     gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(style),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(style);
-    GtkAccelGroup* accelerators = gtk_accel_group_new();
-    gtk_window_add_accel_group(window_, accelerators);
     for (const Submenu& submenu : menu.submenus) {
       GtkWidget* top = gtk_menu_item_new_with_mnemonic(submenu.title.c_str());
       GtkWidget* items = gtk_menu_new();
       for (const MenuItem& item : submenu.items) {
-        gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item, accelerators));
+        gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item));
       }
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
       gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
@@ -456,7 +485,7 @@ class GtkRuntime final : public Runtime {
     return bar;
   }
 
-  GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators) {
+  GtkWidget* build_item(const MenuItem& item) {
     switch (item.kind) {
       case MenuItem::Kind::kSeparator:
         return gtk_separator_menu_item_new();
@@ -497,7 +526,7 @@ class GtkRuntime final : public Runtime {
         }),
         nullptr);
     if (predefined->item == PredefinedItem::kQuit) {
-      gtk_widget_add_accelerator(widget, "activate", accelerators, GDK_KEY_q, GDK_CONTROL_MASK,
+      gtk_widget_add_accelerator(widget, "activate", accelerators_, GDK_KEY_q, GDK_CONTROL_MASK,
                                  GTK_ACCEL_VISIBLE);
     }
     return widget;
@@ -509,10 +538,11 @@ class GtkRuntime final : public Runtime {
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkWindowHandle> handle_;
   std::shared_ptr<GtkPage> page_;
-  std::shared_ptr<std::uint64_t> current_page_ = std::make_shared<std::uint64_t>(0);
+  std::shared_ptr<Shown> shown_ = std::make_shared<Shown>();
   DraggedFiles dragged_;
   bool probe_started_ = false;
 };
