@@ -50,7 +50,7 @@ describe("adding WHERE and HAVING rows", () => {
     ["a value kept as typed", { conditionColumn: "Qty", conditionValue: " 5 " }, " 5 "],
     ["IS EMPTY without a value", { conditionColumn: "Qty", conditionOp: "IS EMPTY" }, ""],
     ["IS NOT EMPTY drops a typed value", { conditionColumn: "Qty", conditionOp: "IS NOT EMPTY", conditionValue: "x" }, ""],
-  ])("%s", (_, inputs, stored) => {
+  ] as [string, Partial<GroupState>, string | null][])("%s", (_, inputs, stored) => {
     const patch = addCondition(state({ conditionJoin: "OR", ...inputs }), "c1");
     if (stored === null) {
       expect(patch).toEqual({});
