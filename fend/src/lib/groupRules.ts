@@ -280,15 +280,18 @@ export interface NewColumnLike {
   };
 }
 
-// Records without a column name are left out of a saved set.
-export function namedNewColumns<T extends NewColumnLike>(records: readonly T[]): T[] {
-  return records.filter((record) => record.column.trim() !== "");
+// The created columns a set carries: the records with a column name that is not blank.
+export function namedNewColumns(records: unknown): NewColumnLike[] {
+  if (!Array.isArray(records)) return [];
+  return records.filter(
+    (record): record is NewColumnLike => typeof record?.column === "string" && record.column.trim() !== "",
+  );
 }
 
 export function saveRequest(
   lists: GroupLists,
   typedName: string,
-  newColumns: readonly NewColumnLike[],
+  newColumns: unknown,
   activeSheet: string,
 ): Record<string, unknown> {
   const settings: Record<string, unknown> = { ...settingsOf(lists), new_cols: namedNewColumns(newColumns) };

@@ -301,6 +301,14 @@ describe("group tab", () => {
     const [head, first] = await previewTable();
     assert.deepEqual(head, ["Year", "Region", "Product", "Total"]);
     assert.deepEqual(first, ["2020", "North", "Apple", "0"]);
+
+    // Five rows are taller than the list may grow: it scrolls.
+    for (const column of ["Price", "Qty"]) {
+      await choose("Group by column", column);
+      await add("groupBy");
+    }
+    const list = await page.$eval('[data-list="groupBy"]', (element) => [element.clientHeight, element.scrollHeight]);
+    assert.ok(list[0] <= 130 && list[1] > list[0], `list heights ${list}`);
   });
 
   test("saves the set with and without a name", async () => {

@@ -16,8 +16,8 @@ import { ColumnSelect } from "./ColumnSelect";
 import { ConditionInputs } from "./ConditionInputs";
 import { GroupBlock } from "./GroupBlock";
 import { GroupList } from "./GroupList";
-import { useGroupPage } from "./groupPage";
-import type { GroupListName } from "./groupSlice";
+import { usePage } from "./PageContext";
+import type { GroupListName } from "./state/groupSlice";
 
 function AddButton({ onClick, label }: { onClick: () => void; label: string }) {
   const { t } = useTranslation();
@@ -32,7 +32,7 @@ function AddButton({ onClick, label }: { onClick: () => void; label: string }) {
 // and result once something is grouped; having and order by once there is a result.
 export function GroupBuilder() {
   const { t } = useTranslation();
-  const page = useGroupPage((s) => ({
+  const page = usePage((s) => ({
     group: s.group,
     columns: s.columns,
     setInputs: s.setGroupInputs,

@@ -3,15 +3,16 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { conditionText, namedNewColumns, newColumnText, resultText } from "../../lib/groupRules";
-import { useGroupPage } from "./groupPage";
+import { usePage } from "./PageContext";
+import { newColumnRecordsOf } from "./state/groupSlice";
 
 // The save view: the set's name and a summary of what will be saved, one row per part.
 export function GroupSaveView() {
   const { t } = useTranslation();
-  const page = useGroupPage((s) => ({
+  const page = usePage((s) => ({
     group: s.group,
     activeSheet: s.activeSheet,
-    newColumnRecords: s.newColumnRecords,
+    newColumnRecords: newColumnRecordsOf(s),
     setInputs: s.setGroupInputs,
     save: s.saveGroupSettings,
   }));

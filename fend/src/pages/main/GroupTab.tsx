@@ -2,7 +2,7 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon, ResetIcon, ReturnIcon, SpinnerIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { GroupBuilder } from "./GroupBuilder";
-import { useGroupPage } from "./groupPage";
+import { usePage } from "./PageContext";
 import { GroupSaveView } from "./GroupSaveView";
 import "./GroupTab.css";
 
@@ -10,7 +10,7 @@ import "./GroupTab.css";
 // at the bottom of the tab view.
 export function GroupTab() {
   const { t } = useTranslation();
-  const page = useGroupPage((s) => ({
+  const page = usePage((s) => ({
     saveMode: s.group.saveMode,
     busy: s.group.groupBy.length > 0 || s.group.conditions.length > 0 || s.group.having.length > 0,
     setInputs: s.setGroupInputs,
