@@ -62,7 +62,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
 
   const fileMissing = () => {
     if (get().masterPath !== null) return false;
-    get().showToast(`${get().messageText("message", "selectFile")}${get().repeatMark()}`);
+    get().showToast(`${get().translate("message.selectFile")}${get().repeatMark()}`);
     return true;
   };
 
@@ -83,7 +83,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     addCondition: rule((group) => addCondition(group, newRowId())),
     addGroupBy: () => {
       const { patch, exists } = addGroupBy(get().group);
-      if (exists) get().showToast(get().messageText("message", "groupByExists"));
+      if (exists) get().showToast(get().translate("message.groupByExists"));
       patchGroup(patch);
     },
     addPivot: rule(addPivot),
