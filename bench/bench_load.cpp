@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "bench_memory.h"
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "memory_tuning.h"
+#include "core/memory_tuning.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 // The generated csv of this run, loaded once per benchmark program (outside every timing).
 #include <string>
 
-#include "table.h"
+#include "core/table.h"
 
 namespace bench {
 

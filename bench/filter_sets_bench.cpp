@@ -9,7 +9,7 @@
 #include "bench_data.h"
 #include "bench_main.h"
 #include "bench_table.h"
-#include "filter_sets.h"
+#include "filters/filter_sets.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "bench_table.h"
-#include "filters.h"
-#include "processor.h"
+#include "filters/engine.h"
+#include "processor/entry.h"
 
 namespace {
 

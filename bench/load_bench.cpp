@@ -15,7 +15,7 @@
 #include "bench_load.h"
 #include "bench_main.h"
 #include "bench_memory.h"
-#include "encoding.h"
+#include "core/encoding.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "bench_data.h"
 #include "bench_main.h"
 #include "bench_table.h"
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bench_data.h"
 #include "bench_main.h"
 #include "bench_memory.h"
-#include "table.h"
-#include "table_write.h"
+#include "core/table.h"
+#include "write/save.h"
 
 namespace {
 

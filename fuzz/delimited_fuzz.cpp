@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "encoding.h"
-#include "table.h"
+#include "core/encoding.h"
+#include "core/table.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filters.h"
-#include "table_stats.h"
+#include "filters/engine.h"
+#include "filters/stats.h"
 
 namespace {
 

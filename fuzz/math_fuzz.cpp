@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "math_eval.h"
+#include "filters/math_eval.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

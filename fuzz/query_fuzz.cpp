@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "query.h"
+#include "query/query.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace {
 

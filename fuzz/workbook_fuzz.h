@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 inline void check_workbook_result(const rend::Result<rend::Table>& table) {
   if (!table) {

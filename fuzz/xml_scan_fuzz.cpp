@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "table_workbook_xml_events.h"
-#include "table_workbook_xml_scan.h"
+#include "workbook/xml_events.h"
+#include "workbook/xml_scan.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "host/services/store.h"
 #include "host/services/updater.h"
 #include "host/thread.h"
-#include "rend/memory_tuning.h"
-#include "rend/processor.h"
+#include "rend/core/memory_tuning.h"
+#include "rend/processor/entry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace fs = std::filesystem;
 

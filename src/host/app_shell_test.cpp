@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fake_runtime.h"
-#include "rend/processor.h"
+#include "rend/processor/entry.h"
 
 namespace {
 

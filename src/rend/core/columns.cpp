@@ -1,6 +1,6 @@
 // Column rules: type inference, numeric coercion, copies, projection, constant columns and row
 // gathers. Columns are shared and immutable: every change builds a new Column.
-#include "table.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <charconv>
 
-#include "table.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -3,7 +3,7 @@
 // Every decoder here follows the WHATWG Encoding Standard: malformed input never fails, it becomes
 // U+FFFD (UTF-8: one per maximal invalid subsequence; UTF-16: one per lone surrogate and one for
 // a dangling last byte), and windows-1251 maps every byte to exactly one character.
-#include "encoding.h"
+#include "core/encoding.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

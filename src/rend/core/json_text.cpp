@@ -1,5 +1,5 @@
 // Compact JSON text, written the way nlohmann's dump() writes it, without a DOM.
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <array>
 #include <charconv>

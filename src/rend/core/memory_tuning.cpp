@@ -1,4 +1,4 @@
-#include "memory_tuning.h"
+#include "core/memory_tuning.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "json_text.h"
-#include "table.h"
+#include "core/json_text.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -1,5 +1,5 @@
 // The radix sort behind every sort whose order is a strict weak order.
-#include "sorting.h"
+#include "core/sorting.h"
 
 #include <array>
 

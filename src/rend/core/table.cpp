@@ -1,5 +1,5 @@
 // Cells, columns and tables: storage, the text form of a cell and the number syntax.
-#include "table.h"
+#include "core/table.h"
 
 #include <locale.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 namespace rend {
 

@@ -1,11 +1,11 @@
-#include "table.h"
+#include "core/table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "test_tables.h"
+#include "core/test_tables.h"
 
 namespace rend {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -2,8 +2,8 @@
 // and "convert".
 #include <charconv>
 
-#include "filters_internal.h"
-#include "text_set.h"
+#include "core/text_set.h"
+#include "filters/operators.h"
 
 namespace rend {
 namespace {

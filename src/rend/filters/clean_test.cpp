@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "filters.h"
-#include "test_tables.h"
+#include "core/test_tables.h"
+#include "filters/engine.h"
 
 namespace rend {
 namespace {

@@ -1,6 +1,6 @@
 // Number and date comparison operators ("= equals" and the five others) and the date key of a
 // cell that they share with the column sort.
-#include "filters_internal.h"
+#include "filters/operators.h"
 
 namespace rend {
 namespace {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <random>
 
-#include "filters.h"
-#include "test_tables.h"
+#include "core/test_tables.h"
+#include "filters/engine.h"
 
 namespace rend {
 namespace {

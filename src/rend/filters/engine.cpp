@@ -1,13 +1,13 @@
 // The engine of the filter operators: the operator table, masks, labels and the column-writing
 // rule. The operator bodies live in filters_text.cpp, filters_compare.cpp and filters_clean.cpp.
-#include "filters.h"
+#include "filters/engine.h"
 
 #include <array>
 #include <limits>
 #include <utility>
 
-#include "filter_sets.h"
-#include "filters_internal.h"
+#include "filters/filter_sets.h"
+#include "filters/operators.h"
 
 namespace rend {
 namespace {

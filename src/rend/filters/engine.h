@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "table.h"
+#include "core/table.h"
 
 namespace rend {
 

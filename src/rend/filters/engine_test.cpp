@@ -1,8 +1,8 @@
-#include "filters.h"
+#include "filters/engine.h"
 
 #include <gtest/gtest.h>
 
-#include "test_tables.h"
+#include "core/test_tables.h"
 
 namespace rend {
 namespace {

@@ -1,13 +1,13 @@
 // Running filter sets, the "replace", "math" and "concat_columns" operators, and created columns.
-#include "filter_sets.h"
+#include "filters/filter_sets.h"
 
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "math_eval.h"
-#include "processor.h"
+#include "filters/math_eval.h"
+#include "processor/entry.h"
 
 namespace rend {
 

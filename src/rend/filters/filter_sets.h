@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filters.h"
-#include "table.h"
+#include "core/table.h"
+#include "filters/engine.h"
 
 namespace rend {
 

@@ -1,8 +1,8 @@
-#include "filter_sets.h"
+#include "filters/filter_sets.h"
 
 #include <gtest/gtest.h>
 
-#include "test_tables.h"
+#include "core/test_tables.h"
 
 namespace rend {
 namespace {

@@ -3,7 +3,7 @@
 // The expression is parsed once into postfix steps and then evaluated per row with a value stack,
 // so a long chain such as 1+1+...+1 needs no recursion to evaluate. Parsing recurses only on
 // "(" and unary signs, and gives up beyond kMaxDepth levels (then the expression fails).
-#include "math_eval.h"
+#include "filters/math_eval.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

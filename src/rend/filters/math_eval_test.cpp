@@ -1,4 +1,4 @@
-#include "math_eval.h"
+#include "filters/math_eval.h"
 
 #include <gtest/gtest.h>
 

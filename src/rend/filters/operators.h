@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "filters.h"
-#include "table.h"
+#include "core/table.h"
+#include "filters/engine.h"
 
 namespace rend {
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "filters_internal.h"
-#include "sorting.h"
-#include "text_set.h"
+#include "core/sorting.h"
+#include "core/text_set.h"
+#include "filters/operators.h"
 
 namespace rend {
 namespace {

@@ -1,9 +1,9 @@
 // Column statistics (column_stats) and column conversion (convert_column).
-#include "table_stats.h"
+#include "filters/stats.h"
 
-#include "filters.h"
-#include "filters_internal.h"
-#include "text_set.h"
+#include "core/text_set.h"
+#include "filters/engine.h"
+#include "filters/operators.h"
 
 namespace rend {
 namespace {

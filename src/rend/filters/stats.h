@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "table.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -1,8 +1,8 @@
-#include "table_stats.h"
+#include "filters/stats.h"
 
 #include <gtest/gtest.h>
 
-#include "test_tables.h"
+#include "core/test_tables.h"
 
 namespace rend {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "filters_internal.h"
-#include "text_set.h"
+#include "core/text_set.h"
+#include "filters/operators.h"
 
 namespace rend {
 

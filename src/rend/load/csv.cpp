@@ -12,8 +12,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "encoding.h"
-#include "table.h"
+#include "core/encoding.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -1,6 +1,6 @@
 // The dispatch keys, in the order they are tested: the first key a request holds names the
 // operation. A key is listed once its handler exists.
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace rend {
 

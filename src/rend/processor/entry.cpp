@@ -1,11 +1,11 @@
 // The request entry: parse, dispatch on the first dispatch key present, write the reply. Also the
 // two handlers that create and drop the master state.
-#include "processor.h"
+#include "processor/entry.h"
 
 #include <exception>
 
-#include "json_text.h"
-#include "memory_tuning.h"
+#include "core/json_text.h"
+#include "core/memory_tuning.h"
 
 namespace rend {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "table.h"
+#include "core/error.h"
+#include "core/table.h"
 
 namespace rend {
 

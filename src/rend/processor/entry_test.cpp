@@ -1,4 +1,4 @@
-#include "processor.h"
+#include "processor/entry.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

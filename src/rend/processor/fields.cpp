@@ -1,5 +1,5 @@
 // List utilities shared by the request handlers: text items of a JSON list, comma-separated values.
-#include "processor.h"
+#include "processor/entry.h"
 
 namespace rend {
 

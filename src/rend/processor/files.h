@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "processor.h"
-#include "table.h"
-#include "table_write.h"
+#include "core/error.h"
+#include "core/table.h"
+#include "processor/entry.h"
+#include "write/save.h"
 
 namespace rend {
 

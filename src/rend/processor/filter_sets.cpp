@@ -1,7 +1,8 @@
 // Handlers: apply_filter_set (run a filter set from the working table) and adding_new_column_one
 // (add one created column to the working table).
-#include "filter_sets.h"
-#include "processor.h"
+#include "filters/filter_sets.h"
+
+#include "processor/entry.h"
 
 namespace rend {
 

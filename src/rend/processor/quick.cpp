@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "filter_sets.h"
-#include "processor_files.h"
-#include "query.h"
+#include "filters/filter_sets.h"
+#include "processor/files.h"
+#include "query/query.h"
 
 namespace rend {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "encoding.h"
-#include "processor_files.h"
+#include "core/encoding.h"
+#include "processor/files.h"
 
 namespace rend {
 namespace {

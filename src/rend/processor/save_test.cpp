@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "processor_files.h"
-#include "test_folder.h"
+#include "core/test_folder.h"
+#include "processor/files.h"
 
 namespace rend {
 namespace {

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <vector>
 
-#include "encoding.h"
-#include "processor_files.h"
+#include "core/encoding.h"
+#include "processor/files.h"
 
 namespace rend {
 namespace {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "processor_files.h"
-#include "test_folder.h"
+#include "core/test_folder.h"
+#include "processor/files.h"
 
 namespace rend {
 namespace {

@@ -2,10 +2,10 @@
 // conversion with its overrides, and the preview slices of the current table.
 #include <algorithm>
 
-#include "filters.h"
-#include "json_text.h"
-#include "processor.h"
-#include "table_stats.h"
+#include "core/json_text.h"
+#include "filters/engine.h"
+#include "filters/stats.h"
+#include "processor/entry.h"
 
 namespace rend {
 namespace {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "query.h"
-#include "query_keys.h"
-#include "sorting.h"
+#include "core/sorting.h"
+#include "query/keys.h"
+#include "query/query.h"
 
 namespace rend {
 

@@ -1,7 +1,7 @@
 // Hash maps and interners behind grouping, pivots and distinct counts.
-#include <cstring>
+#include "query/keys.h"
 
-#include "query_keys.h"
+#include <cstring>
 
 namespace rend {
 

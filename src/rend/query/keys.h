@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "table.h"
-#include "text_set.h"
+#include "core/table.h"
+#include "core/text_set.h"
 
 namespace rend {
 

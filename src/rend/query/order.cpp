@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "query.h"
-#include "query_keys.h"
-#include "sorting.h"
+#include "core/sorting.h"
+#include "query/keys.h"
+#include "query/query.h"
 
 namespace rend {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "query.h"
-#include "query_test_support.h"
+#include "query/query.h"
+#include "query/test_support.h"
 
 namespace rend {
 namespace {

@@ -1,6 +1,7 @@
 // The apply_sql_builder request: reading a query and running its steps in their fixed order.
-#include "processor.h"
-#include "query.h"
+#include "query/query.h"
+
+#include "processor/entry.h"
 
 namespace rend {
 

@@ -1,8 +1,9 @@
+#include "query/query.h"
+
 #include <gtest/gtest.h>
 
-#include "processor.h"
-#include "query.h"
-#include "query_test_support.h"
+#include "processor/entry.h"
+#include "query/test_support.h"
 
 namespace rend {
 namespace {

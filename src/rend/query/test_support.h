@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "table.h"
-#include "test_tables.h"
+#include "core/table.h"
+#include "core/test_tables.h"
 
 namespace rend::testing {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filters.h"
-#include "query.h"
-#include "query_keys.h"
+#include "filters/engine.h"
+#include "query/keys.h"
+#include "query/query.h"
 
 namespace rend {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "query.h"
-#include "query_test_support.h"
+#include "query/query.h"
+#include "query/test_support.h"
 
 namespace rend {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "memory_tuning.h"
-#include "processor.h"
+#include "core/memory_tuning.h"
+#include "processor/entry.h"
 
 int main() {
   rend::tune_allocator();

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 namespace rend {
 

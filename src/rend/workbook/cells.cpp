@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 namespace rend {
 namespace {

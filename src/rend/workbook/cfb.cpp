@@ -1,10 +1,10 @@
 // Compound files: a header, a FAT of sector chains (found through the DIFAT), a directory of
 // 128-byte entries, and a mini stream with its own mini FAT for streams under the cutoff size.
-#include "table_workbook_cfb.h"
+#include "workbook/cfb.h"
 
 #include <vector>
 
-#include "table_workbook_bytes.h"
+#include "workbook/bytes.h"
 
 namespace rend {
 namespace {

@@ -1,5 +1,5 @@
 // Shared pieces of the xlsx and xlsb readers.
-#include "table_workbook_ooxml.h"
+#include "workbook/ooxml.h"
 
 namespace rend {
 namespace {

@@ -1,11 +1,11 @@
 // The workbook branch of load_table: open the workbook in the format its extension names, read
 // one sheet's used range, turn its first row into column names and the rest into columns, and
 // write the texts of date columns in the one date form.
+#include "workbook/reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-
-#include "workbook_reader.h"
 
 namespace rend {
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "table.h"
+#include "core/error.h"
+#include "core/table.h"
 
 namespace rend {
 

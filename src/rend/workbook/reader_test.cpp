@@ -1,5 +1,7 @@
 // The workbook branch of loading: the cell rules, the header rules, the date column rewrite and
 // the messages, over small books written in every format by tests/fixtures/gen/make-books.js.
+#include "workbook/reader.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,14 +9,12 @@
 #include <fstream>
 #include <limits>
 
-#include "workbook_reader.h"
-
 namespace rend {
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests" /
-    "fixtures" / "workbooks";
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+    "tests" / "fixtures" / "workbooks";
 const std::filesystem::path kGenerated = kFixtures / "gen";
 
 // The rules book in each format the generator writes.

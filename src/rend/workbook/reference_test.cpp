@@ -6,14 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 namespace rend {
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "tests" /
-    "fixtures" / "workbooks";
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+    "tests" / "fixtures" / "workbooks";
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 namespace rend {
 namespace {
 
 const std::filesystem::path kRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
 const std::filesystem::path kFixtures = kRoot / "tests" / "fixtures" / "workbooks";
 
 std::string read_bytes(const std::filesystem::path& path) {

@@ -3,9 +3,9 @@
 // names and offsets; each sheet's substream gives its cells.
 #include <map>
 
-#include "encoding.h"
-#include "table_workbook_bytes.h"
-#include "table_workbook_cfb.h"
+#include "core/encoding.h"
+#include "workbook/bytes.h"
+#include "workbook/cfb.h"
 
 namespace rend {
 namespace {

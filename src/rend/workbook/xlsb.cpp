@@ -2,9 +2,9 @@
 // sheets stored as binary records (a 1-2 byte type and a 1-4 byte length, each 7 bits a byte).
 #include <map>
 
-#include "table_workbook_bytes.h"
-#include "table_workbook_ooxml.h"
-#include "table_workbook_zip.h"
+#include "workbook/bytes.h"
+#include "workbook/ooxml.h"
+#include "workbook/zip.h"
 
 namespace rend {
 namespace {

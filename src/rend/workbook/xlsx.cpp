@@ -4,9 +4,9 @@
 #include <map>
 #include <type_traits>
 
-#include "table_workbook_ooxml.h"
-#include "table_workbook_xml_scan.h"
-#include "table_workbook_zip.h"
+#include "workbook/ooxml.h"
+#include "workbook/xml_scan.h"
+#include "workbook/zip.h"
 
 namespace rend {
 namespace {

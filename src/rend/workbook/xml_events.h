@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "table_workbook_zip.h"
+#include "workbook/zip.h"
 
 namespace rend {
 

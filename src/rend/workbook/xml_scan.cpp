@@ -1,6 +1,6 @@
 // The tokenizer of XmlScanner: tags, text runs and CDATA sections, checked as strictly as expat
 // checks them. Whatever is not plainly in the subset it takes is kUnsupported, never guessed.
-#include "table_workbook_xml_scan.h"
+#include "workbook/xml_scan.h"
 
 #include <algorithm>
 #include <array>

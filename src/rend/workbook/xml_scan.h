@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table_workbook_zip.h"
+#include "workbook/zip.h"
 
 namespace rend {
 

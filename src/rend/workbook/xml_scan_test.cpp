@@ -1,10 +1,10 @@
 // The sheet scanner against expat: for every document it takes, the same events whatever the
 // chunking; everything else handed back as kUnsupported.
-#include "table_workbook_xml_scan.h"
+#include "workbook/xml_scan.h"
 
 #include <gtest/gtest.h>
 
-#include "table_workbook_xml_events.h"
+#include "workbook/xml_events.h"
 
 namespace rend {
 namespace {

@@ -1,5 +1,5 @@
 // Zip packages for the xlsx and xlsb readers: parts by name, relationships, bounded inflating.
-#include "table_workbook_zip.h"
+#include "workbook/zip.h"
 
 #include <zip.h>
 

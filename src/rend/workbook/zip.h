@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "workbook_reader.h"
+#include "workbook/reader.h"
 
 typedef struct zip zip_t;
 typedef struct zip_source zip_source_t;

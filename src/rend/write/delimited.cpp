@@ -1,6 +1,4 @@
 // save_table and the delimited writer. The xlsx writer is in table_write_xlsx.cpp.
-#include "table_write.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,7 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "encoding.h"
+#include "core/encoding.h"
+#include "write/save.h"
 
 namespace rend {
 namespace {

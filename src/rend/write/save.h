@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "error.h"
-#include "table.h"
+#include "core/error.h"
+#include "core/table.h"
 
 namespace rend {
 

@@ -1,4 +1,4 @@
-#include "table_write.h"
+#include "write/save.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -9,8 +9,8 @@
 #include <limits>
 #include <sstream>
 
-#include "test_folder.h"
-#include "test_tables.h"
+#include "core/test_folder.h"
+#include "core/test_tables.h"
 
 namespace rend {
 namespace {

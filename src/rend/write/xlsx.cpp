@@ -23,7 +23,7 @@
 #include <span>
 #include <string>
 
-#include "table_write.h"
+#include "write/save.h"
 
 namespace rend {
 namespace {
