@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "bench_data.h"
+#include "load/loader.h"
 
 namespace bench {
 

@@ -10,6 +10,7 @@
 #include "bench_main.h"
 #include "bench_table.h"
 #include "filters/filter_sets.h"
+#include "processor/fields.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void BM_filter_set_five(benchmark::State& state) {
   rend::Table result;
   for (auto _ : state) {
     result = table;
-    rend::apply_filter_entries(result, items);
+    rend::apply_filter_entries(result, rend::read_filter_items(items));
     benchmark::DoNotOptimize(result.data.data());
   }
   report(state, result);

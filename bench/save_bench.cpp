@@ -16,6 +16,7 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "core/table.h"
+#include "load/loader.h"
 #include "write/save.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "core/encoding.h"
 #include "core/table.h"
+#include "load/csv.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "processor/fields.h"
 #include "query/query.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // Column rules: type inference, numeric coercion, copies, projection, constant columns and row
 // gathers. Columns are shared and immutable: every change builds a new Column.
+#include <unordered_map>
+
 #include "core/table.h"
 
 namespace rend {
@@ -154,6 +156,18 @@ Table slice_rows(const Table& table, std::size_t first, std::size_t count) {
                        column->cells.begin() + static_cast<std::ptrdiff_t>(first + count));
     part->owners = column->owners;
     result.data.push_back(std::move(part));
+  }
+  return result;
+}
+
+std::vector<std::string> unique_headers(std::span<const std::string> names) {
+  std::unordered_map<std::string, std::size_t> seen;
+  std::vector<std::string> result;
+  result.reserve(names.size());
+  for (const std::string& name : names) {
+    std::size_t& count = seen[name];
+    result.push_back(count == 0 ? name : name + "_" + std::to_string(count));
+    ++count;
   }
   return result;
 }

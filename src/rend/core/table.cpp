@@ -2,6 +2,8 @@
 #include "core/table.h"
 
 #include <locale.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <array>
 #include <charconv>
@@ -274,6 +276,33 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+bool is_ascii(std::string_view text) {
+  unsigned char bits = 0;  // no early exit: the loop vectorises
+  for (char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
+
+void append_lower(std::string& out, std::string_view text) {
+  if (is_ascii(text)) {
+    const std::size_t start = out.size();
+    out.append(text);
+    for (std::size_t idx = start; idx < out.size(); ++idx) {
+      if (out[idx] >= 'A' && out[idx] <= 'Z') out[idx] = static_cast<char>(out[idx] + 32);
+    }
+    return;
+  }
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  wide.toLower(icu::Locale::getRoot());
+  wide.toUTF8String(out);
+}
+
+std::string to_lower(std::string_view text) {
+  std::string out;
+  append_lower(out, text);
+  return out;
+}
 
 std::optional<double> parse_number(std::string_view text) {
   std::string_view rest = text;

@@ -178,6 +178,11 @@ std::string_view trim_unicode(std::string_view text);
 bool is_unicode_space(char32_t code_point);
 // True when the text, trimmed, is empty.
 bool is_blank(std::string_view text);
+// True when every byte is ASCII.
+bool is_ascii(std::string_view text);
+// Unicode full default lower-casing (root locale), appended to `out`.
+void append_lower(std::string& out, std::string_view text);
+std::string to_lower(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
@@ -235,28 +240,9 @@ void write_preview_rows(std::string& out, const Table& table, std::size_t first,
 // The DataPreview of a table ({"columns", "rows"}), as JSON text.
 std::string table_preview(const Table& table);
 
-// --- loading ---------------------------------------------------------------------------------
+// --- column names ----------------------------------------------------------------------------
 
-inline constexpr std::string_view kFailedCsvHeaders = "Failed to read CSV headers";
-inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
-inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
-inline constexpr std::string_view kNoSheets = "No sheets in workbook";
-
-// The file's extension, Unicode lower-cased ("" when there is none).
-std::string file_extension(const std::filesystem::path& path);
-// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet).
-Result<Table> load_table(const std::filesystem::path& path,
-                         std::optional<std::string_view> sheet = std::nullopt);
-Result<Table> load_delimited(const std::filesystem::path& path, char delimiter);
-// The delimited reader over an already decoded text (the table's texts point into it).
-Result<Table> parse_delimited(std::string text, char delimiter);
+// Repeated names made unique by a counter: "a, a, b, a" gives a, a_1, b, a_2.
 std::vector<std::string> unique_headers(std::span<const std::string> names);
-
-// The workbook branch: `extension` is the lower-cased "xls", "xlsx", "xlsm" or "xlsb".
-Result<Table> load_workbook(const std::filesystem::path& path,
-                            std::optional<std::string_view> sheet, std::string_view extension);
-// The workbook's sheet names in order; empty when it cannot be opened as a workbook.
-std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
-                                              std::string_view extension);
 
 }  // namespace rend

@@ -1,12 +1,11 @@
 // The engine of the filter operators: the operator table, masks, labels and the column-writing
-// rule. The operator bodies live in filters_text.cpp, filters_compare.cpp and filters_clean.cpp.
+// rule. The operator bodies live in the other files of this folder (see operators.h).
 #include "filters/engine.h"
 
 #include <array>
 #include <limits>
 #include <utility>
 
-#include "filters/filter_sets.h"
 #include "filters/operators.h"
 
 namespace rend {
@@ -191,12 +190,6 @@ std::int64_t truncate_to_int64(double value) {
   if (value >= kTwo63) return std::numeric_limits<std::int64_t>::max();
   if (value < -kTwo63) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(value);
-}
-
-bool is_ascii(std::string_view text) {
-  unsigned char bits = 0;  // no early exit: the loop vectorises
-  for (char c : text) bits |= static_cast<unsigned char>(c);
-  return bits < 0x80;
 }
 
 bool ascii_lower(std::string_view text, std::string& out) {

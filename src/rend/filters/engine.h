@@ -112,8 +112,4 @@ std::optional<std::int64_t> parse_cell_date(const CellValue& cell);
 // Day number of a date, 1 January of year 1 being day 1.
 std::int64_t date_day_key(const CivilDate& date);
 
-// Unicode full default lower-casing (root locale), appended to `out`.
-void append_lower(std::string& out, std::string_view text);
-std::string to_lower(std::string_view text);
-
 }  // namespace rend

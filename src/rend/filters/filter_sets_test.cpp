@@ -87,16 +87,20 @@ TEST(PopulateColumn, JoinsTrimsAndWrites) {
   EXPECT_EQ(populate_column(table, none, std::nullopt, "").columns, table.columns);
 }
 
-TEST(ReadFilterItem, Defaults) {
-  const FilterItem all_defaults = read_filter_item(Json::parse("5"));
-  EXPECT_EQ(all_defaults.sort, "None");
-  EXPECT_EQ(all_defaults.name, "");
-  const FilterItem mixed =
-      read_filter_item(Json::parse(R"({"column": 3, "name": "is in", "sort": "", "value": null})"));
-  EXPECT_EQ(mixed.column, "");
-  EXPECT_EQ(mixed.name, "is in");
-  EXPECT_EQ(mixed.sort, "");
-  EXPECT_EQ(mixed.value, "");
+TEST(Lists, SplitList) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a, b,,c", {"a", "b", "", "c"}},
+      {"", {""}},
+      {"  x  ", {"x"}},
+      {"a,  ", {"a", ""}},
+      {",", {"", ""}},
+      {"\u00a0a\u2003,b", {"a", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_list(c.text, ','), c.expected) << c.text;
 }
 
 }  // namespace

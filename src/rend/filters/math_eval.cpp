@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+#include "filters/operators.h"
+
 namespace rend {
 
 enum class MathProgram::Op : unsigned char {
@@ -396,6 +398,12 @@ ColumnPtr math_cells(const Column& source, std::string_view expression) {
     builder.push(std::isfinite(y) ? CellValue::real(y) : cell);
   }
   return builder.finish();
+}
+
+std::optional<ColumnPtr> math_operator_cells(const Column& column,
+                                             std::span<const std::string> values) {
+  if (values.empty()) return std::nullopt;
+  return math_cells(column, values.front());
 }
 
 }  // namespace rend

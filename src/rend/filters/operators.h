@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the files of the filter engine: the cell readings every operator family uses and the
-// operator bodies the operator table (filters.cpp) points to.
+// operator bodies the operator table (engine.cpp) points to.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,13 +20,11 @@ inline bool is_blank_cell(const CellValue& cell) {
 // A float truncated toward zero into a signed 64-bit integer: saturating, NaN gives 0.
 std::int64_t truncate_to_int64(double value);
 
-// True when every byte is ASCII.
-bool is_ascii(std::string_view text);
 // Writes the text with A-Z lower-cased to `out`; false when a byte is not ASCII (then `out` is not
 // the lower-cased text).
 bool ascii_lower(std::string_view text, std::string& out);
 
-// --- operator bodies (filters_text.cpp) ------------------------------------------------------
+// --- operator bodies (text.cpp) ------------------------------------------------------
 
 std::optional<RowMask> is_in_mask(const Column& column, std::span<const std::string> values);
 std::optional<RowMask> not_in_mask(const Column& column, std::span<const std::string> values);
@@ -43,7 +41,7 @@ std::optional<RowMask> ends_with_mask(const Column& column, std::span<const std:
 std::optional<RowMask> not_ends_with_mask(const Column& column,
                                           std::span<const std::string> values);
 
-// --- operator bodies (filters_compare.cpp) ---------------------------------------------------
+// --- operator bodies (compare.cpp) ---------------------------------------------------
 
 std::optional<RowMask> equals_mask(const Column& column, std::span<const std::string> values);
 std::optional<RowMask> greater_mask(const Column& column, std::span<const std::string> values);
@@ -53,7 +51,7 @@ std::optional<RowMask> greater_equal_mask(const Column& column,
 std::optional<RowMask> less_equal_mask(const Column& column, std::span<const std::string> values);
 std::optional<RowMask> not_equal_mask(const Column& column, std::span<const std::string> values);
 
-// --- operator bodies (filters_clean.cpp) -----------------------------------------------------
+// --- operator bodies (clean.cpp) -----------------------------------------------------
 
 std::optional<RowMask> delete_duplicates_keep(const Column& column,
                                               std::span<const std::string> values);
@@ -65,5 +63,16 @@ std::optional<RowMask> delete_non_empty_keep(const Column& column,
 std::optional<ColumnPtr> char_extract_cells(const Column& column,
                                             std::span<const std::string> values);
 Table convert_table(const FilterInput& input);
+
+// --- operator bodies (replace.cpp, math_eval.cpp, concat.cpp) ----------------------------------
+
+// The "replace" operator: case-insensitive matching of the old texts (longest first), the whole
+// filter column turned into texts.
+Table replace_operator(const FilterInput& input);
+// The "math" operator's cells: the first value is the expression.
+std::optional<ColumnPtr> math_operator_cells(const Column& column,
+                                             std::span<const std::string> values);
+// The "concat_columns" operator: the values name the columns, the true label is the separator.
+Table concat_columns_operator(const FilterInput& input);
 
 }  // namespace rend

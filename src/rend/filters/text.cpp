@@ -1,8 +1,6 @@
 // Text and list operators: "is in", "not in", "is exactly", "not exactly", the four affix
-// operators, "only contains" and "delete contains"; and Unicode lower-casing.
+// operators, "only contains" and "delete contains".
 #include <re2/re2.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,27 +10,6 @@
 #include "filters/operators.h"
 
 namespace rend {
-
-void append_lower(std::string& out, std::string_view text) {
-  if (is_ascii(text)) {
-    const std::size_t start = out.size();
-    out.append(text);
-    for (std::size_t idx = start; idx < out.size(); ++idx) {
-      if (out[idx] >= 'A' && out[idx] <= 'Z') out[idx] = static_cast<char>(out[idx] + 32);
-    }
-    return;
-  }
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  wide.toLower(icu::Locale::getRoot());
-  wide.toUTF8String(out);
-}
-
-std::string to_lower(std::string_view text) {
-  std::string out;
-  append_lower(out, text);
-  return out;
-}
 
 namespace {
 

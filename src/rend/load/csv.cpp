@@ -5,8 +5,7 @@
 // Cells point into the decoded text itself; only quoted fields with doubled quotes are copied.
 // The reader is lenient: a quote inside an unquoted field is kept as a character, text after a
 // closing quote continues the field, and an unterminated quote runs to the end of the text.
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "load/csv.h"
 
 #include <array>
 #include <cstring>
@@ -14,6 +13,8 @@
 
 #include "core/encoding.h"
 #include "core/table.h"
+#include "load/loader.h"
+#include "workbook/reader.h"
 
 namespace rend {
 
@@ -108,44 +109,7 @@ class RecordReader {
   std::size_t pos_ = 0;
 };
 
-std::string lower_extension(std::string_view extension) {
-  bool ascii = true;
-  for (const char c : extension) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  std::string lowered;
-  if (ascii) {
-    for (char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return lowered;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(extension.data(), static_cast<int32_t>(extension.size())));
-  // Invalid UTF-8 decodes with U+FFFD: such an extension counts as empty.
-  if (unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0 || U_FAILURE(status)) return {};
-  unicode.toLower(icu::Locale::getRoot());
-  unicode.toUTF8String(lowered);
-  return lowered;
-}
-
 }  // namespace
-
-std::string file_extension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  return lower_extension(std::string_view(name).substr(dot + 1));
-}
-
-std::vector<std::string> unique_headers(std::span<const std::string> names) {
-  std::unordered_map<std::string, std::size_t> seen;
-  std::vector<std::string> result;
-  result.reserve(names.size());
-  for (const std::string& name : names) {
-    std::size_t& count = seen[name];
-    result.push_back(count == 0 ? name : name + "_" + std::to_string(count));
-    ++count;
-  }
-  return result;
-}
 
 Result<Table> parse_delimited(std::string text, char delimiter) {
   auto owner = std::make_shared<const std::string>(std::move(text));

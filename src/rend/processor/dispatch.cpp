@@ -1,6 +1,6 @@
 // The dispatch keys, in the order they are tested: the first key a request holds names the
-// operation. A key is listed once its handler exists.
-#include "processor/entry.h"
+// operation.
+#include "processor/handlers.h"
 
 namespace rend {
 

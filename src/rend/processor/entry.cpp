@@ -6,6 +6,9 @@
 
 #include "core/json_text.h"
 #include "core/memory_tuning.h"
+#include "load/loader.h"
+#include "processor/handlers.h"
+#include "workbook/reader.h"
 
 namespace rend {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The back end's one entry: a request text in, a reply text out, with the master state between
-// requests. Handlers for the individual dispatch keys live in processor_*.cpp files.
+// requests. The handlers of the dispatch keys are listed in handlers.h.
 #include <map>
 #include <mutex>
 #include <optional>
@@ -73,22 +73,8 @@ Json stats_pair(std::uint64_t rows, std::uint64_t columns);
 // "columns", "stats" and "data_preview" of a table, in that order (the common reply tail).
 Reply& add_table_summary(Reply& reply, const Table& table);
 
-// Handlers of this file's keys.
-Reply handle_master_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_reset_master(std::optional<MasterState>& state, const Json& request);
-Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& request);
-Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request);
-Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& request);
+// --- steps on the master state that handlers share (shaping.cpp) -------------------------------
 
-// --- list utilities of the request keys ---------------------------------------------------------
-
-// The text items of a JSON list, in order; other items are skipped. Not a list: empty.
-std::vector<std::string> string_items(const Json& list);
-// Cut at every separator, each piece trimmed of Unicode white space, none dropped:
-// "a, b,,c" gives a, b, "", c; "" gives one empty item; "x, " ends with an empty item.
-std::vector<std::string> split_list(std::string_view text, char separator);
-
-// Header row, selection, column information, conversion and previews (processor_shaping.cpp).
 // Data row n (from 1) becomes the header and the rows above it go; 0, or n beyond the last row,
 // restores the file's own header. Rebuilds working and current tables, clears selection and
 // type overrides.
@@ -97,26 +83,6 @@ void set_header_row(MasterState& state, std::uint64_t header_row);
 void select_columns(MasterState& state, std::vector<std::string> names);
 // Header names from one row's cells: the cell text, or "Unnamed<i>" when it is blank.
 std::vector<std::string> row_texts(const Table& table, std::size_t row_idx);
-Reply handle_header_row(std::optional<MasterState>& state, const Json& request);
-Reply handle_selected_columns(std::optional<MasterState>& state, const Json& request);
-Reply handle_column_info_curr(std::optional<MasterState>& state, const Json& request);
-Reply handle_column_info_orig(std::optional<MasterState>& state, const Json& request);
-Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& request);
-Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
-Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
-
-// Saving results and saved sets (processor_save.cpp, processor_saved_sets.cpp,
-// processor_quick.cpp).
-Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request);
-Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request);
-Reply handle_saved_file_list(std::optional<MasterState>& state, const Json& request);
-Reply handle_saved_group_list(std::optional<MasterState>& state, const Json& request);
-Reply handle_rename_filter_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_rename_group_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_delete_filter_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_delete_group_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request);
-Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Json& request);
 // Whether every name equals one of the columns exactly (true for no names).
 bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns);
 

@@ -44,8 +44,6 @@ Result<std::filesystem::path> save_under_free_name(
 // save_table under the first free name from `base`; never replaces anything.
 Result<std::filesystem::path> save_table_new(const Table& table, const std::filesystem::path& base);
 
-// The request member as text, or nothing when it is absent or not text.
-std::optional<std::string> text_member(const Json& request, std::string_view key);
 // The path as reply text: the empty text when it is not valid UTF-8.
 std::string utf8_or_empty(const std::filesystem::path& path);
 // {"status":"ok","message":"File saved","saved_path":<path>}

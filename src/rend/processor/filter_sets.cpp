@@ -2,7 +2,8 @@
 // (add one created column to the working table).
 #include "filters/filter_sets.h"
 
-#include "processor/entry.h"
+#include "processor/fields.h"
+#include "processor/handlers.h"
 
 namespace rend {
 
@@ -22,7 +23,7 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
   Table table = state->selected_columns.empty()
                     ? state->working_table
                     : project_columns(state->working_table, state->selected_columns);
-  apply_filter_entries(table, items);
+  apply_filter_entries(table, read_filter_items(items));
   state->current_table = std::move(table);
   Reply reply = Reply::ok();
   reply.add("stats",

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "filters/filter_sets.h"
+#include "load/loader.h"
+#include "processor/fields.h"
 #include "processor/files.h"
+#include "processor/handlers.h"
 #include "query/query.h"
 
 namespace rend {
@@ -26,15 +29,6 @@ bool is_group_set(const Json& set) {
     if (set.contains(key)) return true;
   }
   return false;
-}
-
-// The member when it is a list, else an empty list.
-Json list_member(const Json& set, std::string_view key) {
-  if (set.is_object()) {
-    const auto found = set.find(key);
-    if (found != set.end() && found->is_array()) return *found;
-  }
-  return Json::array();
 }
 
 std::uint64_t header_row_of(const Json& set) {
@@ -81,7 +75,7 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
 
   // A set file that cannot be read or parsed reads as {"error": ...}: an empty filter set.
   const Json set = read_json_or_error(*set_path);
-  const Json new_cols = list_member(set, "new_cols");
+  const Json& new_cols = list_member(set, "new_cols");
 
   if (const std::optional<std::string> sheet =
           set.is_object() ? text_member(set, "sheet_name") : std::nullopt;
@@ -112,7 +106,7 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
     } else {
       master.current_table = clone_table(master.working_table);
     }
-    apply_filter_entries(master.current_table, list_member(set, "filter_sets"));
+    apply_filter_entries(master.current_table, read_filter_items(list_member(set, "filter_sets")));
     result = clone_table(master.current_table);
   }
 

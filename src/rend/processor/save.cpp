@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/encoding.h"
+#include "processor/fields.h"
 #include "processor/files.h"
+#include "processor/handlers.h"
 
 namespace rend {
 namespace {
@@ -115,12 +117,6 @@ Result<std::filesystem::path> save_table_new(const Table& table,
   return save_under_free_name(base, [&](const std::filesystem::path& path) {
     return save_table(table, path, Existing::kKeep);
   });
-}
-
-std::optional<std::string> text_member(const Json& request, std::string_view key) {
-  const auto found = request.find(key);
-  if (found == request.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
 }
 
 std::string utf8_or_empty(const std::filesystem::path& path) {

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/encoding.h"
+#include "processor/fields.h"
 #include "processor/files.h"
+#include "processor/handlers.h"
 
 namespace rend {
 namespace {
@@ -148,11 +150,6 @@ Reply save_set(std::string_view folder_word, std::string_view name, const Json& 
 std::string set_name(const Json& request, std::string_view fallback) {
   std::optional<std::string> name = text_member(request, "file_name");
   return name && !name->empty() ? *name : std::string(fallback);
-}
-
-Json member_or(const Json& request, std::string_view key, Json fallback) {
-  const auto found = request.find(key);
-  return found == request.end() ? std::move(fallback) : *found;
 }
 
 Reply handle_delete_set_file(const Json& request, std::string_view key,

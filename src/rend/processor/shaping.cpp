@@ -5,7 +5,7 @@
 #include "core/json_text.h"
 #include "filters/engine.h"
 #include "filters/stats.h"
-#include "processor/entry.h"
+#include "processor/handlers.h"
 
 namespace rend {
 namespace {

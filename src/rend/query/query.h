@@ -31,8 +31,7 @@ inline constexpr std::string_view kTotalName = "Total";
 // Pivot columns' texts are joined with this into one pivot key.
 inline constexpr std::string_view kPivotKeySeparator = " | ";
 
-// One row of "conditions" or "having". Read leniently: a key that is absent or not text takes the
-// default shown.
+// One row of "conditions" or "having", with the defaults a request's missing keys take.
 struct Condition {
   std::string column;    // matched exactly against column names
   std::string op = "=";  // one of the twelve operators; any other text is false for every cell
@@ -62,11 +61,6 @@ struct GroupSettings {
 };
 
 // --- the query ---------------------------------------------------------------------------------
-
-// Reads the six query keys of a request or a saved group set. Never fails: a key that is absent,
-// null or of the wrong kind gives an empty list; list items that are not objects take every
-// default; "group_by" and "pivot_columns" keep only their text items.
-GroupSettings read_group_settings(const Json& object);
 
 // WHERE, GROUP BY (or pivot), HAVING, ORDER BY and totals, in that order; the first failing step
 // ends the query with its text. Only a HAVING error is prefixed ("Having failed: ...").

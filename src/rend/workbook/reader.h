@@ -9,6 +9,7 @@
 // consuming input, and reports a damaged file as a failure (an empty optional / false), never by
 // crashing. The messages the user sees are chosen by the caller.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@
 #include "core/table.h"
 
 namespace rend {
+
+inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
+inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
+inline constexpr std::string_view kNoSheets = "No sheets in workbook";
 
 enum class DateSystem : std::uint8_t { k1900, k1904 };
 
@@ -167,6 +172,12 @@ std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& pa
 Result<Table> load_workbook_bytes(WorkbookBytes bytes, std::string_view extension,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text);
+// The same from a file: `extension` is the lower-cased "xls", "xlsx", "xlsm" or "xlsb".
+Result<Table> load_workbook(const std::filesystem::path& path,
+                            std::optional<std::string_view> sheet, std::string_view extension);
+// The workbook's sheet names in order; empty when it cannot be opened as a workbook.
+std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
+                                              std::string_view extension);
 
 // --- cell rules --------------------------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <limits>
 
+#include "load/loader.h"
+
 namespace rend {
 namespace {
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/encoding.h"
+#include "core/file_io.h"
 #include "write/save.h"
 
 namespace rend {

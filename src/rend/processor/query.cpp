@@ -1,0 +1,22 @@
+// The apply_sql_builder request: the query read from the request, run over the working table.
+#include "query/query.h"
+
+#include "processor/fields.h"
+#include "processor/handlers.h"
+
+namespace rend {
+
+Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& request) {
+  if (!state) return error_reply(kNoMasterFile);
+  const GroupSettings settings = read_group_settings(request);
+  Result<Table> result = run_query(state->working_table, settings);
+  if (!result) return error_reply(result.error().message);
+  state->current_table = std::move(*result);
+  const Table& current = state->current_table;
+  Reply reply = Reply::ok();
+  reply.add("stats", stats_pair(current.row_count, current.column_count()));
+  reply.add_raw("data_preview", table_preview(current));
+  return reply;
+}
+
+}  // namespace rend
