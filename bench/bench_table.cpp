@@ -20,7 +20,7 @@ const rend::Table& loaded_mixed_table() {
       std::cerr << "benchmark data: " << loaded.error().message << '\n';
       std::exit(1);
     }
-    return std::move(*loaded);
+    return std::move(loaded->table);
   }();
   return table;
 }

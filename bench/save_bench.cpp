@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const rend::Table& loaded_table() {
   static const rend::Table table = [] {
     auto loaded = rend::load_table(bench::mixed_csv(bench::bench_rows()));
-    return loaded ? std::move(*loaded) : rend::Table{};
+    return loaded ? std::move(loaded->table) : rend::Table{};
   }();
   return table;
 }
@@ -49,10 +49,10 @@ const fs::path& output_folder() {
 
 // Child action: load the file and save it once as `extension` (peak memory of the whole job).
 int load_and_save(std::string_view extension) {
-  auto table = rend::load_table(bench::mixed_csv(bench::bench_rows()));
-  if (!table) return 1;
+  auto loaded = rend::load_table(bench::mixed_csv(bench::bench_rows()));
+  if (!loaded) return 1;
   const fs::path out = output_folder() / ("child." + std::string(extension));
-  return rend::save_table(*table, out) ? 0 : 1;
+  return rend::save_table(loaded->table, out) ? 0 : 1;
 }
 
 void save_as(benchmark::State& state, const char* extension) {

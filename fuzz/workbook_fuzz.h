@@ -11,29 +11,31 @@
 
 #include "workbook/reader.h"
 
-inline void check_workbook_result(const rend::Result<rend::Table>& table) {
-  if (!table) {
-    const std::string& message = table.error().message;
+inline void check_workbook_result(const rend::Result<rend::LoadedTable>& loaded) {
+  if (!loaded) {
+    const std::string& message = loaded.error().message;
     if (!message.starts_with(rend::kCannotOpenExcel) &&
         !message.starts_with(rend::kSheetNotFound) && message != rend::kNoSheets) {
       std::abort();
     }
     return;
   }
-  if (table->data.size() != table->columns.size()) std::abort();
-  for (const rend::ColumnPtr& column : table->data) {
-    if (column->cells.size() != table->row_count) std::abort();
+  const rend::Table& table = loaded->table;
+  if (table.data.size() != table.columns.size()) std::abort();
+  for (const rend::ColumnPtr& column : table.data) {
+    if (column->cells.size() != table.row_count) std::abort();
   }
 }
 
-inline void fuzz_workbook(const std::uint8_t* data, std::size_t size, std::string_view extension) {
+// `open` is the format's reader (rend::open_xlsx, rend::open_xlsb, rend::open_xls).
+inline void fuzz_workbook(const std::uint8_t* data, std::size_t size,
+                          std::optional<rend::WorkbookReader> (*open)(rend::WorkbookBytes)) {
   auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
-  check_workbook_result(rend::load_workbook_bytes(bytes, extension, std::nullopt, "fuzz"));
-  const auto reader = rend::open_workbook(bytes, extension);
+  check_workbook_result(rend::load_workbook(open(bytes), std::nullopt, "fuzz"));
+  const auto reader = open(bytes);
   if (!reader) return;
   constexpr std::size_t kMaxSheets = 8;
   for (std::size_t idx = 0; idx < reader->sheet_names.size() && idx < kMaxSheets; ++idx) {
-    check_workbook_result(
-        rend::load_workbook_bytes(bytes, extension, reader->sheet_names[idx], "fuzz"));
+    check_workbook_result(rend::load_workbook(open(bytes), reader->sheet_names[idx], "fuzz"));
   }
 }

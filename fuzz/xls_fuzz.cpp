@@ -2,6 +2,6 @@
 #include "workbook_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz_workbook(data, size, "xls");
+  fuzz_workbook(data, size, rend::open_xls);
   return 0;
 }

@@ -240,6 +240,12 @@ void write_preview_rows(std::string& out, const Table& table, std::size_t first,
 // The DataPreview of a table ({"columns", "rows"}), as JSON text.
 std::string table_preview(const Table& table);
 
+// A loaded data file: its table and, for a workbook, every sheet name in workbook order.
+struct LoadedTable {
+  Table table;
+  std::vector<std::string> sheet_names;
+};
+
 // --- column names ----------------------------------------------------------------------------
 
 // Repeated names made unique by a counter: "a, a, b, a" gives a, a_1, b, a_2.

@@ -1,4 +1,4 @@
-// Choosing the loader by extension, and reading comma- or tab-separated text.
+// Reading comma- or tab-separated text.
 //
 // Reader rules: a field may be quoted, and then holds delimiters and line breaks, with "" for a
 // quote; a record ends at CR, LF or CR LF; empty lines are skipped; fields are never trimmed.
@@ -13,14 +13,10 @@
 
 #include "core/encoding.h"
 #include "core/table.h"
-#include "load/loader.h"
-#include "workbook/reader.h"
 
 namespace rend {
 
 namespace {
-
-constexpr std::string_view kUnsupportedType = "Unsupported file type: .";
 
 class RecordReader {
  public:
@@ -169,16 +165,6 @@ Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) 
   auto text = detect_and_decode_text(path);
   if (!text) return std::unexpected(std::move(text.error()));
   return parse_delimited(std::move(*text), delimiter);
-}
-
-Result<Table> load_table(const std::filesystem::path& path, std::optional<std::string_view> sheet) {
-  const std::string extension = file_extension(path);
-  if (extension == "csv") return load_delimited(path, ',');
-  if (extension == "tsv" || extension == "txt") return load_delimited(path, '\t');
-  if (extension == "xls" || extension == "xlsx" || extension == "xlsm" || extension == "xlsb") {
-    return load_workbook(path, sheet, extension);
-  }
-  return fail(std::string(kUnsupportedType) + extension);
 }
 
 }  // namespace rend

@@ -8,7 +8,6 @@
 #include "core/memory_tuning.h"
 #include "load/loader.h"
 #include "processor/handlers.h"
-#include "workbook/reader.h"
 
 namespace rend {
 
@@ -153,25 +152,20 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
   if (const auto it = request.find("sheet_name"); it != request.end() && it->is_string()) {
     sheet = it->get<std::string>();
   }
-  auto table = load_table(path, sheet ? std::optional<std::string_view>(*sheet) : std::nullopt);
-  if (!table) return error_reply(table.error().message);
+  auto loaded = load_table(path, sheet ? std::optional<std::string_view>(*sheet) : std::nullopt);
+  if (!loaded) return error_reply(loaded.error().message);
 
-  const std::string extension = file_extension(path);
-  std::vector<std::string> sheet_names;
-  if (extension == "xls" || extension == "xlsx" || extension == "xlsm" || extension == "xlsb") {
-    sheet_names = workbook_sheet_names(path, extension);
-  }
   std::string active_sheet;
   if (sheet) {
     active_sheet = *sheet;
-  } else if (!sheet_names.empty()) {
-    active_sheet = sheet_names.front();
+  } else if (!loaded->sheet_names.empty()) {
+    active_sheet = loaded->sheet_names.front();
   }
-  state = new_master_state(std::move(*table));
+  state = new_master_state(std::move(loaded->table));
 
   Reply reply = Reply::ok();
   add_table_summary(reply, state->current_table);
-  reply.add_strings("sheet_names", sheet_names);
+  reply.add_strings("sheet_names", loaded->sheet_names);
   reply.add_text("active_sheet", active_sheet);
   return reply;
 }

@@ -10,15 +10,8 @@ using testing::json_text;
 using testing::rows_text;
 using testing::table_of;
 
-Table sales() {
-  return table_of(
-      {"Region", "Year", "Sales"},
-      R"([["N", 2020, 10], ["S", 2020, 5], ["N", 2021, 7], ["S", 2021, 1], ["E", 2020, 2],
-                      ["W", 2021, 8], ["W", 2020, 1]])");
-}
-
 TEST(HandleApplySqlBuilder, StartsFromWorkingAndKeepsCurrentOnFailure) {
-  std::optional<MasterState> state = new_master_state(sales());
+  std::optional<MasterState> state = new_master_state(testing::sales_table());
   state->current_table = table_of({"shown"}, "[[1]]");
   Reply failed = handle_apply_sql_builder(
       state, Json::parse(R"({"apply_sql_builder": true, "order_by": [{"column": "shown"}]})"));

@@ -80,9 +80,9 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
   if (const std::optional<std::string> sheet =
           set.is_object() ? text_member(set, "sheet_name") : std::nullopt;
       sheet && !sheet->empty()) {
-    Result<Table> loaded = load_table(*data_path, *sheet);
+    Result<LoadedTable> loaded = load_table(*data_path, *sheet);
     if (!loaded) return error_reply(loaded.error().message);
-    state = new_master_state(std::move(*loaded));
+    state = new_master_state(std::move(loaded->table));
   }
   if (!state) return error_reply(kNoMasterFile);
   MasterState& master = *state;

@@ -12,13 +12,6 @@ using testing::json_text;
 using testing::rows_text;
 using testing::table_of;
 
-Table sales() {
-  return table_of(
-      {"Region", "Year", "Sales"},
-      R"([["N", 2020, 10], ["S", 2020, 5], ["N", 2021, 7], ["S", 2021, 1], ["E", 2020, 2],
-                      ["W", 2021, 8], ["W", 2020, 1]])");
-}
-
 TEST(RunQuery, StepsInOrder) {
   // WHERE drops E, GROUP BY sums per region (N 17, S 6, W 9), HAVING keeps those over 6, ORDER BY
   // puts them in ascending order of the sum, totals last.
@@ -28,7 +21,7 @@ TEST(RunQuery, StepsInOrder) {
       "result_cols": [{"agg": "Sum", "column": "Sales"}, {"agg": "Count", "column": "Sales"}],
       "having": [{"column": "Sales Sum", "op": ">", "value": "6"}],
       "order_by": [{"column": "Sales Sum"}]})"));
-  Result<Table> result = run_query(sales(), settings);
+  Result<Table> result = run_query(testing::sales_table(), settings);
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->columns,
             (std::vector<std::string>{"Region", "Sales Sum", "Sales Count", "Total"}));
@@ -52,7 +45,8 @@ TEST(RunQuery, ErrorsFollowTheStepOrder) {
        "Order column not found: Year"},
   };
   for (const Case& c : cases) {
-    Result<Table> result = run_query(sales(), read_group_settings(Json::parse(c.settings)));
+    Result<Table> result =
+        run_query(testing::sales_table(), read_group_settings(Json::parse(c.settings)));
     ASSERT_FALSE(result) << c.settings;
     EXPECT_EQ(result.error().message, c.message);
   }

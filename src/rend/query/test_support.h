@@ -36,6 +36,14 @@ inline std::string rows_text(const Table& table) {
   return rows.dump();
 }
 
+// Sales by region and year, for whole queries.
+inline Table sales_table() {
+  return table_of(
+      {"Region", "Year", "Sales"},
+      R"([["N", 2020, 10], ["S", 2020, 5], ["N", 2021, 7], ["S", 2021, 1], ["E", 2020, 2],
+                      ["W", 2021, 8], ["W", 2020, 1]])");
+}
+
 // The same text for an expected literal.
 inline std::string json_text(std::string_view literal) { return Json::parse(literal).dump(); }
 

@@ -1,6 +1,5 @@
-// The workbook branch of load_table: open the workbook in the format its extension names, read
-// one sheet's used range, turn its first row into column names and the rest into columns, and
-// write the texts of date columns in the one date form.
+// From an opened workbook to a table: read one sheet's used range, turn its first row into column
+// names and the rest into columns, and write the texts of date columns in the one date form.
 #include "workbook/reader.h"
 
 #include <algorithm>
@@ -9,27 +8,6 @@
 
 namespace rend {
 namespace {
-
-struct WorkbookFormat {
-  std::string_view extension;
-  std::optional<WorkbookReader> (*open)(WorkbookBytes bytes);
-  // Reads the file itself, part by part; nullptr: the file is read whole and given to `open`.
-  std::optional<WorkbookReader> (*open_file)(const std::filesystem::path& path);
-};
-
-constexpr WorkbookFormat kWorkbookFormats[] = {
-    {"xls", open_xls, nullptr},
-    {"xlsx", open_xlsx, open_xlsx_file},
-    {"xlsm", open_xlsx, open_xlsx_file},
-    {"xlsb", open_xlsb, open_xlsb_file},
-};
-
-const WorkbookFormat* find_format(std::string_view extension) {
-  for (const WorkbookFormat& format : kWorkbookFormats) {
-    if (format.extension == extension) return &format;
-  }
-  return nullptr;
-}
 
 constexpr std::string_view kBlankHeaderPrefix = "Column";
 constexpr double kMillisecondsPerDay = 86'400'000.0;
@@ -109,33 +87,6 @@ Table build_table(SheetCells::Range& range) {
   return table;
 }
 
-Result<Table> load_from_reader(std::optional<WorkbookReader> reader,
-                               std::optional<std::string_view> sheet, std::string_view path_text) {
-  if (!reader) return fail(std::string(kCannotOpenExcel) + std::string(path_text));
-
-  const bool named = sheet.has_value() && !sheet->empty();
-  std::size_t sheet_idx = 0;
-  if (named) {
-    const auto found = std::find(reader->sheet_names.begin(), reader->sheet_names.end(), *sheet);
-    if (found == reader->sheet_names.end()) {
-      return fail(std::string(kSheetNotFound) + std::string(*sheet));
-    }
-    sheet_idx = static_cast<std::size_t>(found - reader->sheet_names.begin());
-  } else if (reader->sheet_names.empty()) {
-    return fail(std::string(kNoSheets));
-  }
-
-  SheetCells cells(reader->date_system);
-  SheetCells::Range range;
-  if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
-    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
-    // reader's, which names the file.
-    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
-    return fail(std::string(kCannotOpenExcel) + std::string(path_text));
-  }
-  return build_table(range);
-}
-
 }  // namespace
 
 std::string excel_date_text(double serial, DateSystem date_system) {
@@ -213,38 +164,38 @@ std::vector<std::string> header_texts(std::span<const CellValue> first_row) {
   return names;
 }
 
-std::optional<WorkbookReader> open_workbook(WorkbookBytes bytes, std::string_view extension) {
-  const WorkbookFormat* format = find_format(extension);
-  if (format == nullptr) return std::nullopt;
-  return format->open(std::move(bytes));
-}
-
-std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& path,
-                                                 std::string_view extension) {
-  const WorkbookFormat* format = find_format(extension);
-  if (format == nullptr) return std::nullopt;
-  if (format->open_file != nullptr) return format->open_file(path);
+std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path) {
   std::optional<std::string> bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;
-  return format->open(std::make_shared<const std::string>(std::move(*bytes)));
+  return open_xls(std::make_shared<const std::string>(std::move(*bytes)));
 }
 
-Result<Table> load_workbook_bytes(WorkbookBytes bytes, std::string_view extension,
+Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text) {
-  return load_from_reader(open_workbook(std::move(bytes), extension), sheet, path_text);
-}
+  if (!reader) return fail(std::string(kCannotOpenExcel) + std::string(path_text));
 
-Result<Table> load_workbook(const std::filesystem::path& path,
-                            std::optional<std::string_view> sheet, std::string_view extension) {
-  return load_from_reader(open_workbook_file(path, extension), sheet, path.string());
-}
+  const bool named = sheet.has_value() && !sheet->empty();
+  std::size_t sheet_idx = 0;
+  if (named) {
+    const auto found = std::find(reader->sheet_names.begin(), reader->sheet_names.end(), *sheet);
+    if (found == reader->sheet_names.end()) {
+      return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    }
+    sheet_idx = static_cast<std::size_t>(found - reader->sheet_names.begin());
+  } else if (reader->sheet_names.empty()) {
+    return fail(std::string(kNoSheets));
+  }
 
-std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
-                                              std::string_view extension) {
-  std::optional<WorkbookReader> reader = open_workbook_file(path, extension);
-  if (!reader) return {};
-  return std::move(reader->sheet_names);
+  SheetCells cells(reader->date_system);
+  SheetCells::Range range;
+  if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
+    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
+    // reader's, which names the file.
+    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    return fail(std::string(kCannotOpenExcel) + std::string(path_text));
+  }
+  return LoadedTable{build_table(range), std::move(reader->sheet_names)};
 }
 
 }  // namespace rend

@@ -1,8 +1,7 @@
 #pragma once
-// The workbook readers behind the workbook branch of load_table: one small interface (sheet
-// names in order, the date system, reading one sheet's cells) and one reader per file format
-// (xlsx/xlsm, xlsb, xls). A reader only decodes; turning the cells into a Table happens in
-// table_workbook.cpp.
+// The workbook readers behind the workbook loaders: one small interface (sheet names in order, the
+// date system, reading one sheet's cells) and one reader per file format (xlsx/xlsm, xlsb, xls).
+// A reader only decodes; turning the cells into a Table happens in reader.cpp.
 //
 // Robustness contract for every reader: the input is untrusted. A reader never trusts a size or
 // count from the file before checking it against what the file can hold, never loops without
@@ -161,23 +160,15 @@ std::optional<WorkbookReader> open_xls(WorkbookBytes bytes);
 // The zip-based formats straight from their file, reading only the parts they need.
 std::optional<WorkbookReader> open_xlsx_file(const std::filesystem::path& path);
 std::optional<WorkbookReader> open_xlsb_file(const std::filesystem::path& path);
-// By lower-cased extension ("xls", "xlsx", "xlsm", "xlsb"); nothing for any other.
-std::optional<WorkbookReader> open_workbook(WorkbookBytes bytes, std::string_view extension);
-// The same from a file: the zip-based formats read it part by part, xls reads it whole.
-std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& path,
-                                                 std::string_view extension);
+std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path);
 
-// The workbook branch of load_table over bytes already in memory. `path_text` is what the
-// "Cannot open Excel file: " message names.
-Result<Table> load_workbook_bytes(WorkbookBytes bytes, std::string_view extension,
+// The named sheet (none or "": the first) of an opened workbook as a table, with the workbook's
+// sheet names. Fails with "Cannot open Excel file: " and `path_text` when there is no reader or
+// the first sheet cannot be read, "Sheet not found: " when the named one is missing or unreadable,
+// "No sheets in workbook".
+Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text);
-// The same from a file: `extension` is the lower-cased "xls", "xlsx", "xlsm" or "xlsb".
-Result<Table> load_workbook(const std::filesystem::path& path,
-                            std::optional<std::string_view> sheet, std::string_view extension);
-// The workbook's sheet names in order; empty when it cannot be opened as a workbook.
-std::vector<std::string> workbook_sheet_names(const std::filesystem::path& path,
-                                              std::string_view extension);
 
 // --- cell rules --------------------------------------------------------------------------------
 

@@ -32,9 +32,9 @@ std::vector<std::string> column_texts(const Table& table, std::string_view name)
 }
 
 Table load_sheet(const std::filesystem::path& path, std::optional<std::string_view> sheet) {
-  Result<Table> table = load_table(path, sheet);
-  EXPECT_TRUE(table.has_value()) << (table ? "" : table.error().message);
-  return table ? std::move(*table) : Table{};
+  Result<LoadedTable> loaded = load_table(path, sheet);
+  EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : loaded.error().message);
+  return loaded ? std::move(loaded->table) : Table{};
 }
 
 TEST(ExcelDateText, SerialsToDates) {
@@ -203,10 +203,12 @@ TEST(WorkbookLoading, SheetChoice) {
       EXPECT_EQ(first.row_count, 0u);
     }
     EXPECT_EQ(load_sheet(path, "Data").columns, std::vector<std::string>{"a"});
-    const Result<Table> missing = load_table(path, "Nope");
+    const Result<LoadedTable> missing = load_table(path, "Nope");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().message, "Sheet not found: Nope");
-    EXPECT_EQ(workbook_sheet_names(path, extension), (std::vector<std::string>{"Empty", "Data"}));
+    const Result<LoadedTable> loaded = load_table(path, "Data");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->sheet_names, (std::vector<std::string>{"Empty", "Data"}));
   }
 }
 
@@ -234,13 +236,13 @@ TEST(WorkbookLoading, FormatComesFromTheExtensionWhateverItsCase) {
       {folder, std::nullopt, "Cannot open Excel file: " + folder.string()},
   };
   for (const auto& failure : failures) {
+    // The folder has no extension: it is read as xlsx.
     const std::string extension = file_extension(failure.path);
-    const Result<Table> table =
-        load_workbook(failure.path, failure.sheet, extension.empty() ? "xlsx" : extension);
+    const Result<LoadedTable> table =
+        find_loader(extension.empty() ? "xlsx" : extension)->load(failure.path, failure.sheet);
     ASSERT_FALSE(table.has_value()) << failure.path;
     EXPECT_EQ(table.error().message, failure.message);
   }
-  EXPECT_TRUE(workbook_sheet_names(folder / "wrong.xls", "xls").empty());
   std::filesystem::remove_all(folder);
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "workbook/reader.h"
+#include "workbook/test_books.h"
 
 namespace rend {
 namespace {
@@ -65,8 +66,8 @@ TEST(WorkbookReference, SheetsReadAsTheReferenceReadersSeeThem) {
   for (const auto& [file, book] : expected.items()) {
     SCOPED_TRACE(file);
     const std::string extension = std::filesystem::path(file).extension().string().substr(1);
-    auto reader =
-        open_workbook(std::make_shared<const std::string>(read_bytes(kFixtures / file)), extension);
+    auto reader = testing::open_book(
+        std::make_shared<const std::string>(read_bytes(kFixtures / file)), extension);
     ASSERT_TRUE(reader.has_value());
     EXPECT_EQ(Json(reader->sheet_names), expected_sheet_names(file, book));
     for (const Json& sheet : book["sheets"]) {

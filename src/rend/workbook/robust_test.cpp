@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "workbook/reader.h"
+#include "workbook/test_books.h"
 
 namespace rend {
 namespace {
@@ -137,8 +138,8 @@ TEST(WorkbookXml, SheetDataDetails) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const Result<Table> table = load_workbook_bytes(xlsx_with(test.sheet_data, test.shared_strings),
-                                                    "xlsx", std::nullopt, "t.xlsx");
+    const Result<Table> table = testing::load_book(xlsx_with(test.sheet_data, test.shared_strings),
+                                                   "xlsx", std::nullopt, "t.xlsx");
     ASSERT_TRUE(table.has_value()) << table.error().message;
     EXPECT_EQ(table_texts(*table), test.rows);
   }
@@ -163,10 +164,10 @@ TEST(WorkbookXml, DamagedOrHostileSheets) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const Result<Table> first = load_workbook_bytes(test.bytes, "xlsx", std::nullopt, "t.xlsx");
+    const Result<Table> first = testing::load_book(test.bytes, "xlsx", std::nullopt, "t.xlsx");
     ASSERT_FALSE(first.has_value());
     EXPECT_EQ(first.error().message, "Cannot open Excel file: t.xlsx");
-    const Result<Table> named = load_workbook_bytes(test.bytes, "xlsx", "S", "t.xlsx");
+    const Result<Table> named = testing::load_book(test.bytes, "xlsx", "S", "t.xlsx");
     ASSERT_FALSE(named.has_value());
     EXPECT_EQ(named.error().message, "Sheet not found: S");
   }
@@ -187,13 +188,13 @@ TEST(WorkbookXml, PackagesWithoutTheirParts) {
   ASSERT_TRUE(no_rels.has_value());
   EXPECT_EQ(no_rels->sheet_names, std::vector<std::string>{"S"});
   const Result<Table> missing_sheet =
-      load_workbook_bytes(without("xl/worksheets/sheet1.xml"), "xlsx", "S", "t.xlsx");
+      testing::load_book(without("xl/worksheets/sheet1.xml"), "xlsx", "S", "t.xlsx");
   ASSERT_FALSE(missing_sheet.has_value());
   EXPECT_EQ(missing_sheet.error().message, "Sheet not found: S");
   // A workbook without sheets.
   const auto empty_book = std::make_shared<const std::string>(
       zip_of({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
-  const Result<Table> no_sheets = load_workbook_bytes(empty_book, "xlsx", std::nullopt, "t.xlsx");
+  const Result<Table> no_sheets = testing::load_book(empty_book, "xlsx", std::nullopt, "t.xlsx");
   ASSERT_FALSE(no_sheets.has_value());
   EXPECT_EQ(no_sheets.error().message, "No sheets in workbook");
 }
@@ -228,7 +229,7 @@ TEST(WorkbookRobustness, TruncatedAndFlippedBooks) {
       const auto bytes = std::make_shared<const std::string>(variant);
       for (const std::optional<std::string_view> sheet :
            {std::optional<std::string_view>(), std::optional<std::string_view>("Kinds")}) {
-        const Result<Table> table = load_workbook_bytes(bytes, extension, sheet, "b");
+        const Result<Table> table = testing::load_book(bytes, extension, sheet, "b");
         if (table) {
           for (const ColumnPtr& column : table->data) {
             EXPECT_EQ(column->cells.size(), table->row_count);
