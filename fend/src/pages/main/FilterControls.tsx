@@ -95,7 +95,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
           placeholder={page.filterPlaceholder}
           onChange={(event) => page.setFilterValue(event.target.value)}
         />
-        <AppButton className="btn-apply filter-controls__add" onClick={page.addFilterItem}>
+        <AppButton className="btn-add filter-controls__add" onClick={page.addFilterItem}>
           {t("buttons.add")} +
         </AppButton>
       </div>
