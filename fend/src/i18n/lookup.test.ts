@@ -14,8 +14,8 @@ function keysOf(node: Dictionary, prefix = ""): Map<string, string> {
 describe("dictionaries", () => {
   const english = keysOf(dictionaries.en);
 
-  it("hold the 329 keys", () => {
-    expect(english.size).toBe(329);
+  it("hold the 331 keys", () => {
+    expect(english.size).toBe(331);
   });
 
   it.each(supportedLanguages.map((language) => language.code))("%s holds every key with a text", (code) => {
@@ -45,7 +45,7 @@ describe("lookup", () => {
     ["en", "message.Columns does not match!", "Columns does not match!"],
     ["en", "manual.filtersGuide.textFilters.isExactly.name", "Is Exactly"],
     // A key that no dictionary has, a key through a text, and a run-time word holding a dot.
-    ["en", "message.EnterValue", "message.EnterValue"],
+    ["en", "message.NoSuchText", "message.NoSuchText"],
     ["en", "buttons.apply.more", "buttons.apply.more"],
     ["en", "message.Sheet not found: a.b", "message.Sheet not found: a.b"],
     ["en", "labels", "labels"],

@@ -3,12 +3,12 @@ import { AppInput } from "../../components/AppInput";
 import { useTranslation } from "../../i18n";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
-import { useTabPage } from "./tabstate/useTabPage";
+import { usePage } from "./PageContext";
 
 // The three rows that build one filter row: its column, its sort, and its operator and value.
 export function FilterControls({ selected }: { selected: readonly string[] }) {
   const { t } = useTranslation();
-  const page = useTabPage((s) => ({
+  const page = usePage((s) => ({
     filterColumn: s.filterColumn,
     filterInfo: s.filterInfo,
     operatorList: s.operatorList,

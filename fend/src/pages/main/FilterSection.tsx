@@ -7,7 +7,7 @@ import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { FilterControls } from "./FilterControls";
 import { FilterRows } from "./FilterRows";
 import { FilterSetSummary } from "./FilterSetSummary";
-import { useTabPage } from "./tabstate/useTabPage";
+import { usePage } from "./PageContext";
 import "./FilterSection.css";
 
 // The filter section of the Filters tab: the inputs and the list, or in save mode the set's name
@@ -15,7 +15,7 @@ import "./FilterSection.css";
 export function FilterSection() {
   const { t } = useTranslation();
   const selected = useSelectedColumnsStore((s) => s.selectedCols);
-  const page = useTabPage((s) => ({
+  const page = usePage((s) => ({
     filterColumn: s.filterColumn,
     filterItems: s.filterItems,
     saveMode: s.filterSaveMode,

@@ -2,12 +2,12 @@ import { Fragment } from "react";
 import { useTranslation } from "../../i18n";
 import { hasListedNewColumns, newColumnSummary } from "../../lib/newColumns";
 import { FilterRows } from "./FilterRows";
-import { useTabPage } from "./tabstate/useTabPage";
+import { usePage } from "./PageContext";
 
 // What a saved filter set will hold: the sheet, the new columns, the filter rows and the selection.
 export function FilterSetSummary({ selected }: { selected: readonly string[] }) {
   const { t } = useTranslation();
-  const page = useTabPage((s) => ({
+  const page = usePage((s) => ({
     activeSheet: s.activeSheet,
     records: s.newColumnRecords,
     filterItems: s.filterItems,

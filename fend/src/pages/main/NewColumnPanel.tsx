@@ -9,14 +9,14 @@ import { kFromColumns } from "../../lib/newColumns";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
-import { useTabPage } from "./tabstate/useTabPage";
+import { usePage } from "./PageContext";
 import "./NewColumnPanel.css";
 
 // Adds one computed column: a constant, the texts of chosen columns joined, or a value decided
 // per row by an operator on a source column.
 export function NewColumnPanel() {
   const { t } = useTranslation();
-  const page = useTabPage((s) => ({
+  const page = usePage((s) => ({
     columns: s.columns,
     name: s.newColumnName,
     source: s.newColumnSource,
