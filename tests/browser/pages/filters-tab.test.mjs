@@ -51,6 +51,7 @@ async function filterRows() {
 
 // Both themes of the current state.
 async function screenshots(name) {
+  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"));
   await screenshot(page, `${name}-light`);
   await page.evaluate(() => (document.documentElement.dataset.theme = "dark"));
   await screenshot(page, `${name}-dark`);
@@ -75,7 +76,10 @@ async function addItem({ column, sort, operator, value }) {
   if (sort) await page.selectOption('select[aria-label="Sort"]', sort);
   if (operator) await page.selectOption('select[aria-label="Filter operator"]', operator);
   if (value !== undefined) {
+    // A refused row leaves its value in the input: the user clears it first.
     await page.click('input[aria-label="Filter value"]');
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Backspace");
     await page.keyboard.type(value);
   }
   await page.click(".filter-controls__add");
@@ -254,5 +258,31 @@ describe("filters tab", () => {
     await page.click('.filter-section__buttons >> text="Save filters"');
     await page.click('.filter-save-row >> text="Save filters"');
     await waitForToast("Select columns or Add new column ");
+  });
+
+  test("speaks Korean and takes a char extract typed with a Korean keyword", async () => {
+    try {
+      await page.click(".gear-button");
+      await page.selectOption(".language-select", "ko");
+      await page.click(".gear-button");
+      await selectColumns(["code", "city"]);
+      assert.equal((await page.textContent(".filter-controls__add")).trim(), "추가 +");
+      await addItem({ column: "city", operator: "is in", value: "Seoul" });
+      await addItem({ column: "code", operator: "char extract", value: "처음 : 1" });
+      assert.deepEqual(await filterRows(), [
+        ["city", "목록에 있음 : [Seoul]"],
+        ["code", "문자 추출 : [first:1]"],
+      ]);
+      await addItem({ column: "city", operator: "is in", value: "Seoul" });
+      await waitForToast("이 열에 같은 필터가 이미 있습니다");
+      await page.click('.filter-section__buttons >> text="필터 저장"');
+      await page.waitForSelector('[data-testid="filter-summary"]');
+      await screenshots("filters-korean-save-mode");
+    } finally {
+      // The next tests start in English again.
+      await page.click(".gear-button");
+      await page.selectOption(".language-select", "en");
+      await page.waitForFunction(() => document.querySelector(".tab--active")?.textContent === "Filters");
+    }
   });
 });

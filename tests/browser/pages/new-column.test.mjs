@@ -13,8 +13,9 @@ let browser;
 let page;
 let data;
 
+// The status line's text exactly as set (the bar puts one space before it).
 async function waitForStatus(text) {
-  await page.waitForFunction((want) => document.querySelector(".status-bar")?.textContent === want, text, {
+  await page.waitForFunction((want) => document.querySelector(".status-bar")?.title === want, text, {
     timeout: 20000,
   });
 }
@@ -26,6 +27,7 @@ async function waitForToast(text) {
 }
 
 async function screenshots(name) {
+  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"));
   await screenshot(page, `${name}-light`);
   await page.evaluate(() => (document.documentElement.dataset.theme = "dark"));
   await screenshot(page, `${name}-dark`);
@@ -158,10 +160,9 @@ describe("new-column panel", () => {
       );
       await page.selectOption('select[aria-label="New column operator"]', item.operator);
       await typeInto("New column operator value", item.value);
-      if (item.yes) {
-        await typeInto("If true", item.yes);
-        await typeInto("If false", item.no);
-      }
+      // The panel keeps its inputs between adds: the labels of the last column are cleared.
+      await typeInto("If true", item.yes ?? "");
+      await typeInto("If false", item.no ?? "");
       if (item.name === "Near") await screenshots("new-column-conditional");
       await addColumn();
       shown += 1;
@@ -169,6 +170,18 @@ describe("new-column panel", () => {
       assert.deepEqual(await previewColumn(item.name), item.cells, item.name);
     }
     assert.deepEqual(await headCells(), ["id", "First", "Near", "Double", "Initial"]);
+
+    // The set's summary lists the three columns, with what each was made from.
+    await page.click('.filter-section__buttons >> text="Save filters"');
+    const lines = await page.$$eval('[data-testid="summary-new-columns"] .summary-line', (rows) =>
+      rows.map((row) => row.textContent),
+    );
+    assert.deepEqual(lines, [
+      "Near: If [ city ] is in : [ Seoul, Lima ] then [ near ] else [ far] ",
+      "Double: If [ amount ] math : [ *2 ]",
+      "Initial: If [ Last ] char extract : [ first:1 ]",
+    ]);
+    await screenshots("new-column-save-summary");
   });
 
   test("asks for true and false values and says when an operator adds no column", async () => {

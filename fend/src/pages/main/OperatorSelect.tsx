@@ -11,17 +11,17 @@ export interface OperatorSelectProps {
   onChange: (operator: string) => void;
 }
 
-// An operator choice: a "None" entry, then the column's operators in labelled groups.
+// An operator choice: a "None" entry, then the column's operators in labelled groups. No operator
+// chosen yet (the empty start value) shows as "None".
 export function OperatorSelect({ operators, excluded, value, noneText, ariaLabel, className, onChange }: OperatorSelectProps) {
   const { t } = useTranslation();
   return (
     <select
       className={["select", className].filter(Boolean).join(" ")}
       aria-label={ariaLabel}
-      value={value}
+      value={value === "" ? "None" : value}
       onChange={(event) => onChange(event.target.value)}
     >
-      {value === "" && <option value="" hidden />}
       <option value="None">{noneText}</option>
       {operatorOptions(operators, excluded).map((group) => (
         <optgroup key={group.label} label={group.label}>
