@@ -176,6 +176,19 @@ describe("filters tab", () => {
     );
   });
 
+  test("before any selection Apply, a row goes to the column the choice shows", async () => {
+    for (const name of ["code", "city"]) await page.click(`.column-chip >> text="${name}"`);
+    assert.equal(await page.inputValue('select[aria-label="Filter column"]'), "code");
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('select[aria-label="Filter operator"] option')].some((o) => o.value === "starts with"),
+    );
+    await addItem({ operator: "starts with", value: "D" });
+    assert.deepEqual(await filterRows(), [["code", "starts with : [D]"]]);
+    await page.click(".filter-section__apply");
+    await waitForStatus("Filters applied");
+    assert.equal((await previewRows()).length, 1);
+  });
+
   test("edits and deletes rows, and refuses duplicates and bad char extracts", async () => {
     await selectColumns(["code", "name", "city"]);
     await addItem({ column: "city", operator: "only contains", value: "o" });

@@ -33,9 +33,11 @@ export function FilterSection() {
   }));
 
   // The column choice always shows the filter column: while the chosen one is not selected, the
-  // first selected column becomes the filter column.
+  // first selected column becomes the filter column, and with nothing selected there is none.
   useEffect(() => {
-    if (selected.length > 0 && !selected.includes(page.filterColumn)) page.followFilterColumn(selected[0]);
+    if (selected.includes(page.filterColumn)) return;
+    const shown = selected.length > 0 ? selected[0] : "None";
+    if (shown !== page.filterColumn) page.followFilterColumn(shown);
   }, [selected, page.filterColumn, page.followFilterColumn]);
 
   useEffect(() => {
