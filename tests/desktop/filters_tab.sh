@@ -20,3 +20,20 @@ check "the keys pick is in, which asks for a list of values" \
   "$(ask "eval const pick = () => document.querySelector('select[aria-label=\"Filter operator\"]').value; for (let i = 0; i < 200 && pick() === 'None'; i++) await new Promise((done) => setTimeout(done, 50)); return pick() + ' / ' + document.querySelector('input[aria-label=\"Filter value\"]').placeholder")" \
   'RESULT "is in / Value, Value, ..."'
 check "snapshot of the chosen operator" "$(ask "snapshot $build/screenshots/desktop-filters-operator.png")" "SNAPSHOT"
+
+# Typing the value and pressing Add with the real pointer and keyboard lists the row.
+page_point() {  # page_point SELECTOR: the screen point of the element's centre
+  local x y
+  read -r x y <<<"$(ask "eval const r = document.querySelector('$1').getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + Math.round(r.y + r.height / 2);" | tr -d '"' | cut -d' ' -f2-)"
+  echo "$((drop_x - view_w / 2 + x)) $((drop_y - view_h / 2 + y))"
+}
+read -r value_x value_y <<<"$(page_point 'input[aria-label="Filter value"]')"
+xdotool mousemove "$value_x" "$value_y" click 1 sleep 0.2 key --delay 80 a n n a
+check "the keys type the value" \
+  "$(ask "eval const value = () => document.querySelector('input[aria-label=\"Filter value\"]').value; for (let i = 0; i < 400 && value() !== 'anna'; i++) await new Promise((done) => setTimeout(done, 50)); return value()")" \
+  'RESULT "anna"'
+read -r add_x add_y <<<"$(page_point '.filter-controls__add')"
+xdotool mousemove "$add_x" "$add_y" sleep 0.2 click 1
+check "the Add button lists the row" \
+  "$(ask "eval const rows = () => [...document.querySelectorAll('.filter-row')].map((r) => r.textContent).join('/'); for (let i = 0; i < 400 && rows() === ''; i++) await new Promise((done) => setTimeout(done, 50)); return rows()")" \
+  'RESULT "nameis in : [anna]"'
