@@ -131,7 +131,7 @@ function holdsBundleFiles(dir) {
   return false;
 }
 
-export function bundledPackages(lockFile, nodeModules) {
+export function bundledPackages(lockFile = path.join(fendDir, "package-lock.json"), nodeModules = path.join(fendDir, "node_modules")) {
   const lock = readJson(lockFile);
   return Object.entries(lock.packages)
     .filter(([key, info]) => key.startsWith("node_modules/") && !info.dev && !info.devOptional)
@@ -168,7 +168,7 @@ function npmEntry(name, nodeModules) {
 
 export function buildNotices() {
   const nodeModules = path.join(fendDir, "node_modules");
-  const bundled = bundledPackages(path.join(fendDir, "package-lock.json"), nodeModules);
+  const bundled = bundledPackages();
   const unnamed = bundled.filter((name) => !kNpmIds[name]);
   if (unnamed.length > 0) {
     throw new NoticeError(`no notice entry for ${unnamed.join(", ")}: add each to kNpmIds in scripts/notices.mjs`);
