@@ -37,7 +37,9 @@ export function ManualPage() {
   const { t } = usePageTranslation();
   const m = (key: string) => t(`manual.${key}`);
   usePageEvent("open-manual", () => window.scrollTo(0, 0));
-  useEffect(() => window.scrollTo(0, 0), []);
+  useEffect(() => {
+    window.scrollTo(0, 0);
+  }, []);
 
   return (
     <div className="manual-page">
