@@ -52,17 +52,23 @@ async function setTheme(page, theme) {
   }, theme);
 }
 
-// Screenshots of the page shown now in the three languages and both themes; `reopen` shows it
-// again in the language just stored (the manual and the notices read it when they open).
-async function screenshotsInEveryLanguage(page, name, reopen) {
+// Screenshots of the page shown now in the three languages and both themes; `show` brings the page
+// up in the given language.
+async function screenshotsInEveryLanguage(page, name, show) {
   for (const language of ["en", "ko", "ja"]) {
-    await storeLanguage(page, language);
-    await reopen(language);
+    await show(language);
     for (const theme of ["light", "dark"]) {
       await setTheme(page, theme);
       await screenshot(page, `${name}-${language}-${theme}`);
     }
   }
+  await setTheme(page, "light");
+}
+
+// The manual and the notices read the stored language when they open: store it, then reopen.
+async function reopenIn(page, language, reopen) {
+  await storeLanguage(page, language);
+  await reopen();
   await storeLanguage(page, "en");
 }
 
@@ -232,11 +238,15 @@ describe("pages reached from the menu", () => {
     assert.equal(await page.$(".language-menu__list"), null);
     await page.click(".language-menu__button");
     await page.click("button:text-is('English')");
-    await screenshotsInEveryLanguage(page, "update", async () => {
-      await page.click(".page-close");
-      await page.waitForSelector(".main-screen");
-      await menu(server, page, "update", "/update");
+    const native = { en: "English", ko: "한국어", ja: "日本語" };
+    await screenshotsInEveryLanguage(page, "update", async (language) => {
+      await page.click(".language-menu__button");
+      await page.click(`button:text-is('${native[language]}')`);
+      await page.click("button.page-button");
+      await page.waitForSelector(".update-line--error");
     });
+    await page.click(".language-menu__button");
+    await page.click("button:text-is('English')");
     await page.click(".page-close");
     await page.waitForSelector(".main-screen");
   });
@@ -246,6 +256,7 @@ describe("pages reached from the menu", () => {
     for (const [link, anchor] of [["3.1 Filter guide", "filters-guide"], ["2.2 Main Window", "main-window"], ["4. Troubleshooting", "troubleshooting"]]) {
       await page.click(`.manual-toc__link:text-is('${link}')`);
       await page.waitForFunction((id) => Math.abs(document.getElementById(id).getBoundingClientRect().top - 12) < 1, anchor);
+      await screenshot(page, `manual-at-${anchor}`);
     }
     assert.equal(await page.evaluate(() => window.location.pathname), "/manual");
     const support = await page.$("button:text-is('Contact Support')");
@@ -291,13 +302,15 @@ describe("pages reached from the menu", () => {
   });
 
   test("the manual in every language and theme", async () => {
-    await screenshotsInEveryLanguage(page, "manual", async (language) => {
-      await page.click(".page-close");
-      await page.waitForSelector(".main-screen");
-      await menu(server, page, "manual", "/manual");
-      const title = { en: "User Manual", ko: "사용자 매뉴얼", ja: "ユーザーマニュアル" }[language];
-      await page.waitForFunction((want) => document.querySelector(".manual-band__title")?.textContent === want, title);
-    });
+    await screenshotsInEveryLanguage(page, "manual", (language) =>
+      reopenIn(page, language, async () => {
+        await page.click(".page-close");
+        await page.waitForSelector(".main-screen");
+        await menu(server, page, "manual", "/manual");
+        const title = { en: "User Manual", ko: "사용자 매뉴얼", ja: "ユーザーマニュアル" }[language];
+        await page.waitForFunction((want) => document.querySelector(".manual-band__title")?.textContent === want, title);
+      }),
+    );
   });
 
   test("the notices page lists the components and shows a licence in full", async () => {
@@ -334,13 +347,15 @@ describe("pages reached from the menu", () => {
   });
 
   test("the notices page in every language", async () => {
-    await screenshotsInEveryLanguage(page, "legal", async (language) => {
-      await page.click(".legal-close");
-      await page.waitForSelector(".main-screen");
-      await menu(server, page, "legal", "/legal");
-      const title = { en: "Legal & Licenses", ko: "법적 고지 및 라이선스", ja: "法的情報とライセンス" }[language];
-      await page.waitForFunction((want) => document.querySelector(".legal-band__title")?.textContent === want, title);
-      await page.click(".legal-entry:has(.legal-entry__name:text-is('GTK'))");
-    });
+    await screenshotsInEveryLanguage(page, "legal", (language) =>
+      reopenIn(page, language, async () => {
+        await page.click(".legal-close");
+        await page.waitForSelector(".main-screen");
+        await menu(server, page, "legal", "/legal");
+        const title = { en: "Legal & Licenses", ko: "법적 고지 및 라이선스", ja: "法的情報とライセンス" }[language];
+        await page.waitForFunction((want) => document.querySelector(".legal-band__title")?.textContent === want, title);
+        await page.click(".legal-entry:has(.legal-entry__name:text-is('GTK'))");
+      }),
+    );
   });
 });
