@@ -259,6 +259,12 @@ describe("pages reached from the menu", () => {
       await screenshot(page, `manual-at-${anchor}`);
     }
     assert.equal(await page.evaluate(() => window.location.pathname), "/manual");
+    for (const [width, columns] of [[700, 1], [800, 2]]) {
+      await page.setViewportSize({ width, height: 660 });
+      const tracks = await page.$eval(".manual-grid", (grid) => getComputedStyle(grid).gridTemplateColumns.split(" ").length);
+      assert.equal(tracks, columns, `${width}px`);
+    }
+    await page.setViewportSize({ width: 1400, height: 660 });
     const support = await page.$("button:text-is('Contact Support')");
     assert.equal(await support.isDisabled(), true);
     assert.match(await page.getAttribute(".manual-support-wrap", "title"), /No support address/);
@@ -338,6 +344,14 @@ describe("pages reached from the menu", () => {
     assert.ok(soup.includes("--- /usr/share/common-licenses/LGPL-2.1 ---"));
     assert.ok(soup.trimEnd().endsWith(fs.readFileSync("/usr/share/common-licenses/MPL-2.0", "utf8").trimEnd()));
     await screenshot(page, "legal-libsoup");
+
+    // At 1000px the list stands above the content.
+    await page.setViewportSize({ width: 1000, height: 660 });
+    const [side, content] = await page.$$eval(".legal-side, .legal-content", (nodes) =>
+      nodes.map((node) => node.getBoundingClientRect()),
+    );
+    assert.ok(side.bottom <= content.top, `${side.bottom} > ${content.top}`);
+    await page.setViewportSize({ width: 1400, height: 660 });
 
     await page.evaluate(() => window.scrollBy(0, 2000));
     await testEndpoint(server, "menu", { id: "legal" });
