@@ -81,17 +81,25 @@ async function startUpdateServer() {
   execFileSync("minisign", ["-G", "-W", "-f", "-p", file("key.pub"), "-s", file("key.sec")], { stdio: "ignore" });
   const packageBytes = Buffer.alloc(3 * 1024 * 1024, "#!/bin/sh\necho 'Sorvel 1.0.2'\n");
   fs.writeFileSync(file("package"), packageBytes);
-  execFileSync("minisign", ["-S", "-s", file("key.sec"), "-m", file("package"), "-x", file("package.minisig"),
-    "-t", "sorvel 1.0.2"], { stdio: "ignore" });
-  const signature = fs.readFileSync(file("package.minisig")).toString("base64");
+  // The trusted comment vouches for the version the manifest offers.
+  const signature = (version) => {
+    execFileSync("minisign", ["-S", "-s", file("key.sec"), "-m", file("package"), "-x", file(`${version}.minisig`),
+      "-t", `sorvel version:${version}`], { stdio: "ignore" });
+    return fs.readFileSync(file(`${version}.minisig`)).toString("base64");
+  };
+  const signatures = { "1.0.1": signature("1.0.1"), "1.0.2": signature("1.0.2") };
   const state = { variant: "good" };
   const server = http.createServer(async (request, response) => {
     const { port } = server.address();
     if (request.url === "/sorvel/latest.json") {
       const tampered = state.variant === "tampered";
-      const target = { url: `http://127.0.0.1:${port}/download/${tampered ? "tampered" : "package"}`, signature };
+      const version = state.variant === "current" ? "1.0.1" : "1.0.2";
+      const target = {
+        url: `http://127.0.0.1:${port}/download/${tampered ? "tampered" : "package"}`,
+        signature: signatures[version],
+      };
       const manifest = {
-        version: state.variant === "current" ? "1.0.1" : "1.0.2",
+        version,
         notes: "Faster filters",
         pub_date: "2026-01-31T12:00:00Z",
         platforms: { [`linux-${os.machine()}`]: target },
