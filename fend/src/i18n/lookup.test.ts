@@ -14,8 +14,10 @@ function keysOf(node: Dictionary, prefix = ""): Map<string, string> {
 describe("dictionaries", () => {
   const english = keysOf(dictionaries.en);
 
-  it("hold the 331 keys", () => {
-    expect(english.size).toBe(331);
+  // Besides these, one description per notices entry under legal.descriptions (checked with the
+  // notices data).
+  it("hold the 329 keys of the pages", () => {
+    expect([...english.keys()].filter((key) => !key.startsWith("legal.descriptions.")).length).toBe(329);
   });
 
   it.each(supportedLanguages.map((language) => language.code))("%s holds every key with a text", (code) => {
