@@ -160,6 +160,18 @@ Table slice_rows(const Table& table, std::size_t first, std::size_t count) {
   return result;
 }
 
+std::vector<std::string> header_names(std::span<const CellValue> cells,
+                                      std::string_view blank_prefix, std::size_t first_number) {
+  std::vector<std::string> names;
+  names.reserve(cells.size());
+  for (std::size_t idx = 0; idx < cells.size(); ++idx) {
+    std::string text = value_to_text(cells[idx]);
+    if (is_blank(text)) text = std::string(blank_prefix) + std::to_string(idx + first_number);
+    names.push_back(std::move(text));
+  }
+  return names;
+}
+
 std::vector<std::string> unique_headers(std::span<const std::string> names) {
   std::unordered_map<std::string, std::size_t> seen;
   std::vector<std::string> result;

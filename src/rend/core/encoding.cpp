@@ -1,143 +1,19 @@
-// Byte-order marks, UTF-8 validation and the three decoders behind detect_and_decode_text.
+// Byte-order marks and the decoders behind detect_and_decode_text.
 //
 // Every decoder here follows the WHATWG Encoding Standard: malformed input never fails, it becomes
 // U+FFFD (UTF-8: one per maximal invalid subsequence; UTF-16: one per lone surrogate and one for
 // a dangling last byte), and windows-1251 maps every byte to exactly one character.
 #include "core/encoding.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <bit>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <system_error>
+
+#include "core/file_io.h"
+#include "core/utf8.h"
 
 namespace rend {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-// First read of a file whose size the system does not tell (pipes, /proc files).
-constexpr std::size_t kUnknownSizeChunk = 64 * 1024;
-// Buffers from this size on are prepared for reading (see prepare_read_buffer).
-constexpr std::size_t kLargeBuffer = 4u << 20;
-constexpr std::uintptr_t kHugePage = 2u << 20;
-constexpr std::size_t kPage = 4096;
-
-// --- UTF-8 -------------------------------------------------------------------------------------
-
-// What a lead byte allows: the sequence length (0 for a byte that cannot start one) and the range
-// of the second byte, which is narrower than 80..BF after E0, ED, F0 and F4 (no overlong forms,
-// no surrogates, nothing above U+10FFFF).
-struct LeadRule {
-  std::uint8_t length = 0;
-  std::uint8_t second_low = 0x80;
-  std::uint8_t second_high = 0xBF;
-};
-
-constexpr std::array<LeadRule, 256> kLeadRules = [] {
-  std::array<LeadRule, 256> rules{};
-  for (int byte = 0x00; byte <= 0x7F; ++byte) rules[byte].length = 1;
-  for (int byte = 0xC2; byte <= 0xDF; ++byte) rules[byte].length = 2;
-  for (int byte = 0xE0; byte <= 0xEF; ++byte) rules[byte].length = 3;
-  for (int byte = 0xF0; byte <= 0xF4; ++byte) rules[byte].length = 4;
-  rules[0xE0].second_low = 0xA0;
-  rules[0xED].second_high = 0x9F;
-  rules[0xF0].second_low = 0x90;
-  rules[0xF4].second_high = 0x8F;
-  return rules;
-}();
-
-struct SequenceMatch {
-  std::size_t length;   // what the lead byte asks for (0: not a lead byte)
-  std::size_t matched;  // how many bytes from the lead on fit that sequence
-  bool valid() const { return length != 0 && matched == length; }
-};
-
-// Matches one sequence at `bytes[0]` (at least one byte available). When it is not valid,
-// max(matched, 1) is the length of the maximal invalid subsequence: C3 41 gives 1 (the 41 starts
-// afresh), E2 82 41 gives 2, F0 9F 98 41 gives 3, ED A0 80 gives 1 (A0 cannot follow ED).
-SequenceMatch match_sequence(const unsigned char* bytes, std::size_t available) {
-  const LeadRule& rule = kLeadRules[bytes[0]];
-  if (rule.length == 0) return {0, 0};
-  std::size_t matched = 1;
-  if (matched < rule.length && matched < available && bytes[1] >= rule.second_low &&
-      bytes[1] <= rule.second_high) {
-    ++matched;
-    while (matched < rule.length && matched < available && (bytes[matched] & 0xC0) == 0x80) {
-      ++matched;
-    }
-  }
-  return {rule.length, matched};
-}
-
-std::uint64_t load_word(const unsigned char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The length of the longest prefix of `bytes` that is well-formed UTF-8. ASCII runs are skipped
-// sixteen bytes at a time.
-std::size_t valid_utf8_prefix(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t pos = 0;
-  while (pos < size) {
-    while (pos + 16 <= size) {
-      const std::uint64_t high = (load_word(bytes + pos) | load_word(bytes + pos + 8)) & kHighBits;
-      if (high != 0) break;
-      pos += 16;
-    }
-    while (pos + 8 <= size) {
-      const std::uint64_t high = load_word(bytes + pos) & kHighBits;
-      if (high == 0) {
-        pos += 8;
-        continue;
-      }
-      if constexpr (std::endian::native == std::endian::little) {
-        pos += static_cast<std::size_t>(std::countr_zero(high)) / 8;
-      }
-      break;
-    }
-    if (pos == size) break;
-    if (bytes[pos] < 0x80) {
-      ++pos;
-      continue;
-    }
-    const SequenceMatch match = match_sequence(bytes + pos, size - pos);
-    if (!match.valid()) return pos;
-    pos += match.length;
-  }
-  return size;
-}
-
-void append_code_point(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    const char bytes[] = {static_cast<char>(0xC0 | (code_point >> 6)),
-                          static_cast<char>(0x80 | (code_point & 0x3F))};
-    out.append(bytes, sizeof bytes);
-  } else if (code_point < 0x10000) {
-    const char bytes[] = {static_cast<char>(0xE0 | (code_point >> 12)),
-                          static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
-                          static_cast<char>(0x80 | (code_point & 0x3F))};
-    out.append(bytes, sizeof bytes);
-  } else {
-    const char bytes[] = {static_cast<char>(0xF0 | (code_point >> 18)),
-                          static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)),
-                          static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)),
-                          static_cast<char>(0x80 | (code_point & 0x3F))};
-    out.append(bytes, sizeof bytes);
-  }
-}
 
 // `bytes` as UTF-8, taking the bytes themselves (no copy) when they are already valid.
 std::string take_utf8(std::string bytes, std::size_t skip) {
@@ -187,128 +63,23 @@ constexpr std::array<char16_t, 128> kWindows1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  //
 };
 
-// --- reading files -----------------------------------------------------------------------------
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Error system_error_message(int error_number) {
-  return Error{std::system_category().message(error_number)};
-}
-
-// A page fault taken inside read() is slow on virtual machines (tens of microseconds for each
-// 4 KiB page: about a second for a 100 MB file). So a large buffer asks for transparent huge pages
-// and is faulted in here, from user space, before the read fills it (a few milliseconds).
-void prepare_read_buffer(char* data, std::size_t size) {
-  if (size < kLargeBuffer) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t aligned_begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t aligned_end = (begin + size) & ~(kHugePage - 1);
-  if (aligned_end > aligned_begin) {
-    ::madvise(reinterpret_cast<void*>(aligned_begin), aligned_end - aligned_begin, MADV_HUGEPAGE);
-  }
-  for (std::size_t offset = 0; offset < size; offset += kPage) data[offset] = 0;
-}
-
-// The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
-// the end shows without a second allocation) and grows only for files whose size is unknown or
-// that grow while being read.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(system_error_message(errno));
-  struct stat info {};
-  std::size_t capacity = kUnknownSizeChunk;
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
-  }
-  std::string bytes;
-  std::size_t filled = 0;
-  int read_error = 0;
-  bool at_end = false;
-  while (!at_end && read_error == 0) {
-    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
-      prepare_read_buffer(data + filled, size - filled);
-      while (filled < size) {
-        const ssize_t got = ::read(file.get(), data + filled, size - filled);
-        if (got > 0) {
-          filled += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-          at_end = true;
-          break;
-        } else if (errno != EINTR) {
-          read_error = errno;
-          break;
-        }
-      }
-      return filled;
-    });
-    capacity *= 2;
-  }
-  if (read_error != 0) return std::unexpected(system_error_message(read_error));
-  return bytes;
-}
-
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t valid = valid_utf8_prefix(bytes);
-    out.append(bytes.substr(0, valid));
-    bytes.remove_prefix(valid);
-    if (bytes.empty()) break;
-    const SequenceMatch match =
-        match_sequence(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    out.append(kReplacement);
-    bytes.remove_prefix(match.matched > 0 ? match.matched : 1);
-  }
-  return out;
-}
-
 std::string decode_utf16(std::string_view bytes, bool little_endian) {
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t units = bytes.size() / 2;
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
-  char32_t lead = 0;  // a high surrogate waiting for its low half
-  for (std::size_t unit_idx = 0; unit_idx < units; ++unit_idx) {
-    const unsigned char first = data[2 * unit_idx];
-    const unsigned char second = data[2 * unit_idx + 1];
-    const char32_t unit = little_endian ? (first | (second << 8)) : ((first << 8) | second);
-    if (lead != 0) {
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_code_point(out, 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00));
-        lead = 0;
-        continue;
-      }
-      // The high surrogate stands alone; this unit is read afresh.
-      out.append(kReplacement);
-      lead = 0;
+  append_utf16(out, bytes, little_endian);
+  // A dangling last byte is one more U+FFFD, unless the unit before it is a high surrogate left
+  // open, whose U+FFFD stands for both.
+  if (bytes.size() % 2 != 0) {
+    bool open_high = false;
+    if (bytes.size() >= 3) {
+      const std::size_t last = bytes.size() - 3;  // the last whole unit
+      const auto high = static_cast<unsigned char>(bytes[little_endian ? last + 1 : last]);
+      open_high = high >= 0xD8 && high <= 0xDB;
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      lead = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      out.append(kReplacement);
-    } else {
-      append_code_point(out, unit);
-    }
+    if (!open_high) out.append(kReplacementUtf8);
   }
-  // A high surrogate left open at the end, a dangling last byte, or both: one U+FFFD.
-  if (lead != 0 || bytes.size() % 2 != 0) out.append(kReplacement);
   return out;
 }
 
@@ -320,7 +91,7 @@ std::string decode_windows_1251(std::string_view bytes) {
     const auto byte = static_cast<unsigned char>(bytes[pos]);
     if (byte < 0x80) continue;
     out.append(bytes.substr(run_start, pos - run_start));
-    append_code_point(out, kWindows1251High[byte - 0x80]);
+    append_utf8(out, kWindows1251High[byte - 0x80]);
     run_start = pos + 1;
   }
   out.append(bytes.substr(run_start));

@@ -1,11 +1,12 @@
 #pragma once
 // Turning a data file's bytes into UTF-8 text: byte-order marks, UTF-8 validation, UTF-16 in both
-// byte orders and the windows-1251 fallback.
+// byte orders and the windows-1251 fallback. The UTF-8 and UTF-16 rules themselves are in utf8.h.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "core/error.h"
+#include "core/utf8.h"
 
 namespace rend {
 
@@ -13,9 +14,6 @@ namespace rend {
 Result<std::string> detect_and_decode_text(const std::filesystem::path& path);
 // The same decision over bytes already in memory (the label comes from their first bytes).
 std::string decode_text_bytes(std::string bytes);
-bool is_valid_utf8(std::string_view bytes);
-// Each maximal invalid subsequence becomes U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
 std::string decode_utf16(std::string_view bytes, bool little_endian);
 std::string decode_windows_1251(std::string_view bytes);
 

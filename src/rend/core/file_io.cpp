@@ -1,11 +1,42 @@
-// Paths and files: the extension rule.
+// Paths and files: the extension rule, file handles and reading a whole file.
 #include "core/file_io.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
 
 namespace rend {
 namespace {
+
+// First read of a file whose size the system does not tell (pipes, /proc files).
+constexpr std::size_t kUnknownSizeChunk = 64 * 1024;
+// Buffers from this size on are prepared for reading (see prepare_read_buffer).
+constexpr std::size_t kLargeBuffer = 4u << 20;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+constexpr std::size_t kPage = 4096;
+
+Error system_error(int error_number) { return Error{system_message(error_number)}; }
+
+// A page fault taken inside read() is slow on virtual machines (tens of microseconds for each
+// 4 KiB page: about a second for a 100 MB file). So a large buffer asks for transparent huge pages
+// and is faulted in here, from user space, before the read fills it (a few milliseconds).
+void prepare_read_buffer(char* data, std::size_t size) {
+  if (size < kLargeBuffer) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t aligned_begin = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t aligned_end = (begin + size) & ~(kHugePage - 1);
+  if (aligned_end > aligned_begin) {
+    ::madvise(reinterpret_cast<void*>(aligned_begin), aligned_end - aligned_begin, MADV_HUGEPAGE);
+  }
+  for (std::size_t offset = 0; offset < size; offset += kPage) data[offset] = 0;
+}
 
 std::string lower_extension(std::string_view extension) {
   bool ascii = true;
@@ -32,6 +63,59 @@ std::string file_extension(const std::filesystem::path& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
   return lower_extension(std::string_view(name).substr(dot + 1));
+}
+
+std::string system_message(int error_number) {
+  return std::system_category().message(error_number);
+}
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> FileHandle::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return fail(system_message(errno));
+  return {};
+}
+
+// The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
+// the end shows without a second allocation) and grows only for files whose size is unknown or
+// that grow while being read.
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(system_error(errno));
+  struct stat info {};
+  std::size_t capacity = kUnknownSizeChunk;
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  }
+  std::string bytes;
+  std::size_t filled = 0;
+  int read_error = 0;
+  bool at_end = false;
+  while (!at_end && read_error == 0) {
+    bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      prepare_read_buffer(data + filled, size - filled);
+      while (filled < size) {
+        const ssize_t got = ::read(file.get(), data + filled, size - filled);
+        if (got > 0) {
+          filled += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+          at_end = true;
+          break;
+        } else if (errno != EINTR) {
+          read_error = errno;
+          break;
+        }
+      }
+      return filled;
+    });
+    capacity *= 2;
+  }
+  if (read_error != 0) return std::unexpected(system_error(read_error));
+  return bytes;
 }
 
 }  // namespace rend

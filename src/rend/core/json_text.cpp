@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/utf8.h"
+
 namespace rend {
 
 namespace {
@@ -19,34 +21,6 @@ constexpr std::array<std::uint8_t, 256> make_string_classes() {
   return classes;
 }
 constexpr auto kStringClasses = make_string_classes();
-
-// Length of the well-formed UTF-8 sequence at text[pos], or 0.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t idx) { return static_cast<unsigned char>(text[idx]); };
-  const unsigned char lead = byte(pos);
-  std::size_t len = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (pos + len > text.size()) return 0;
-  if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if ((byte(pos + k) & 0xC0) != 0x80) return 0;
-  }
-  return len;
-}
 
 }  // namespace
 
@@ -212,6 +186,15 @@ void append_json_value(std::string& out, const Json& value) {
     }
     write_scalar_or_open(*item);  // may push, invalidating `frame`
   }
+}
+
+void append_json_strings(std::string& out, std::span<const std::string> values) {
+  out += '[';
+  for (std::size_t idx = 0; idx < values.size(); ++idx) {
+    if (idx != 0) out += ',';
+    append_json_string(out, values[idx]);
+  }
+  out += ']';
 }
 
 }  // namespace rend

@@ -2,6 +2,7 @@
 // Our own compact JSON writer for replies that can be large (previews of whole tables). It writes
 // what nlohmann's compact dump writes for the same values, without building a DOM.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ void append_json_double(std::string& out, double value);
 void append_json_uint(std::string& out, std::uint64_t value);
 void append_json_int(std::string& out, std::int64_t value);
 void append_json_cell(std::string& out, const CellValue& cell);
+// A list of texts: ["a","b"].
+void append_json_strings(std::string& out, std::span<const std::string> values);
 // A nlohmann value, compact.
 void append_json_value(std::string& out, const Json& value);
 

@@ -97,12 +97,9 @@ void write_preview_rows(std::string& out, const Table& table, std::size_t first,
 }
 
 std::string table_preview(const Table& table) {
-  std::string out = "{\"columns\":[";
-  for (std::size_t col_idx = 0; col_idx < table.columns.size(); ++col_idx) {
-    if (col_idx != 0) out += ',';
-    append_json_string(out, table.columns[col_idx]);
-  }
-  out += "],\"rows\":[";
+  std::string out = "{\"columns\":";
+  append_json_strings(out, table.columns);
+  out += ",\"rows\":[";
   const auto plan = key_plan(table.columns);
   const std::size_t rows = table.row_count;
   bool any = false;

@@ -14,43 +14,13 @@
 #include <limits>
 
 #include "core/json_text.h"
+#include "core/utf8.h"
 
 namespace rend {
 
 namespace {
 
 constexpr std::size_t kArenaBlock = 64 * 1024;
-
-// Decodes one UTF-8 sequence at `text[pos]`; returns the code point and its length, or a length
-// of 0 when the bytes there are not a well-formed sequence.
-std::pair<char32_t, std::size_t> decode_utf8_at(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t idx) { return static_cast<unsigned char>(text[idx]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-  } else {
-    return {0, 0};
-  }
-  if (pos + len > text.size()) return {0, 0};
-  for (std::size_t k = 1; k < len; ++k) {
-    const unsigned char next = byte(pos + k);
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-  return {cp, len};
-}
 
 bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

@@ -4,19 +4,11 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/utf8.h"
 #include "filters/filter_sets.h"
 #include "filters/operators.h"
 
 namespace rend {
-namespace {
-
-std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
-  const unsigned char lead = static_cast<unsigned char>(text[pos]);
-  std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return std::min(len, text.size() - pos);
-}
-
-}  // namespace
 
 ReplaceMap parse_replace_pairs(std::string_view text) {
   ReplaceMap pairs;
@@ -83,7 +75,7 @@ Table replace_operator(const FilterInput& input) {
           pos = text.size() + 1;
           break;
         }
-        const std::size_t len = utf8_length_at(text, at);
+        const std::size_t len = std::max<std::size_t>(utf8_sequence_length(text, at), 1);
         replaced.append(text.substr(at, len));
         pos = at + len;
         continue;

@@ -61,12 +61,8 @@ Reply& Reply::add_text(std::string_view key, std::string_view value) {
 }
 
 Reply& Reply::add_strings(std::string_view key, const std::vector<std::string>& values) {
-  std::string text = "[";
-  for (std::size_t idx = 0; idx < values.size(); ++idx) {
-    if (idx != 0) text += ',';
-    append_json_string(text, values[idx]);
-  }
-  text += ']';
+  std::string text;
+  append_json_strings(text, values);
   return add_raw(key, std::move(text));
 }
 
@@ -101,11 +97,15 @@ Reply error_reply(std::string_view message) { return Reply::error(message); }
 
 Json stats_pair(std::uint64_t rows, std::uint64_t columns) { return Json::array({rows, columns}); }
 
-Reply& add_table_summary(Reply& reply, const Table& table) {
-  reply.add_strings("columns", table.columns);
+Reply& add_table_preview(Reply& reply, const Table& table) {
   reply.add("stats", stats_pair(table.row_count, table.column_count()));
   reply.add_raw("data_preview", table_preview(table));
   return reply;
+}
+
+Reply& add_table_summary(Reply& reply, const Table& table) {
+  reply.add_strings("columns", table.columns);
+  return add_table_preview(reply, table);
 }
 
 MasterState new_master_state(Table table) {

@@ -70,7 +70,9 @@ Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
 Reply error_reply(std::string_view message);
 MasterState new_master_state(Table table);
 Json stats_pair(std::uint64_t rows, std::uint64_t columns);
-// "columns", "stats" and "data_preview" of a table, in that order (the common reply tail).
+// "stats" and "data_preview" of a table, in that order (the common reply tail).
+Reply& add_table_preview(Reply& reply, const Table& table);
+// "columns", then the same tail.
 Reply& add_table_summary(Reply& reply, const Table& table);
 
 // --- steps on the master state that handlers share (shaping.cpp) -------------------------------

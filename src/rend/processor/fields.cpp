@@ -52,6 +52,12 @@ std::optional<std::uint64_t> unsigned_member(const Json& object, std::string_vie
   return member->get<std::uint64_t>();
 }
 
+std::optional<std::string> constant_member(const Json& object, std::string_view key) {
+  std::optional<std::string> text = text_member(object, key);
+  if (!text || text->empty() || *text == kNoOperator) return std::nullopt;
+  return text;
+}
+
 Json member_or(const Json& object, std::string_view key, Json fallback) {
   const Json* member = find_member(object, key);
   return member == nullptr ? std::move(fallback) : *member;

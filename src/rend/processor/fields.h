@@ -26,6 +26,8 @@ std::optional<std::uint64_t> unsigned_member(const Json& object, std::string_vie
 Json member_or(const Json& object, std::string_view key, Json fallback);
 // The member when it is a list, else an empty list.
 const Json& list_member(const Json& object, std::string_view key);
+// The member as the constant of a created column: text that is neither empty nor "None".
+std::optional<std::string> constant_member(const Json& object, std::string_view key);
 // The text items of a JSON list, in order; other items are skipped. Not a list: empty.
 std::vector<std::string> string_items(const Json& list);
 

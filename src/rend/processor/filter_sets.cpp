@@ -26,10 +26,7 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
   apply_filter_entries(table, read_filter_items(items));
   state->current_table = std::move(table);
   Reply reply = Reply::ok();
-  reply.add("stats",
-            stats_pair(state->current_table.row_count, state->current_table.column_count()));
-  reply.add_raw("data_preview", table_preview(state->current_table));
-  return reply;
+  return add_table_preview(reply, state->current_table);
 }
 
 Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request) {
@@ -37,11 +34,7 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
   const Json& name_value = request["adding_new_column_one"];
   if (!name_value.is_string()) return error_reply(kNewColumnNotText);
   const std::string& name = name_value.get_ref<const std::string&>();
-  std::optional<std::string> constant;
-  if (const auto it = request.find("new_column_value"); it != request.end() && it->is_string()) {
-    const std::string& value = it->get_ref<const std::string&>();
-    if (!value.empty() && value != "None") constant = value;
-  }
+  const std::optional<std::string> constant = constant_member(request, "new_column_value");
   FilterTerms terms;
   if (!constant) {
     const auto it = request.find("filter_terms");

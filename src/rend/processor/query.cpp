@@ -12,11 +12,8 @@ Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& re
   Result<Table> result = run_query(state->working_table, settings);
   if (!result) return error_reply(result.error().message);
   state->current_table = std::move(*result);
-  const Table& current = state->current_table;
   Reply reply = Reply::ok();
-  reply.add("stats", stats_pair(current.row_count, current.column_count()));
-  reply.add_raw("data_preview", table_preview(current));
-  return reply;
+  return add_table_preview(reply, state->current_table);
 }
 
 }  // namespace rend

@@ -31,12 +31,6 @@ bool is_group_set(const Json& set) {
   return false;
 }
 
-std::uint64_t header_row_of(const Json& set) {
-  if (!set.is_object()) return 0;
-  const auto found = set.find("header_row");
-  return found != set.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
-}
-
 // The saved created columns, applied in order. Unlike adding_new_column_one nothing here is an
 // error: a record without a text name, or computed from no column, is skipped.
 void replay_new_columns(Table& working, const Json& new_cols) {
@@ -44,9 +38,8 @@ void replay_new_columns(Table& working, const Json& new_cols) {
     if (!record.is_object()) continue;
     const std::optional<std::string> name = text_member(record, "column");
     if (!name) continue;
-    const std::optional<std::string> value = text_member(record, "value");
-    if (value && !value->empty() && *value != "None") {
-      add_constant_column(working, *name, *value);
+    if (const std::optional<std::string> constant = constant_member(record, "value")) {
+      add_constant_column(working, *name, *constant);
       continue;
     }
     const auto terms = record.find("filter_terms");
@@ -88,7 +81,7 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
   MasterState& master = *state;
 
   const bool group_set = is_group_set(set);
-  if (!group_set) set_header_row(master, header_row_of(set));
+  if (!group_set) set_header_row(master, unsigned_member(set, "header_row").value_or(0));
   replay_new_columns(master.working_table, new_cols);
 
   Table result;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/encoding.h"
+#include "core/utf8.h"
 #include "processor/fields.h"
 #include "processor/files.h"
 #include "processor/handlers.h"

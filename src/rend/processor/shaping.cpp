@@ -5,6 +5,7 @@
 #include "core/json_text.h"
 #include "filters/engine.h"
 #include "filters/stats.h"
+#include "processor/fields.h"
 #include "processor/handlers.h"
 
 namespace rend {
@@ -17,20 +18,6 @@ constexpr std::string_view kConvertNotString = "convert_col_type must be a strin
 constexpr std::string_view kUnnamedPrefix = "Unnamed";
 constexpr std::string_view kDefaultMode = "head";
 constexpr std::uint64_t kDefaultLimit = 50;
-
-// The value of an optional request key when it is a string.
-std::optional<std::string_view> string_key(const Json& request, std::string_view key) {
-  const auto found = request.find(key);
-  if (found == request.end() || !found->is_string()) return std::nullopt;
-  return std::string_view(found->get_ref<const std::string&>());
-}
-
-// The value of an optional request key when it is an unsigned JSON integer.
-std::optional<std::uint64_t> unsigned_key(const Json& request, std::string_view key) {
-  const auto found = request.find(key);
-  if (found == request.end() || !found->is_number_unsigned()) return std::nullopt;
-  return found->get<std::uint64_t>();
-}
 
 // True when the current and the working table hold the very same column of that name.
 bool shares_column(const MasterState& state, std::string_view name) {
@@ -86,12 +73,9 @@ Reply column_reply(std::string_view column, const ColumnInfo& info) {
 }
 
 std::string preview_object(const Table& table, std::size_t first, std::size_t count) {
-  std::string out = "{\"columns\":[";
-  for (std::size_t col_idx = 0; col_idx < table.columns.size(); ++col_idx) {
-    if (col_idx != 0) out += ',';
-    append_json_string(out, table.columns[col_idx]);
-  }
-  out += "],\"rows\":";
+  std::string out = "{\"columns\":";
+  append_json_strings(out, table.columns);
+  out += ",\"rows\":";
   write_preview_rows(out, table, first, count);
   return out;
 }
@@ -124,14 +108,12 @@ Reply column_info(std::optional<MasterState>& state, const Json& request, std::s
 }  // namespace
 
 std::vector<std::string> row_texts(const Table& table, std::size_t row_idx) {
-  std::vector<std::string> names;
-  names.reserve(table.column_count());
+  std::vector<CellValue> cells;
+  cells.reserve(table.column_count());
   for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
-    std::string text = value_to_text(table.cell(row_idx, col_idx));
-    if (is_blank(text)) text = std::string(kUnnamedPrefix) + std::to_string(col_idx);
-    names.push_back(std::move(text));
+    cells.push_back(table.cell(row_idx, col_idx));
   }
-  return names;
+  return header_names(cells, kUnnamedPrefix, 0);
 }
 
 void set_header_row(MasterState& state, std::uint64_t header_row) {
@@ -158,7 +140,7 @@ void select_columns(MasterState& state, std::vector<std::string> names) {
 
 Reply handle_header_row(std::optional<MasterState>& state, const Json& request) {
   if (!state) return error_reply(kNoMasterFile);
-  set_header_row(*state, unsigned_key(request, "header_row").value_or(0));
+  set_header_row(*state, unsigned_member(request, "header_row").value_or(0));
   Reply reply = Reply::ok();
   add_table_summary(reply, state->current_table);
   return reply;
@@ -168,20 +150,14 @@ Reply handle_selected_columns(std::optional<MasterState>& state, const Json& req
   if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at("selected_columns");
   if (!value.is_array()) return error_reply(kSelectedNotArray);
-  std::vector<std::string> names;
-  for (const Json& item : value) {
-    if (item.is_string()) names.push_back(item.get<std::string>());
-  }
-  for (const std::string& name : names) {
-    if (!state->working_table.find(name)) return error_reply(kColumnsMismatch);
+  std::vector<std::string> names = string_items(value);
+  if (!all_columns_present(names, state->working_table.columns)) {
+    return error_reply(kColumnsMismatch);
   }
   select_columns(*state, names);
-  const Table& current = state->current_table;
   Reply reply = Reply::ok();
   reply.add_strings("selected_columns", names);
-  reply.add("stats", stats_pair(current.row_count, current.column_count()));
-  reply.add_raw("data_preview", table_preview(current));
-  return reply;
+  return add_table_preview(reply, state->current_table);
 }
 
 Reply handle_column_info_curr(std::optional<MasterState>& state, const Json& request) {
@@ -197,7 +173,7 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
   const Json& value = request.at("convert_col_type");
   if (!value.is_string()) return error_reply(kConvertNotString);
   const std::string& column = value.get_ref<const std::string&>();
-  const std::string_view target = string_key(request, "target_type").value_or(kTargetText);
+  const std::string target = text_or(request, "target_type", kTargetText);
   on_both_tables(*state, column, [&](Table& table) { convert_column(table, column, target); });
   const std::string_view override_name = override_for_target(target);
   state->dtype_overrides[column] = std::string(override_name);
@@ -207,9 +183,9 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request) {
   if (!state) return error_reply(kNoFileLoaded);
   const Table& table = state->current_table;
-  const std::string_view mode = string_key(request, "mode").value_or(kDefaultMode);
-  const auto offset = unsigned_key(request, "offset");
-  const std::uint64_t limit = unsigned_key(request, "limit").value_or(kDefaultLimit);
+  const std::string mode = text_or(request, "mode", kDefaultMode);
+  const auto offset = unsigned_member(request, "offset");
+  const std::uint64_t limit = unsigned_member(request, "limit").value_or(kDefaultLimit);
   const std::size_t total = table.row_count;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(total, limit));
   std::size_t start = 0;

@@ -89,45 +89,4 @@ WorkbookCell integer_cell(std::int64_t value, bool date_format) {
   return WorkbookCell::make_integer(value);
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    code_point = 0xFFFD;
-  }
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
-}
-
-void append_utf16le(std::string& out, std::string_view bytes) {
-  const std::size_t units = bytes.size() / 2;
-  auto unit_at = [&](std::size_t idx) {
-    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * idx]) |
-                                 (static_cast<unsigned char>(bytes[2 * idx + 1]) << 8));
-  };
-  for (std::size_t idx = 0; idx < units; ++idx) {
-    const char32_t unit = unit_at(idx);
-    if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && idx + 1 < units && unit_at(idx + 1) >= 0xDC00 &&
-               unit_at(idx + 1) <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unit_at(idx + 1) - 0xDC00));
-      ++idx;
-    } else {
-      append_utf8(out, unit);  // a lone surrogate becomes U+FFFD there
-    }
-  }
-}
-
 }  // namespace rend

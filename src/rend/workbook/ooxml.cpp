@@ -1,6 +1,8 @@
 // Shared pieces of the xlsx and xlsb readers.
 #include "workbook/ooxml.h"
 
+#include "core/utf8.h"
+
 namespace rend {
 namespace {
 
@@ -36,7 +38,7 @@ void unescape_ooxml_text(std::string& text) {
   while (pos < text.size()) {
     const long unit = escape_at(text, pos);
     if (unit < 0) {
-      append_utf16le(out, units);
+      append_utf16(out, units, true);
       units.clear();
       out.push_back(text[pos++]);
       continue;
@@ -45,7 +47,7 @@ void unescape_ooxml_text(std::string& text) {
     units.push_back(static_cast<char>(unit >> 8));
     pos += 7;
   }
-  append_utf16le(out, units);
+  append_utf16(out, units, true);
   text = std::move(out);
 }
 

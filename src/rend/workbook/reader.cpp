@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+
+#include "core/file_io.h"
 
 namespace rend {
 namespace {
@@ -19,24 +20,6 @@ constexpr double kFirstUnshiftedSerial = 60;
 constexpr CivilDate kFirstDate{-262144, 1, 1};
 constexpr CivilDate kLastDate{262143, 12, 31};
 constexpr CivilDate kSerialEpoch{1899, 12, 30};
-
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  std::streamsize got = 0;
-  bytes.resize_and_overwrite(static_cast<std::size_t>(size), [&](char* data, std::size_t count) {
-    in.read(data, static_cast<std::streamsize>(count));
-    got = in.gcount();
-    return count;
-  });
-  if (static_cast<std::uintmax_t>(got) != size) return std::nullopt;
-  return bytes;
-}
 
 // Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
 // "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
@@ -154,18 +137,14 @@ CellValue cell_to_value(const WorkbookCell& cell, DateSystem date_system, String
 }
 
 std::vector<std::string> header_texts(std::span<const CellValue> first_row) {
-  std::vector<std::string> names;
-  names.reserve(first_row.size());
-  for (std::size_t idx = 0; idx < first_row.size(); ++idx) {
-    std::string text = value_to_text(first_row[idx]);
-    if (is_blank(text)) text = std::string(kBlankHeaderPrefix) + std::to_string(idx + 1);
-    names.push_back(std::move(text));
-  }
-  return names;
+  return header_names(first_row, kBlankHeaderPrefix, 1);
 }
 
 std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path) {
-  std::optional<std::string> bytes = read_file_bytes(path);
+  // A regular file only: reading a FIFO would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  Result<std::string> bytes = read_whole_file(path);
   if (!bytes) return std::nullopt;
   return open_xls(std::make_shared<const std::string>(std::move(*bytes)));
 }

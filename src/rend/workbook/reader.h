@@ -197,9 +197,4 @@ bool is_builtin_date_format(std::uint32_t format_id);
 std::vector<bool> date_styles_from_formats(const std::vector<std::uint32_t>& style_formats,
                                            const std::map<std::uint32_t, std::string>& custom);
 
-// Decoding helpers shared by the binary readers.
-void append_utf8(std::string& out, char32_t code_point);
-// UTF-16 little-endian code units to UTF-8; a lone surrogate becomes U+FFFD.
-void append_utf16le(std::string& out, std::string_view bytes);
-
 }  // namespace rend

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/encoding.h"
+#include "core/utf8.h"
 #include "workbook/bytes.h"
 #include "workbook/cfb.h"
 
@@ -139,7 +140,7 @@ class ContinuedReader {
         return;
       }
       if (wide) {
-        append_utf16le(out, rest.substr(0, take * 2));
+        append_utf16(out, rest.substr(0, take * 2), true);
         pos_ += take * 2;
       } else {
         for (const char ch : rest.substr(0, take)) {
@@ -188,7 +189,7 @@ void append_code_page_text(std::string& out, std::string_view bytes, std::uint16
     return;
   }
   if (code_page == kUtf16CodePage) {
-    append_utf16le(out, bytes);
+    append_utf16(out, bytes, true);
     return;
   }
   for (const char ch : bytes) {

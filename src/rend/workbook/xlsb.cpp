@@ -2,6 +2,7 @@
 // sheets stored as binary records (a 1-2 byte type and a 1-4 byte length, each 7 bits a byte).
 #include <map>
 
+#include "core/utf8.h"
 #include "workbook/bytes.h"
 #include "workbook/ooxml.h"
 #include "workbook/zip.h"
@@ -53,7 +54,7 @@ bool read_wide_string(ByteReader& reader, std::string& out, bool nullable = fals
   const std::uint32_t units = reader.u32();
   if (nullable && units == 0xFFFFFFFFu) return reader.ok();
   if (!reader.ok() || units > reader.left() / 2) return false;
-  append_utf16le(out, reader.bytes(std::size_t{units} * 2));
+  append_utf16(out, reader.bytes(std::size_t{units} * 2), true);
   return reader.ok();
 }
 

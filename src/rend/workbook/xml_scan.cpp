@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace rend {
 namespace {
 
@@ -51,31 +53,18 @@ bool has(char ch, std::uint8_t mask) {
   return (kClasses[static_cast<unsigned char>(ch)] & mask) != 0;
 }
 
-// The length of the UTF-8 sequence at raw[pos] when it is well formed and an XML character
-// (no surrogates, no U+FFFE or U+FFFF), else 0.
+// The length of the multi-byte UTF-8 sequence at raw[pos] when it is well formed and an XML
+// character (no surrogates, no U+FFFE or U+FFFF), else 0. ASCII (here only control characters
+// reach this) gives 0.
 std::size_t utf8_char_length(std::string_view raw, std::size_t pos) {
-  const auto byte = [&](std::size_t offset) {
-    return pos + offset < raw.size() ? static_cast<unsigned char>(raw[pos + offset]) : 0u;
-  };
-  const auto continuation = [&](std::size_t offset, unsigned low = 0x80, unsigned high = 0xBF) {
-    const unsigned value = byte(offset);
-    return value >= low && value <= high;
-  };
-  const unsigned lead = byte(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-    if (!continuation(1, low, high) || !continuation(2)) return 0;
-    if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE) return 0;
-    return 3;
+  if (static_cast<unsigned char>(raw[pos]) < 0x80) return 0;
+  const std::size_t length = utf8_sequence_length(raw, pos);
+  // EF BF BE and EF BF BF are U+FFFE and U+FFFF.
+  if (length == 3 && raw[pos] == '\xEF' && raw[pos + 1] == '\xBF' &&
+      static_cast<unsigned char>(raw[pos + 2]) >= 0xBE) {
+    return 0;
   }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-  }
-  return 0;
+  return length;
 }
 
 bool is_xml_char(std::uint32_t code_point) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "core/encoding.h"
 #include "core/file_io.h"
+#include "core/utf8.h"
 #include "write/save.h"
 
 namespace rend {
@@ -21,32 +21,6 @@ namespace {
 // Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
 // 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
 constexpr std::size_t kDelimitedBuffer = 64 * 1024;
-
-std::string system_message(int error_number) {
-  return std::system_category().message(error_number);
-}
-
-// A file descriptor closed on scope exit unless released.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; the system's message when closing reports a failure (e.g. a delayed write error).
-  Result<void> close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return fail(system_message(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
