@@ -58,35 +58,6 @@ void write_rows(std::string& out, const Table& table, const std::vector<KeyPlan>
 
 }  // namespace
 
-Json cell_to_json(const CellValue& cell) {
-  switch (cell.kind()) {
-    case CellKind::kNull:
-      return nullptr;
-    case CellKind::kBool:
-      return cell.as_bool();
-    case CellKind::kUint:
-      return cell.as_uint();
-    case CellKind::kInt:
-      return cell.as_int();
-    case CellKind::kFloat:
-      return cell.as_float();
-    case CellKind::kText:
-      return std::string(cell.as_text());
-    case CellKind::kJson:
-      return cell.as_json();
-  }
-  return nullptr;
-}
-
-Json preview_row(std::span<const std::string> columns, const Table& table, std::size_t row_idx) {
-  Json row = Json::object();
-  for (std::size_t col_idx = 0; col_idx < columns.size() && col_idx < table.data.size();
-       ++col_idx) {
-    row[columns[col_idx]] = cell_to_json(table.cell(row_idx, col_idx));
-  }
-  return row;
-}
-
 void write_preview_rows(std::string& out, const Table& table, std::size_t first,
                         std::size_t count) {
   const auto plan = key_plan(table.columns);

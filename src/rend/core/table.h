@@ -231,10 +231,6 @@ ColumnPtr gather_column(const Column& column, std::span<const std::size_t> row_i
 
 // --- previews --------------------------------------------------------------------------------
 
-// A row object: column name to cell, a repeated name keeping its first position and the later
-// column's cell.
-Json preview_row(std::span<const std::string> columns, const Table& table, std::size_t row_idx);
-Json cell_to_json(const CellValue& cell);
 // Preview rows for [first, first + count), written straight to JSON text.
 void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count);
 // The DataPreview of a table ({"columns", "rows"}), as JSON text.

@@ -234,7 +234,6 @@ TEST(Columns, ProjectAndConstant) {
 TEST(Preview, RowObjectsAndSeparators) {
   Table table = column_table(Json::parse("[1, 2]"), "A");
   table.add_column("A", column_table(Json::parse(R"(["x", "y"])")).data[0]);
-  EXPECT_EQ(preview_row(table.columns, table, 0).dump(), R"({"A":"x"})");
   EXPECT_EQ(table_preview(table), R"({"columns":["A","A"],"rows":[{"A":"x"},{"A":"y"}]})");
 
   Json many = Json::array();

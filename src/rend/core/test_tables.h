@@ -9,6 +9,31 @@
 #include "core/table.h"
 #include "filters/engine.h"
 
+namespace rend {
+
+// A cell as the JSON value it stands for (a text as a string, numbers keeping their kind).
+inline Json cell_to_json(const CellValue& cell) {
+  switch (cell.kind()) {
+    case CellKind::kNull:
+      return nullptr;
+    case CellKind::kBool:
+      return cell.as_bool();
+    case CellKind::kUint:
+      return cell.as_uint();
+    case CellKind::kInt:
+      return cell.as_int();
+    case CellKind::kFloat:
+      return cell.as_float();
+    case CellKind::kText:
+      return std::string(cell.as_text());
+    case CellKind::kJson:
+      return cell.as_json();
+  }
+  return nullptr;
+}
+
+}  // namespace rend
+
 namespace rend::testing {
 
 // One cell written as JSON: strings become text cells, numbers keep their form.

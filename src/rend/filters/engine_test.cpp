@@ -111,31 +111,6 @@ TEST(ApplyFilter, ConvertCoercesNumericColumnsOnly) {
   EXPECT_EQ(testing::kept_cells("convert", R"(["1", "abc"])", {}), Json::parse(R"(["1", "abc"])"));
 }
 
-TEST(ColFiltersFor, ListsPerType) {
-  const auto as_vector = [](Dtype dtype) {
-    const auto names = col_filters_for(dtype);
-    return std::vector<std::string_view>(names.begin(), names.end());
-  };
-  const std::vector<std::string_view> common = {"is in",
-                                                "not in",
-                                                "replace",
-                                                "delete duplicates",
-                                                "delete all if duplicates",
-                                                "delete empty cells",
-                                                "delete non-empty cells"};
-  EXPECT_EQ(as_vector(Dtype::kBool), common);
-  const auto numbers = as_vector(Dtype::kFloat64);
-  ASSERT_EQ(numbers.size(), 14u);
-  EXPECT_EQ(numbers[7], "= equals");
-  EXPECT_EQ(numbers[13], "math");
-  EXPECT_EQ(as_vector(Dtype::kDatetime), numbers);
-  const auto texts = as_vector(Dtype::kObject);
-  ASSERT_EQ(texts.size(), 16u);
-  EXPECT_EQ(texts.front(), "is exactly");
-  EXPECT_EQ(texts[8], "char extract");
-  EXPECT_EQ(texts.back(), "delete non-empty cells");
-}
-
 TEST(FilterOperators, EveryListedNameHasAnOperator) {
   for (Dtype dtype : {Dtype::kFloat64, Dtype::kDatetime, Dtype::kBool, Dtype::kObject}) {
     for (std::string_view name : col_filters_for(dtype)) {

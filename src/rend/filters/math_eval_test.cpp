@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/test_tables.h"
+
 namespace rend {
 namespace {
 

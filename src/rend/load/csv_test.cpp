@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/test_tables.h"
 #include "load/loader.h"
 
 namespace rend {

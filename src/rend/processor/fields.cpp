@@ -107,16 +107,6 @@ FilterTerms read_filter_terms(const Json& terms) {
   return read;
 }
 
-NewColumn read_new_column(const Json& item) {
-  NewColumn read;
-  read.column = text_or(item, "column");
-  read.value = text_or(item, "value");
-  if (const Json* terms = find_member(item, "filter_terms")) {
-    read.filter_terms = read_filter_terms(*terms);
-  }
-  return read;
-}
-
 GroupSettings read_group_settings(const Json& object) {
   GroupSettings settings;
   if (!object.is_object()) return settings;

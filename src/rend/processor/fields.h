@@ -40,14 +40,6 @@ std::vector<FilterItem> read_filter_items(const Json& items);
 // Every key defaults to empty; "populate_cols" keeps only its text items.
 FilterTerms read_filter_terms(const Json& terms);
 
-// One created column as the front end keeps it and saved sets store it.
-struct NewColumn {
-  std::string column;
-  std::string value;  // a constant when not empty and not "None"
-  FilterTerms filter_terms;
-};
-NewColumn read_new_column(const Json& item);
-
 // --- queries -----------------------------------------------------------------------------------
 
 // Reads the six query keys of a request or a saved group set. Never fails: a key that is absent,
