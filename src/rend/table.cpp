@@ -275,32 +275,41 @@ std::string_view trim_unicode(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
-std::optional<double> parse_number(std::string_view text) {
+namespace {
+
+// What the number syntax makes of a text: nothing, an infinity, NaN, or digits for from_chars.
+struct NumberText {
+  enum Kind : std::uint8_t { kNone, kInfinity, kNaN, kDigits } kind = kNone;
+  bool negative = false;
+  std::string_view body;  // the digits, without the sign
+};
+
+NumberText scan_number(std::string_view text) {
   std::string_view rest = text;
   // Fast path: no surrounding ASCII space and no non-ASCII byte at either end.
-  if (rest.empty()) return std::nullopt;
+  if (rest.empty()) return {};
   if (ascii_space(rest.front()) || ascii_space(rest.back()) ||
       static_cast<unsigned char>(rest.front()) >= 0x80 ||
       static_cast<unsigned char>(rest.back()) >= 0x80) {
     rest = trim_unicode(rest);
-    if (rest.empty()) return std::nullopt;
+    if (rest.empty()) return {};
   }
-  bool negative = false;
+  NumberText number;
   std::size_t pos = 0;
   if (rest[0] == '+' || rest[0] == '-') {
-    negative = rest[0] == '-';
+    number.negative = rest[0] == '-';
     pos = 1;
   }
   const std::string_view body = rest.substr(pos);
-  if (body.empty()) return std::nullopt;
+  if (body.empty()) return {};
   const char first = body[0];
   if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
     if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity")) {
-      return negative ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
+      number.kind = NumberText::kInfinity;
+    } else if (equals_ignore_ascii_case(body, "nan")) {
+      number.kind = NumberText::kNaN;
     }
-    if (equals_ignore_ascii_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
-    return std::nullopt;
+    return number;
   }
   // digits [ "." digits* ] | "." digits, then an optional exponent.
   std::size_t idx = 0;
@@ -311,23 +320,47 @@ std::optional<double> parse_number(std::string_view text) {
     ++idx;
     while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++frac_digits;
   }
-  if (int_digits == 0 && frac_digits == 0) return std::nullopt;
+  if (int_digits == 0 && frac_digits == 0) return {};
   if (idx < body.size() && (body[idx] == 'e' || body[idx] == 'E')) {
     ++idx;
     if (idx < body.size() && (body[idx] == '+' || body[idx] == '-')) ++idx;
     std::size_t exp_digits = 0;
     while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++exp_digits;
-    if (exp_digits == 0) return std::nullopt;
+    if (exp_digits == 0) return {};
   }
-  if (idx != body.size()) return std::nullopt;
+  if (idx != body.size()) return {};
+  number.kind = NumberText::kDigits;
+  number.body = body;
+  return number;
+}
+
+}  // namespace
+
+bool is_number_text(std::string_view text) { return scan_number(text).kind != NumberText::kNone; }
+
+std::optional<double> parse_number(std::string_view text) {
+  const NumberText number = scan_number(text);
+  switch (number.kind) {
+    case NumberText::kNone:
+      return std::nullopt;
+    case NumberText::kInfinity:
+      return number.negative ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+    case NumberText::kNaN:
+      return std::numeric_limits<double>::quiet_NaN();
+    case NumberText::kDigits:
+      break;
+  }
+  // Text that passes the syntax is always taken whole by from_chars; only the range can fail.
   double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  const auto result =
+      std::from_chars(number.body.data(), number.body.data() + number.body.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    value = strtod_c_locale(body);
-  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    value = strtod_c_locale(number.body);
+  } else if (result.ec != std::errc() || result.ptr != number.body.data() + number.body.size()) {
     return std::nullopt;
   }
-  return negative ? -value : value;
+  return number.negative ? -value : value;
 }
 
 }  // namespace rend
