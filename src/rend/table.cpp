@@ -334,11 +334,65 @@ NumberText scan_number(std::string_view text) {
   return number;
 }
 
+// Plain decimals ([sign] digits [. digits]: at most 19 digits in all, at most 22 of them after the
+// point, and the digits as an integer no more than 2^53) are the quotient of two doubles that hold
+// them exactly, and one division rounds correctly, as from_chars does: the usual cells of a numeric
+// column need neither the general syntax nor from_chars.
+struct PlainDecimal {
+  std::uint64_t digits = 0;  // every digit, the point left out
+  std::size_t after_point = 0;
+  bool negative = false;
+};
+
+bool read_plain_decimal(std::string_view text, PlainDecimal& decimal) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  bool negative = false;
+  if (at != end && (*at == '-' || *at == '+')) negative = *at++ == '-';
+  std::uint64_t digits_value = 0;
+  std::size_t digits = 0;
+  std::size_t after_point = 0;
+  while (at != end && static_cast<unsigned>(*at - '0') < 10) {
+    digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
+    ++digits;
+    if (digits > 19) return false;
+  }
+  if (at != end && *at == '.') {
+    ++at;
+    while (at != end && static_cast<unsigned>(*at - '0') < 10) {
+      digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
+      ++digits;
+      ++after_point;
+      if (digits > 19) return false;
+    }
+  }
+  if (at != end || digits == 0 || after_point > 22 || digits_value > (std::uint64_t{1} << 53)) {
+    return false;
+  }
+  decimal = PlainDecimal{digits_value, after_point, negative};
+  return true;
+}
+
+double plain_decimal_value(const PlainDecimal& decimal) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double value = static_cast<double>(decimal.digits);
+  // Integers (the most common numbers in a file) need no division.
+  const double magnitude =
+      decimal.after_point == 0 ? value : value / kPowersOfTen[decimal.after_point];
+  return decimal.negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
-bool is_number_text(std::string_view text) { return scan_number(text).kind != NumberText::kNone; }
+bool is_number_text(std::string_view text) {
+  PlainDecimal decimal;
+  return read_plain_decimal(text, decimal) || scan_number(text).kind != NumberText::kNone;
+}
 
 std::optional<double> parse_number(std::string_view text) {
+  if (PlainDecimal decimal; read_plain_decimal(text, decimal)) return plain_decimal_value(decimal);
   const NumberText number = scan_number(text);
   switch (number.kind) {
     case NumberText::kNone:
