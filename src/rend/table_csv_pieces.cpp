@@ -14,13 +14,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <unordered_set>
 
+#include "parallel.h"
 #include "table_csv_reader.h"
 
 namespace rend {
@@ -45,59 +41,6 @@ struct Piece {
 // Owns the copied texts of one column.
 struct TextBlocks {
   std::vector<std::unique_ptr<char[]>> blocks;
-};
-
-// Runs task(index) for every index in [0, count) on up to `threads` threads (this one included),
-// handing the indexes out in increasing order. The first exception of a task is rethrown here.
-template <typename Task>
-void run_in_parallel(std::size_t count, unsigned threads, Task task) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  const auto work = [&] {
-    while (!failed) {
-      const std::size_t index = next++;
-      if (index >= count) return;
-      try {
-        task(index);
-      } catch (...) {
-        const std::lock_guard lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t wanted = std::min<std::size_t>(threads, count);
-  for (std::size_t helper = 1; helper < wanted; ++helper) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones running share the work
-    }
-  }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-// Lets tasks that run side by side each take one step in index order.
-class Turns {
- public:
-  template <typename Act>
-  void in_turn(std::size_t index, Act act) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return current_ == index; });
-    act();
-    ++current_;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t current_ = 0;
 };
 
 void scan_piece(std::string_view text, char delimiter, std::size_t width, Piece& piece) {
@@ -232,8 +175,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
     body_start = header.position();
   }
   const std::size_t width = table.columns.size();
-  const unsigned threads =
-      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = options.threads != 0 ? options.threads : core_count();
 
   const std::vector<std::size_t> cuts = cut_points(view, body_start, options.piece_bytes);
   std::vector<Piece> pieces(cuts.size());
