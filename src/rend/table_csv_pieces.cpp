@@ -12,8 +12,8 @@
 //    columns, and each text copied into one block per piece and column, sized by the scan. The
 //    piece's part of the text is then given back to the system.
 #include <sys/mman.h>
-#include <unistd.h>
 
+#include <mutex>
 #include <unordered_set>
 
 #include "parallel.h"
@@ -89,16 +89,35 @@ std::vector<std::size_t> cut_points(std::string_view text, std::size_t from,
   return cuts;
 }
 
-// The system takes back the whole pages of text[from, to): nothing reads them again (a reader of
-// the piece before may look at a byte past its last record, and sees a line break there or not
-// just the same when the page reads as zeros).
-void give_back(const std::string& text, std::size_t from, std::size_t to) {
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto base = reinterpret_cast<std::uintptr_t>(text.data());
-  const std::uintptr_t first = (base + from + page - 1) & ~(page - 1);
-  const std::uintptr_t last = (base + to) & ~(page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
+// Gives the decoded text back to the system as the pieces are read: up to the first piece not yet
+// read (no reader looks behind its own start), in whole huge pages, so that none is split.
+class TextRelease {
+ public:
+  TextRelease(const std::string& text, const std::vector<Piece>& pieces)
+      : text_(text), pieces_(pieces), read_(pieces.size(), 0) {}
+
+  void piece_read(std::size_t idx) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const std::lock_guard lock(mutex_);
+    read_[idx] = 1;
+    while (next_ < read_.size() && read_[next_] != 0) ++next_;
+    const std::size_t upto = next_ < pieces_.size() ? pieces_[next_].start : text_.size();
+    const auto base = reinterpret_cast<std::uintptr_t>(text_.data());
+    const std::uintptr_t first = (base + released_ + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (base + upto) & ~(kHugePage - 1);
+    if (last <= first) return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    released_ = last - base;
+  }
+
+ private:
+  const std::string& text_;
+  const std::vector<Piece>& pieces_;
+  std::vector<std::uint8_t> read_;
+  std::size_t next_ = 0;
+  std::size_t released_ = 0;
+  std::mutex mutex_;
+};
 
 // Columns of large files are mapped blocks of their own: with huge pages, filling one takes a page
 // fault per 2 MiB instead of per 4 KiB (on a virtual machine the faults cost more than the copy).
@@ -223,6 +242,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   // Each piece first grows the columns over its rows (as null cells), in piece order and so
   // only just before it fills them: the cells take memory as the text gives it back.
   Turns turns;
+  TextRelease release(text, pieces);
   run_in_parallel(pieces.size(), threads, [&](std::size_t idx) {
     std::vector<CellValue*> cells(width);
     turns.in_turn(idx, [&] {
@@ -232,7 +252,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
       }
     });
     blocks[idx] = read_piece(view, delimiter, pieces[idx], numeric, cells);
-    give_back(text, pieces[idx].start, pieces[idx].stop);
+    release.piece_read(idx);
   });
 
   table.row_count = rows;
