@@ -78,6 +78,10 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
   const std::optional<std::string> new_name = text_member(request, "new_file_name");
   const std::optional<std::string> data_path = text_member(request, "saving_folder");
   if (!data_path) return error_reply(kSavingFolderNotText);
+  if (has_nul(*set_path)) return error_reply(kPathHasNul);
+  if (const auto refused = result_target_refusal(*data_path, new_name)) {
+    return error_reply(*refused);
+  }
 
   // A set file that cannot be read or parsed reads as {"error": ...}: an empty filter set.
   const Json set = read_json_or_error(*set_path);

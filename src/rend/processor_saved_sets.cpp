@@ -31,7 +31,8 @@ constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 
 constexpr std::string_view kNewNameNotText = "new_file_name must be a string";
 constexpr std::string_view kEmptyName = "File name cannot be empty";
-constexpr std::string_view kNameHasSeparator = "File name cannot contain path separators";
+constexpr std::string_view kDotName = "File name cannot be . or ..";
+constexpr std::string_view kCannotCreateFolder = "Cannot create folder ";
 constexpr std::string_view kWrongPath = "Wrong path, check the folder.";
 constexpr std::string_view kFileNotFound = "file is not found";
 constexpr std::string_view kRenamed = "renamed successfully";
@@ -136,7 +137,20 @@ Json saved_set_entry(const std::filesystem::path& path) {
 
 Reply save_set(std::string_view folder_word, std::string_view name, const Json& content,
                std::string_view message, bool name_in_message) {
-  const auto written = write_json_pretty(saved_set_path(folder_word, name), content);
+  // The rename's rule: the name names one file directly in the set folder.
+  if (const auto refused = file_name_refusal(name)) return error_reply(*refused);
+  if (name == "." || name == "..") return error_reply(kDotName);
+  const std::filesystem::path folder = data_root_dir() / folder_word;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    // Said here: writing into the missing folder would only report "No such file or directory".
+    return error_reply(std::string(kWriteFailed) + std::string(kCannotCreateFolder) +
+                       path_text(folder) + ": " + error.message());
+  }
+  const std::filesystem::path path = saved_set_path(folder_word, name);
+  if (!is_in_set_folder(path, folder_word)) return error_reply(kWrongPath);
+  const auto written = write_json_pretty(path, content);
   if (!written) return error_reply(std::string(kWriteFailed) + written.error().message);
   Reply reply = Reply::ok();
   reply.add_text("message", name_in_message ? std::string(message) + file_name_text(*written)
@@ -159,6 +173,7 @@ Reply handle_delete_set_file(const Json& request, std::string_view key,
                              std::string_view folder_word) {
   const std::optional<std::string> path_value = text_member(request, key);
   if (!path_value) return error_reply(std::string(key) + " must be a string");
+  if (has_nul(*path_value)) return error_reply(kPathHasNul);
   const std::filesystem::path path(*path_value);
   if (!is_set_file(path, folder_word)) return error_reply(kWrongPath);
   if (!exists_here(path)) return Reply::ok().add_text("message", kFileNotFound);
@@ -178,8 +193,6 @@ std::filesystem::path data_root_dir() {
 
 std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name) {
   const std::filesystem::path folder = data_root_dir() / folder_word;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
   std::string file(name);
   if (!ends_with_json(file)) file += kJsonSuffix;
   return non_clashing_path(folder / file);
@@ -287,7 +300,8 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   if (!new_name) return error_reply(kNewNameNotText);
   std::string_view name = trim_unicode(*new_name);
   if (name.empty()) return error_reply(kEmptyName);
-  if (name.find_first_of("/\\") != std::string_view::npos) return error_reply(kNameHasSeparator);
+  if (const auto refused = file_name_refusal(name)) return error_reply(*refused);
+  if (has_nul(*path_value)) return error_reply(kPathHasNul);
   const std::filesystem::path old_path(*path_value);
   if (!is_set_file(old_path, folder_word)) return error_reply(kWrongPath);
   if (!exists_here(old_path)) return error_reply(kFileNotFound);
@@ -306,9 +320,6 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   const std::string exists_message =
       "A " + std::string(kind_word) + " with that name already exists";
   if (exists_here(target)) return error_reply(exists_message);
-  if (target.native().find('\0') != std::string::npos) {
-    return error_reply(std::string(kCouldNotRename) + system_message(EINVAL));
-  }
   const auto moved = move_into_place(old_path, target, Existing::kKeep);
   if (!moved) return error_reply(std::string(kCouldNotRename) + moved.error().message);
   if (*moved == SaveOutcome::kPathTaken) return error_reply(exists_message);

@@ -208,6 +208,7 @@ Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) 
 }
 
 Result<Table> load_table(const std::filesystem::path& path, std::optional<std::string_view> sheet) {
+  if (path.native().find('\0') != std::string::npos) return fail(std::string(kPathHasNul));
   const std::string extension = file_extension(path);
   if (extension == "csv") return load_delimited(path, ',');
   if (extension == "tsv" || extension == "txt") return load_delimited(path, '\t');
