@@ -84,6 +84,7 @@ std::filesystem::path saved_set_path(std::string_view folder_word, std::string_v
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
                                                 const Json& value);
 // The file parsed as JSON (keys in file order), or {"error": <the reading or parsing message>}.
+// Only a regular file (after following links) of at most 64 MiB is read.
 Json read_json_or_error(const std::filesystem::path& path);
 // Birth time in whole seconds since 1970; 0 when the file system does not record it.
 std::uint64_t file_created_secs(const std::filesystem::path& path);

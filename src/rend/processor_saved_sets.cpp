@@ -40,6 +40,8 @@ constexpr std::string_view kCouldNotRename = "Could not rename: ";
 constexpr std::string_view kDeleted = "deleted successfully";
 constexpr std::string_view kCouldNotDelete = "Could not delete: ";
 constexpr std::string_view kJsonSuffix = ".json";
+// Sets are a few kilobytes; anything far larger is not one of ours and is not read whole.
+constexpr std::size_t kMaxSetFileSize = 64u << 20;
 
 std::string system_message(int error_number) {
   return std::system_category().message(error_number);
@@ -221,25 +223,11 @@ Json read_json_or_error(const std::filesystem::path& path) {
     value["error"] = std::move(message);
     return value;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error_value(system_message(errno));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return error_value(system_message(error_number));
-    }
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return error_value(std::string(kInvalidUtf8));
+  const Result<std::string> text = read_whole_file(path, kMaxSetFileSize);
+  if (!text) return error_value(text.error().message);
+  if (!is_valid_utf8(*text)) return error_value(std::string(kInvalidUtf8));
   try {
-    return Json::parse(text);
+    return Json::parse(*text);
   } catch (const Json::exception& error) {
     return error_value(error.what());
   }

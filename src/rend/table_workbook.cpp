@@ -223,6 +223,10 @@ std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& pa
                                                  std::string_view extension) {
   const WorkbookFormat* format = find_format(extension);
   if (format == nullptr) return std::nullopt;
+  // Only a regular file (after following links): opening a FIFO would wait for a writer, and a
+  // device may never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   if (format->open_file != nullptr) return format->open_file(path);
   std::optional<std::string> bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;
