@@ -66,6 +66,9 @@ struct DispatchEntry {
 std::span<const DispatchEntry> dispatch_table();
 
 std::string handle_request(std::optional<MasterState>& state, std::string_view text);
+// The request text as Json::parse reads it, in linear time; throws what Json::parse throws, and
+// std::exception for lists and objects nested more than 256 deep.
+Json parse_request(std::string_view text);
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
 Reply error_reply(std::string_view message);
 MasterState new_master_state(Table table);
