@@ -262,6 +262,7 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
     active_sheet = sheet_names.front();
   }
   state = new_master_state(std::move(*table));
+  state->data_path = path;
 
   Reply reply = Reply::ok();
   add_table_summary(reply, state->current_table);

@@ -26,6 +26,8 @@ struct MasterState {
   std::vector<std::string> selected_columns;
   std::map<std::string, std::string> dtype_overrides;  // column name -> dtype name
   std::uint64_t header_row = 0;
+  // The path the source table was loaded from, as the request gave it.
+  std::string data_path;
 };
 
 // Registered once by the application; the invoke bridge holds `mutex` for a whole request.

@@ -83,8 +83,10 @@ std::filesystem::path saved_set_path(std::string_view folder_word, std::string_v
 // whole: into a temporary file first, then moved into place without replacing anything.
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
                                                 const Json& value);
-// The file parsed as JSON (keys in file order), or {"error": <the reading or parsing message>}.
-// Only a regular file (after following links) of at most 64 MiB is read.
+// The file parsed as JSON (keys in file order), or the reading or parsing message. Only a regular
+// file (after following links) of at most 64 MiB is read.
+Result<Json> read_json_file(const std::filesystem::path& path);
+// read_json_file's value, or {"error": <its message>}.
 Json read_json_or_error(const std::filesystem::path& path);
 // Birth time in whole seconds since 1970; 0 when the file system does not record it.
 std::uint64_t file_created_secs(const std::filesystem::path& path);

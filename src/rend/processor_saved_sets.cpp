@@ -217,20 +217,23 @@ Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& bas
   return placed;
 }
 
-Json read_json_or_error(const std::filesystem::path& path) {
-  const auto error_value = [](std::string message) {
-    Json value = Json::object();
-    value["error"] = std::move(message);
-    return value;
-  };
-  const Result<std::string> text = read_whole_file(path, kMaxSetFileSize);
-  if (!text) return error_value(text.error().message);
-  if (!is_valid_utf8(*text)) return error_value(std::string(kInvalidUtf8));
+Result<Json> read_json_file(const std::filesystem::path& path) {
+  Result<std::string> text = read_whole_file(path, kMaxSetFileSize);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!is_valid_utf8(*text)) return fail(std::string(kInvalidUtf8));
   try {
     return Json::parse(*text);
   } catch (const Json::exception& error) {
-    return error_value(error.what());
+    return fail(error.what());
   }
+}
+
+Json read_json_or_error(const std::filesystem::path& path) {
+  Result<Json> value = read_json_file(path);
+  if (value) return std::move(*value);
+  Json error = Json::object();
+  error["error"] = std::move(value.error().message);
+  return error;
 }
 
 std::uint64_t file_created_secs(const std::filesystem::path& path) {

@@ -161,6 +161,8 @@ TEST_F(SavedSetsTest, OnlyRegularFilesAreRead) {
       {R"({"master_file": ")" + dir + R"(/zero.xlsb"})",
        "Cannot open Excel file: " + dir + "/zero.xlsb"},
       {R"({"master_file": ")" + dir + R"("})", "Unsupported file type: ."},
+      {R"({"quick_filter_apply_save": ")" + dir + R"(/fifo.csv", "saving_folder": "x.csv"})",
+       "Cannot read set file: " + dir + "/fifo.csv"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.request);
