@@ -62,7 +62,7 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
 
 // Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
 // "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
-// name, so a name repeating an earlier one stands for the earlier column.
+// name (distinct after unique_headers).
 void rewrite_date_columns(Table& table) {
   const std::vector<std::string> names = table.columns;
   for (const std::string& name : names) {
