@@ -45,6 +45,12 @@ TEST(ValueToText, EveryKind) {
       {CellValue::real(1234567.5), "1234567.5"},
       {CellValue::real(1e16), "10000000000000000"},
       {CellValue::real(1e20), "100000000000000000000"},
+      // From 2^64 up: the shortest digits, written out positionally.
+      {CellValue::real(18446744073709551615.0), "18446744073709552000"},
+      {CellValue::real(-0x1p64), "-18446744073709552000"},
+      {CellValue::real(0x1p64 - 2048), "18446744073709549568"},
+      {CellValue::real(1.7976931348623157e308), "17976931348623157" + std::string(292, '0')},
+      {CellValue::real(-1e300), "-1" + std::string(300, '0')},
       {CellValue::real(0.000001), "0.000001"},
       {CellValue::real(1.5e-7), "0.00000015"},
       {CellValue::real(-0.0), "-0"},
