@@ -203,18 +203,14 @@ std::filesystem::path saved_set_path(std::string_view folder_word, std::string_v
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
                                                 const Json& value) {
   const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
-  auto temp = create_temp_beside(base);
+  remove_stale_temps(base.parent_path());
+  auto temp = TempFile::create_beside(base);
   if (!temp) return std::unexpected(temp.error());
-  auto written = write_file_text(*temp, text);
-  if (!written) {
-    ::unlink(temp->c_str());
-    return std::unexpected(written.error());
-  }
-  auto placed = save_under_free_name(base, [&](const std::filesystem::path& path) {
-    return move_into_place(*temp, path, Existing::kKeep);
+  auto written = write_file_text(temp->path(), text);
+  if (!written) return std::unexpected(written.error());
+  return save_under_free_name(base, [&](const std::filesystem::path& path) {
+    return temp->move_to(path, Existing::kKeep);
   });
-  if (!placed) ::unlink(temp->c_str());
-  return placed;
 }
 
 Result<Json> read_json_file(const std::filesystem::path& path) {
