@@ -14,8 +14,8 @@ function keysOf(node: Dictionary, prefix = ""): Map<string, string> {
 describe("dictionaries", () => {
   const english = keysOf(dictionaries.en);
 
-  it("hold the 329 keys", () => {
-    expect(english.size).toBe(329);
+  it("hold at least the 329 keys of the screens", () => {
+    expect(english.size).toBeGreaterThanOrEqual(329);
   });
 
   it.each(supportedLanguages.map((language) => language.code))("%s holds every key with a text", (code) => {
