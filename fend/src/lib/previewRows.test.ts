@@ -141,9 +141,12 @@ describe("full-mode layout", () => {
     const step = rowAtScroll(maxTop / 2 + 1, view, rowCount) - rowAtScroll(maxTop / 2, view, rowCount);
     expect(step).toBeLessThan(view / kRowHeight);
     expect(drawnAt(0, rowCount).topRow).toBe(0);
-    const bottom = drawnAt(maxTop, rowCount);
-    expect(bottom.bottomRow).toBe(rowCount - 1);
-    expect(bottom.layout.to).toBe(rowCount);
+    // The engine may report the end of the range a fraction past it.
+    for (const end of [maxTop, maxTop + 0.5, maxTop + 1]) {
+      const bottom = drawnAt(end, rowCount);
+      expect(bottom.bottomRow).toBe(rowCount - 1);
+      expect(bottom.layout.to).toBe(rowCount);
+    }
     for (const target of [1_198_000, Math.floor(rowCount * 0.9), rowCount - 20]) {
       const scrollTop = Math.round((target * kRowHeight * (body - view)) / (rowCount * kRowHeight - view));
       const { layout, topRow, bottomRow } = drawnAt(scrollTop, rowCount);

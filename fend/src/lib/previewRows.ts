@@ -143,7 +143,9 @@ export function fullLayout(view: FullView): { from: number; to: number; above: n
   const position = rowAtScroll(scrollTop, viewHeight, rowCount);
   const first = Math.min(Math.floor(position), rowCount - 1);
   // Where the top of row `first` lies in the body.
-  const firstTop = Math.max(0, Math.min(scrollTop, body) - (position - first) * kRowHeight);
+  // (A scroll top a fraction past the end of the range, as engines report one, counts as the end.)
+  const clampedTop = Math.min(Math.max(0, scrollTop), Math.max(0, body - viewHeight));
+  const firstTop = Math.max(0, clampedTop - (position - first) * kRowHeight);
   const visible = Math.max(1, Math.ceil(viewHeight / kRowHeight) + 1);
   const seen = Math.min(first + visible, rowCount);
   let from: number;
@@ -155,10 +157,10 @@ export function fullLayout(view: FullView): { from: number; to: number; above: n
     top = firstTop;
   } else {
     from = Math.max(windowStart, first - Math.min(kOverscanRows, Math.floor(firstTop / kRowHeight)));
-    to = Math.min(windowEnd, seen + kOverscanRows, first + Math.floor((body - firstTop) / kRowHeight));
+    to = Math.min(windowEnd, seen + kOverscanRows, first + Math.floor((body - firstTop) / kRowHeight + 1e-6));
     top = firstTop - (first - from) * kRowHeight;
   }
-  to = Math.max(from, Math.min(to, from + Math.floor((body - top) / kRowHeight)));
+  to = Math.max(from, Math.min(to, from + Math.floor((body - top) / kRowHeight + 1e-6)));
   return { from, to, above: top, below: Math.max(0, body - top - (to - from) * kRowHeight) };
 }
 

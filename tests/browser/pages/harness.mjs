@@ -115,3 +115,61 @@ export async function backendKeys(page, keys) {
     return known;
   }, keys);
 }
+
+// A csv of `rows` data rows with two short columns: n (the row number from 1) and a tag.
+export function writeNarrowCsv(folder, name, rows) {
+  const file = path.join(folder, name);
+  const out = fs.openSync(file, "w");
+  let chunk = "n,tag\n";
+  for (let row = 1; row <= rows; row++) {
+    chunk += `${row},t${row % 7}\n`;
+    if (chunk.length > 1 << 20) {
+      fs.writeSync(out, chunk);
+      chunk = "";
+    }
+  }
+  fs.writeSync(out, chunk);
+  fs.closeSync(out);
+  return file;
+}
+
+// The scroll position of the full preview that puts row `row` (from 0) at the top of its view: the
+// body is 28 px a row up to 15,000,000 px, and a longer table spreads the scroll range over its
+// rows.
+export async function scrollFullPreviewTo(page, row, rowCount) {
+  return page.locator('[data-testid="preview-scroller"]').evaluate(
+    (element, [target, count]) => {
+      const view = element.clientHeight - (element.querySelector("thead")?.offsetHeight ?? 0);
+      const table = count * 28;
+      const body = Math.min(table, 15000000);
+      const top = body >= table ? target * 28 : Math.ceil((target * 28 * (body - view)) / (table - view));
+      element.scrollTop = top;
+      return element.scrollTop;
+    },
+    [row, rowCount],
+  );
+}
+
+// The "#" cell of the row at the top (or, with `fromBottom`, the bottom) of the full preview's
+// view, or null when no row stands there.
+export async function previewRowAt(page, fromBottom = false) {
+  return page.locator('[data-testid="preview-scroller"]').evaluate((element, bottom) => {
+    const head = element.querySelector("thead th")?.getBoundingClientRect();
+    if (!head) return null;
+    const box = element.getBoundingClientRect();
+    const y = bottom ? Math.min(box.bottom, element.getBoundingClientRect().top + element.clientHeight) - 4 : head.bottom + 4;
+    const row = document.elementFromPoint(box.left + 20, y)?.closest("tr");
+    return row && !row.classList.contains("preview-spacer") ? (row.querySelector("td")?.textContent ?? null) : null;
+  }, fromBottom);
+}
+
+// Waits until the full preview shows `number` at the top (or bottom) of its view.
+export async function waitForPreviewRow(page, number, { fromBottom = false, timeout = 20000 } = {}) {
+  const deadline = Date.now() + timeout;
+  let seen = await previewRowAt(page, fromBottom);
+  while (seen !== number && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    seen = await previewRowAt(page, fromBottom);
+  }
+  return seen;
+}

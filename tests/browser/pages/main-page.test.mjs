@@ -6,10 +6,12 @@ import { after, afterEach, before, beforeEach, describe, test } from "node:test"
 import {
   backendKeys,
   launchBrowser,
+  previewRowAt,
   screenshot,
   startPageServer,
   tempDir,
   testEndpoint,
+  waitForPreviewRow,
   writeCsv,
 } from "./harness.mjs";
 
@@ -114,26 +116,12 @@ function recordRequests(key) {
   return bodies;
 }
 
-// The "#" cell of the row just under the sticky head of the preview, or null over a spacer.
 async function rowUnderHead() {
-  return page.locator('[data-testid="preview-scroller"]').evaluate((element) => {
-    const head = element.querySelector("thead th")?.getBoundingClientRect();
-    if (!head) return null;
-    const box = element.getBoundingClientRect();
-    const cell = document.elementFromPoint(box.left + 20, head.bottom + 4);
-    const row = cell?.closest("tr");
-    return row && !row.classList.contains("preview-spacer") ? row.querySelector("td")?.textContent ?? null : null;
-  });
+  return previewRowAt(page);
 }
 
 async function waitForRowUnderHead(number, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  let seen = await rowUnderHead();
-  while (seen !== number && Date.now() < deadline) {
-    await page.waitForTimeout(25);
-    seen = await rowUnderHead();
-  }
-  assert.equal(seen, number, "the row under the head");
+  assert.equal(await waitForPreviewRow(page, number, { timeout }), number, "the row under the head");
 }
 
 async function chooseMode(label) {

@@ -26,18 +26,20 @@ function pageWithScroller(rows = 120) {
 }
 
 describe("the full mode's window", () => {
-  it("drops the old window when a new result arrives in the full mode", async () => {
+  it("drops the old window when a new result arrives in the full mode and shows it from the top", async () => {
     api = installMockPageApi(fakeBackend());
-    const { page, window } = pageWithScroller();
+    const { page, scroller, window } = pageWithScroller();
     await page.getState().loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     await window.fetchWindow(30);
     expect(page.getState().preview).toMatchObject({ windowStart: 19, windowTotal: 120, windowLoading: false });
+    scroller.scrollTop = 28 * 40;
     await page.getState().applySelection(["a"]);
     expect(page.getState().preview.windowRows).toEqual([]);
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101], [0, 50]]);
+    expect(scroller.scrollTop).toBe(0);
   });
 
   it("sends no second fetch for a window that is pending or already shown", async () => {

@@ -102,22 +102,24 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     else answerScroll();
   };
 
-  // The full mode, chosen or showing a new result, fetches the window of the scroll position it
-  // opens at (the first page at the top), once the full body has been drawn.
-  const showFull = async (generation: number) => {
+  // The full mode shows a new result from its first page, scrolled to the top; chosen again, it
+  // fetches the window of the position it opens at. Both once the full body has been drawn.
+  const showFull = async (generation: number, newResult: boolean) => {
     await nextFrame();
     const { preview, lastPreview, previewGeneration } = store.getState();
     if (generation !== previewGeneration || !lastPreview || preview.mode !== "full") return;
     if (preview.windowRows.length > 0 || pendingOffset !== null) return;
+    const scroller = scrollerOf();
+    if (newResult && scroller) scroller.scrollTop = 0;
     fetchForView();
   };
 
   const unsubscribe = store.subscribe((state, previous) => {
     if (state.previewGeneration !== previous.previewGeneration) {
       stopWaiting();
-      void showFull(state.previewGeneration);
+      void showFull(state.previewGeneration, state.preview.mode === "full");
     } else if (state.preview.mode !== previous.preview.mode) {
-      void showFull(state.previewGeneration);
+      void showFull(state.previewGeneration, false);
     }
   });
 
