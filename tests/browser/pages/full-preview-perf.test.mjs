@@ -6,10 +6,9 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import {
   backendKeys,
-  launchBrowser,
+  openMainPage,
   screenshot,
   scrollFullPreviewTo,
-  startPageServer,
   tempDir,
   testEndpoint,
   waitForPreviewRow,
@@ -26,11 +25,7 @@ let file;
 
 before(async () => {
   file = writeCsv(tempDir("sorvel-perf-"), "million.csv", kRows);
-  server = await startPageServer();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  ({ server, browser, page } = await openMainPage());
 });
 
 after(async () => {

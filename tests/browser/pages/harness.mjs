@@ -83,14 +83,13 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
 }
 
-// A csv of `rows` data rows: id, name, city, amount, flag. Row i (from 1) holds id i.
-export function writeCsv(folder, name, rows) {
+// A csv file of a header line and `rows` lines, line i (from 1) made by `line`, written in chunks.
+function writeLines(folder, name, header, rows, line) {
   const file = path.join(folder, name);
-  const cities = ["Seoul", "Tokyo", "Sofia", "Lima"];
   const out = fs.openSync(file, "w");
-  let chunk = "id,name,city,amount,flag\n";
+  let chunk = `${header}\n`;
   for (let row = 1; row <= rows; row++) {
-    chunk += `${row},Name ${row},${cities[row % 4]},${(row * 1.25).toFixed(2)},${row % 2 === 0}\n`;
+    chunk += `${line(row)}\n`;
     if (chunk.length > 1 << 20) {
       fs.writeSync(out, chunk);
       chunk = "";
@@ -99,6 +98,29 @@ export function writeCsv(folder, name, rows) {
   fs.writeSync(out, chunk);
   fs.closeSync(out);
   return file;
+}
+
+// A csv of `rows` data rows: id, name, city, amount, flag. Row i (from 1) holds id i.
+export function writeCsv(folder, name, rows) {
+  const cities = ["Seoul", "Tokyo", "Sofia", "Lima"];
+  return writeLines(folder, name, "id,name,city,amount,flag", rows, (row) =>
+    `${row},Name ${row},${cities[row % 4]},${(row * 1.25).toFixed(2)},${row % 2 === 0}`,
+  );
+}
+
+// A csv of `rows` data rows with two short columns: n (the row number from 1) and a tag.
+export function writeNarrowCsv(folder, name, rows) {
+  return writeLines(folder, name, "n,tag", rows, (row) => `${row},t${row % 7}`);
+}
+
+// A page server, the browser and one main page loaded from it, for a file of tests that share them.
+export async function openMainPage() {
+  const server = await startPageServer();
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector(".app-header");
+  return { server, browser, page };
 }
 
 // The request keys the back end answers with something other than "Unknown action". Tests of a
@@ -114,23 +136,6 @@ export async function backendKeys(page, keys) {
     }
     return known;
   }, keys);
-}
-
-// A csv of `rows` data rows with two short columns: n (the row number from 1) and a tag.
-export function writeNarrowCsv(folder, name, rows) {
-  const file = path.join(folder, name);
-  const out = fs.openSync(file, "w");
-  let chunk = "n,tag\n";
-  for (let row = 1; row <= rows; row++) {
-    chunk += `${row},t${row % 7}\n`;
-    if (chunk.length > 1 << 20) {
-      fs.writeSync(out, chunk);
-      chunk = "";
-    }
-  }
-  fs.writeSync(out, chunk);
-  fs.closeSync(out);
-  return file;
 }
 
 // The scroll position of the full preview that puts row `row` (from 0) at the top of its view: the

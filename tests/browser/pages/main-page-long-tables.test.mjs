@@ -4,10 +4,9 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
   backendKeys,
-  launchBrowser,
+  openMainPage,
   screenshot,
   scrollFullPreviewTo,
-  startPageServer,
   tempDir,
   testEndpoint,
   waitForPreviewRow,
@@ -21,11 +20,7 @@ let folder;
 
 before(async () => {
   folder = tempDir("sorvel-long-");
-  server = await startPageServer();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  ({ server, browser, page } = await openMainPage());
 });
 
 after(async () => {
