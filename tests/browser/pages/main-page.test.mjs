@@ -410,7 +410,7 @@ describe("main page as a new user meets it", () => {
 
       await chooseLanguage("ko", "필터");
       await openMissing();
-      await waitForStatus("열 수 없습니다 missing.csv: 파일이나 폴더가 없습니다");
+      await waitForStatus("missing.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다");
       await screenshot(page, "main-open-failed-ko");
     } finally {
       await clearSettings();

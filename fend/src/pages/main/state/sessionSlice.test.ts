@@ -63,8 +63,8 @@ describe("loading a master file", () => {
     page.getState().setTranslate((key) => lookup("ko", key));
     await page.getState().loadMasterFile("/data/b.csv");
     expect(page.getState()).toMatchObject({
-      toastText: "열 수 없습니다 b.csv: 파일이나 폴더가 없습니다!",
-      statusText: "열 수 없습니다 b.csv: 파일이나 폴더가 없습니다",
+      toastText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다!",
+      statusText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다",
     });
   });
 

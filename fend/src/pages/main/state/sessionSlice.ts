@@ -142,7 +142,8 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       const outcome = await get().request(body);
       if (outcome.kind === "failed") {
         set({ columns: [] });
-        const text = `${translate("message.cannotOpenFile")} ${lastComponent(path)}: ${get().messageText("message", outcome.message)}`;
+        const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
+        const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
         get().setStatus(text);
         get().showToast(text + get().repeatMark());
         return false;
