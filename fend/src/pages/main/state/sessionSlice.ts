@@ -21,7 +21,6 @@ import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
 
-
 export interface ColumnInfo {
   dtype?: string;
   unique_count?: number;
