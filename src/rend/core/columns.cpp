@@ -1,6 +1,7 @@
 // Column rules: type inference, numeric coercion, copies, projection, constant columns and row
 // gathers. Columns are shared and immutable: every change builds a new Column.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/table.h"
 
@@ -172,14 +173,27 @@ std::vector<std::string> header_names(std::span<const CellValue> cells,
   return names;
 }
 
+// Worked example: A, A_1, A gives A, A_1, A_2, and A, A, A_1 gives A, A_2, A_1: a generated
+// name skips every name of the input and every name generated before it, so that each column
+// can be found by its name.
 std::vector<std::string> unique_headers(std::span<const std::string> names) {
-  std::unordered_map<std::string, std::size_t> seen;
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  if (taken.size() == names.size()) return {names.begin(), names.end()};
+  std::unordered_map<std::string, std::size_t> next_number;  // per repeated name
+  std::unordered_set<std::string> seen;
   std::vector<std::string> result;
   result.reserve(names.size());
   for (const std::string& name : names) {
-    std::size_t& count = seen[name];
-    result.push_back(count == 0 ? name : name + "_" + std::to_string(count));
-    ++count;
+    if (seen.insert(name).second) {
+      result.push_back(name);
+      continue;
+    }
+    std::size_t& number = next_number[name];
+    std::string generated;
+    do {
+      generated = name + "_" + std::to_string(++number);
+    } while (!taken.insert(generated).second);
+    result.push_back(std::move(generated));
   }
   return result;
 }

@@ -8,9 +8,14 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+
+#include "core/parallel.h"
+#include "core/utf8.h"
 
 namespace rend {
 namespace {
@@ -46,14 +51,35 @@ std::string lower_extension(std::string_view extension) {
     for (char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     return lowered;
   }
-  UErrorCode status = U_ZERO_ERROR;
+  // An extension that is not valid UTF-8 counts as empty.
+  if (!is_valid_utf8(extension)) return {};
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(extension.data(), static_cast<int32_t>(extension.size())));
-  // Invalid UTF-8 decodes with U+FFFD: such an extension counts as empty.
-  if (unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0 || U_FAILURE(status)) return {};
   unicode.toLower(icu::Locale::getRoot());
   unicode.toUTF8String(lowered);
   return lowered;
+}
+
+// Reads bytes [0, size) of a large file into `data` in parts on every core (each thread faults in
+// and fills its own part). Returns false when a part could not be read whole (the file shrank or
+// failed): the caller then reads the file from the start as usual.
+bool read_in_parts(int file, char* data, std::size_t size) {
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  std::atomic<bool> whole{true};
+  run_in_parallel((size + kPart - 1) / kPart, core_count(), [&](std::size_t part) {
+    const std::size_t from = part * kPart;
+    const std::size_t to = std::min(size, from + kPart);
+    prepare_read_buffer(data + from, to - from);
+    for (std::size_t at = from; at < to && whole;) {
+      const ssize_t got = ::pread(file, data + at, to - at, static_cast<off_t>(at));
+      if (got > 0) {
+        at += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        whole = false;
+      }
+    }
+  });
+  return whole;
 }
 
 }  // namespace
@@ -80,23 +106,33 @@ Result<void> FileHandle::close() {
   return {};
 }
 
-// The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
-// the end shows without a second allocation) and grows only for files whose size is unknown or
-// that grow while being read.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// The buffer is sized from the file's size (plus one byte, so that the end shows without a second
+// allocation) and grows only for files that grow while being read.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; the type is checked right after.
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(system_error(errno));
   struct stat info {};
-  std::size_t capacity = kUnknownSizeChunk;
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotRegularFile));
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) {
+    return std::unexpected(system_error(EFBIG));
   }
+  std::size_t capacity = kUnknownSizeChunk;
+  if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
   std::string bytes;
   std::size_t filled = 0;
   int read_error = 0;
   bool at_end = false;
-  while (!at_end && read_error == 0) {
+  while (!at_end && read_error == 0 && filled <= max_size) {
     bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      // The size the file had is read in parts; reading on from there shows whether it grew.
+      constexpr std::size_t kReadInParts = std::size_t{32} << 20;
+      if (filled == 0 && size > kReadInParts && read_in_parts(file.get(), data, size - 1) &&
+          ::lseek(file.get(), static_cast<off_t>(size - 1), SEEK_SET) >= 0) {
+        filled = size - 1;
+      }
       prepare_read_buffer(data + filled, size - filled);
       while (filled < size) {
         const ssize_t got = ::read(file.get(), data + filled, size - filled);
@@ -115,6 +151,7 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     capacity *= 2;
   }
   if (read_error != 0) return std::unexpected(system_error(read_error));
+  if (bytes.size() > max_size) return std::unexpected(system_error(EFBIG));
   return bytes;
 }
 

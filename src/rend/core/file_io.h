@@ -1,12 +1,17 @@
 #pragma once
 // Paths and files: the extension rule, file handles, the system's error texts and reading a whole
 // file.
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
 namespace rend {
+
+// Every file call would read such a path only up to the NUL, naming another file.
+inline constexpr std::string_view kPathHasNul = "File path cannot contain a NUL character";
 
 // The system's text for an errno value ("No such file or directory").
 std::string system_message(int error_number);
@@ -26,9 +31,14 @@ class FileHandle {
   int fd_;
 };
 
-// The whole content of the file; fails with the system's message. A large file is read into
-// memory prepared for it beforehand (transparent huge pages, faulted in before the read).
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+inline constexpr std::string_view kNotRegularFile = "Not a regular file";
+
+// The whole content of the file at `path` when it is a regular file once symbolic links are
+// followed: a FIFO or a device is refused (kNotRegularFile) without waiting or reading, a folder
+// with the system's "Is a directory", content beyond `max_size` bytes with "File too large".
+// Otherwise fails with the system's message. A large file is read in parts on every core.
+Result<std::string> read_whole_file(const std::filesystem::path& path,
+                                    std::size_t max_size = SIZE_MAX);
 
 // The file's extension, Unicode lower-cased ("" when there is none).
 std::string file_extension(const std::filesystem::path& path);

@@ -186,6 +186,8 @@ std::string to_lower(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
+// True when parse_number gives a value for the text (the syntax alone, without converting).
+bool is_number_text(std::string_view text);
 
 // value_to_text without a heap string: a text cell is viewed where it is, any other cell is
 // written into `scratch` (the view is valid until scratch changes).
@@ -249,7 +251,8 @@ struct LoadedTable {
 // Column1, x, Column3).
 std::vector<std::string> header_names(std::span<const CellValue> cells,
                                       std::string_view blank_prefix, std::size_t first_number);
-// Repeated names made unique by a counter: "a, a, b, a" gives a, a_1, b, a_2.
+// Repeated names made unique by a counter: "a, a, b, a" gives a, a_1, b, a_2, and a generated name
+// never repeats a name of the input or an earlier generated one.
 std::vector<std::string> unique_headers(std::span<const std::string> names);
 
 }  // namespace rend

@@ -1,8 +1,13 @@
 // UTF-8 validation and repair, and the two encoders.
 #include "core/utf8.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <vector>
+
+#include "core/parallel.h"
 
 namespace rend {
 namespace {
@@ -51,7 +56,28 @@ std::size_t valid_utf8_prefix(std::string_view text) {
   return size;
 }
 
-bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+bool is_valid_utf8(std::string_view bytes) {
+  // Large texts are checked in parts on every core. A part starts at a byte that is not a
+  // continuation byte, so no well-formed sequence is split, and a malformed one is found in the
+  // part that holds its start.
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  if (bytes.size() < 2 * kPart) return valid_utf8_prefix(bytes) == bytes.size();
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = kPart; at < bytes.size(); at += kPart) {
+    std::size_t start = std::max(at, starts.back());
+    while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) {
+      ++start;
+    }
+    if (start < bytes.size() && start > starts.back()) starts.push_back(start);
+  }
+  starts.push_back(bytes.size());
+  std::atomic<bool> valid{true};
+  run_in_parallel(starts.size() - 1, core_count(), [&](std::size_t part) {
+    const std::string_view text = bytes.substr(starts[part], starts[part + 1] - starts[part]);
+    if (valid && valid_utf8_prefix(text) != text.size()) valid = false;
+  });
+  return valid;
+}
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -1,6 +1,8 @@
 // The loader table: which reader loads a data file, by the file's extension.
 #include "load/loader.h"
 
+#include <system_error>
+
 #include "load/csv.h"
 #include "workbook/reader.h"
 
@@ -23,19 +25,30 @@ Result<LoadedTable> load_tsv(const std::filesystem::path& path, std::optional<st
   return delimited(path, '\t');
 }
 
+// Only a regular file (after following links) is opened as a workbook: opening a FIFO would wait
+// for a writer, and a device may never end.
+Result<LoadedTable> workbook(const std::filesystem::path& path,
+                             std::optional<std::string_view> sheet,
+                             std::optional<WorkbookReader> (*open)(const std::filesystem::path&)) {
+  std::optional<WorkbookReader> reader;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) reader = open(path);
+  return load_workbook(std::move(reader), sheet, path.string());
+}
+
 Result<LoadedTable> load_xls(const std::filesystem::path& path,
                              std::optional<std::string_view> sheet) {
-  return load_workbook(open_xls_file(path), sheet, path.string());
+  return workbook(path, sheet, open_xls_file);
 }
 
 Result<LoadedTable> load_xlsx(const std::filesystem::path& path,
                               std::optional<std::string_view> sheet) {
-  return load_workbook(open_xlsx_file(path), sheet, path.string());
+  return workbook(path, sheet, open_xlsx_file);
 }
 
 Result<LoadedTable> load_xlsb(const std::filesystem::path& path,
                               std::optional<std::string_view> sheet) {
-  return load_workbook(open_xlsb_file(path), sheet, path.string());
+  return workbook(path, sheet, open_xlsb_file);
 }
 
 constexpr FileLoader kLoaders[] = {
@@ -55,6 +68,7 @@ const FileLoader* find_loader(std::string_view extension) {
 
 Result<LoadedTable> load_table(const std::filesystem::path& path,
                                std::optional<std::string_view> sheet) {
+  if (path.native().find('\0') != std::string::npos) return fail(std::string(kPathHasNul));
   const std::string extension = file_extension(path);
   const FileLoader* loader = find_loader(extension);
   if (loader == nullptr) return fail(std::string(kUnsupportedType) + extension);

@@ -25,7 +25,8 @@ struct FileLoader {
 // (TAB), xls, xlsx, xlsm and xlsb.
 const FileLoader* find_loader(std::string_view extension);
 
-// Loads the file with the loader of its extension ("Unsupported file type: .<ext>" otherwise).
+// Loads the file with the loader of its extension ("Unsupported file type: .<ext>" otherwise). A
+// path holding a NUL is refused (kPathHasNul) before anything is opened.
 Result<LoadedTable> load_table(const std::filesystem::path& path,
                                std::optional<std::string_view> sheet = std::nullopt);
 

@@ -23,7 +23,7 @@ constexpr CivilDate kSerialEpoch{1899, 12, 30};
 
 // Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
 // "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
-// name, so a name repeating an earlier one stands for the earlier column.
+// name (distinct after unique_headers).
 void rewrite_date_columns(Table& table) {
   const std::vector<std::string> names = table.columns;
   for (const std::string& name : names) {
@@ -141,9 +141,7 @@ std::vector<std::string> header_texts(std::span<const CellValue> first_row) {
 }
 
 std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path) {
-  // A regular file only: reading a FIFO would wait for a writer.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  // read_whole_file refuses anything but a regular file.
   Result<std::string> bytes = read_whole_file(path);
   if (!bytes) return std::nullopt;
   return open_xls(std::make_shared<const std::string>(std::move(*bytes)));
