@@ -101,16 +101,14 @@ std::string decode_windows_1251(std::string_view bytes) {
 std::string decode_text_bytes(std::string bytes) {
   const std::optional<ByteOrderMark> mark = find_byte_order_mark(bytes);
   if (!mark) {
-    // Labelled "utf-8": valid UTF-8 is taken as it is, anything else is windows-1251. (The mark
-    // test that precedes windows-1251 decoding finds nothing here: a mark would have set the
-    // label.)
+    // No mark: valid UTF-8 is taken as it is, anything else is read as windows-1251.
     if (is_valid_utf8(bytes)) return bytes;
     return decode_windows_1251(bytes);
   }
-  // Labelled "utf-8-sig": the rest is UTF-8 with replacements; a second mark stays as U+FEFF.
+  // The UTF-8 mark: the rest is UTF-8 with replacements; a second mark stays as U+FEFF.
   if (mark->encoding == MarkedEncoding::kUtf8) return take_utf8(std::move(bytes), mark->length);
-  // Labelled "utf-16": a mark right after the first one decides instead of it. FF FE EF BB BF 61
-  // is "a"; FF FE FE FF 00 61 is "a" as well.
+  // A UTF-16 mark: a mark right after it decides instead of it. FF FE EF BB BF 61 is "a";
+  // FF FE FE FF 00 61 is "a" as well.
   const std::string_view rest = std::string_view(bytes).substr(mark->length);
   const ByteOrderMark chosen =
       find_byte_order_mark(rest).value_or(ByteOrderMark{mark->encoding, 0});

@@ -21,7 +21,7 @@ constexpr CivilDate kFirstDate{-262144, 1, 1};
 constexpr CivilDate kLastDate{262143, 12, 31};
 constexpr CivilDate kSerialEpoch{1899, 12, 30};
 
-// Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
+// Once the columns are built, a column whose cells infer as dates has its date texts rewritten
 // "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
 // name (distinct after unique_headers).
 void rewrite_date_columns(Table& table) {
