@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/table.h"
-#include "filters/engine.h"
 
 namespace rend {
 
@@ -107,14 +106,6 @@ inline Json table_json(const Table& table) {
     out[table.columns[col_idx]] = column_json(table, col_idx);
   }
   return out;
-}
-
-// The cells of column "c" of `cells` after operator `op` in keep mode.
-inline Json kept_cells(std::string_view op, std::string_view cells,
-                       const std::vector<std::string>& values) {
-  const Table result =
-      apply_filter(column_table(cells), op, "c", values, nullptr, std::nullopt, "", "");
-  return column_json(result, 0);
 }
 
 }  // namespace rend::testing

@@ -5,6 +5,7 @@
 
 #include "core/test_tables.h"
 #include "filters/engine.h"
+#include "filters/test_filters.h"
 
 namespace rend {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/test_tables.h"
+#include "filters/test_filters.h"
 
 namespace rend {
 namespace {

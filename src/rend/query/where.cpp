@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/text_set.h"
-#include "filters/engine.h"
 #include "query/keys.h"
 #include "query/query.h"
 

@@ -203,8 +203,10 @@ TEST(WorkbookXml, PackagesWithoutTheirParts) {
 // a rectangular table or fails with one of the loader's messages.
 TEST(WorkbookRobustness, TruncatedAndFlippedBooks) {
   const char* const books[] = {
-      "gen/rules.xlsx", "gen/rules.xlsb", "gen/rules.xls",          "gen/rules_biff5.xls",
-      "date_1904.xlsb", "cyrillic_sheet_name.xls",   "sheet_name_parsing.xls", "richtext-after-plain.xlsx",
+      "gen/rules.xlsx",         "gen/rules.xlsb",
+      "gen/rules.xls",          "gen/rules_biff5.xls",
+      "date_1904.xlsb",         "cyrillic_sheet_name.xls",
+      "sheet_name_parsing.xls", "richtext-after-plain.xlsx",
   };
   const std::filesystem::path stored = kRoot / "fuzz" / "corpus" / "xlsx_fuzz" / "rules.xlsx";
   std::vector<std::pair<std::string, std::string>> inputs;
