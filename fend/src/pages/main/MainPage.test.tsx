@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { MemoryRouter } from "react-router";
 import { TranslationProvider } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
+import { resetUiSettingsStore } from "../../stores/UiSettingsStore";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
 import { MainPage } from "./MainPage";
 
@@ -10,6 +11,7 @@ afterEach(() => {
   cleanup();
   removeMockPageApi();
   useSelectedColumnsStore.setState({ selectedCols: [] });
+  resetUiSettingsStore();
   delete document.documentElement.dataset.theme;
 });
 

@@ -5,6 +5,7 @@ import { Notify } from "../../components/Notify";
 import { StatusBar } from "../../components/StatusBar";
 import { useTranslation } from "../../i18n";
 import { hasPageApi, kDragDropEvent, listen, type DragDropPayload, type Unlisten } from "../../platform";
+import { useUiSettingsStore } from "../../stores/UiSettingsStore";
 import { AppHeader } from "./AppHeader";
 import { ColumnList, ColumnsHead } from "./ColumnList";
 import { FiltersTab } from "./FiltersTab";
@@ -25,7 +26,7 @@ export function MainPage() {
   store.getState().setTranslate(t);
 
   useEffect(() => {
-    void store.getState().loadUiSettings();
+    void useUiSettingsStore.getState().loadUiSettings();
     return () => store.getState().dispose();
   }, [store]);
 
@@ -34,14 +35,13 @@ export function MainPage() {
   const state = useStore(
     store,
     useShallow((s) => ({
-      uiSettings: s.uiSettings,
       activeTab: s.activeTab,
       tabDirection: s.tabDirection,
       statusText: s.statusText,
       toastText: s.toastText,
     })),
   );
-  const ui = state.uiSettings;
+  const ui = useUiSettingsStore((s) => s.uiSettings);
 
   useEffect(() => {
     document.documentElement.dataset.theme = themeFor(ui, new Date());

@@ -1,4 +1,3 @@
-import { useCallback } from "react";
 import { useTranslation } from "../../i18n";
 import {
   cellText,
@@ -11,7 +10,8 @@ import {
 } from "../../lib/previewRows";
 import type { PreviewRow } from "../../lib/backend";
 import { usePage } from "./PageContext";
-import type { PageStore } from "./pageStore";
+import { previewRowCount, type PageStore } from "./pageStore";
+import { usePreviewWindow } from "./usePreviewWindow";
 
 const kModeLabels: Record<PreviewMode, string> = {
   peek: "labels.peek",
@@ -82,16 +82,13 @@ export function ResultPreview() {
     lastPreview: s.lastPreview,
     preview: s.preview,
     stats: s.stats,
-    setPreviewScroller: s.setPreviewScroller,
-    onPreviewScroll: s.onPreviewScroll,
-    previewRowCount: s.previewRowCount,
   }));
-  const { lastPreview, preview, setPreviewScroller, onPreviewScroll } = state;
-  const scrollerRef = useCallback((element: HTMLDivElement | null) => setPreviewScroller(element), [setPreviewScroller]);
+  const { lastPreview, preview } = state;
+  const { scrollerRef, onScroll } = usePreviewWindow();
   const rows = shownRows(state);
   const hasTable = lastPreview !== null && lastPreview.rows.length > 0;
   const columns = lastPreview?.columns ?? [];
-  const rowCount = state.previewRowCount();
+  const rowCount = previewRowCount(state);
   const full = preview.mode === "full";
   const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: preview.windowStart };
   const above = full ? preview.windowStart * kRowHeight : 0;
@@ -102,7 +99,7 @@ export function ResultPreview() {
     <div
       className={`preview-scroller${full ? " preview-scroller--full" : ""}`}
       ref={scrollerRef}
-      onScroll={onPreviewScroll}
+      onScroll={onScroll}
       data-testid="preview-scroller"
     >
       {hasTable && (

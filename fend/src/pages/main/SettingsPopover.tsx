@@ -1,8 +1,10 @@
 import { useEffect, useRef } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { AppInput } from "../../components/AppInput";
 import { Icon } from "../../components/icons/Icon";
 import { supportedLanguages, useTranslation } from "../../i18n";
 import type { UiSettings } from "../../settings/uiSettings";
+import { useUiSettingsStore } from "../../stores/UiSettingsStore";
 import { usePage } from "./PageContext";
 
 type Flag = "auto_mode" | "dark_mode" | "filter_page" | "quick_mode";
@@ -18,11 +20,10 @@ const kRows: ReadonlyArray<readonly [Flag, string]> = [
 // replaces the page's settings object, which the page writes to the store.
 export function SettingsPopover() {
   const { t, locale, changeLanguage } = useTranslation();
-  const { ui, setUiSettings, setPopoverOpen } = usePage((s) => ({
-    ui: s.uiSettings,
-    setUiSettings: s.setUiSettings,
-    setPopoverOpen: s.setPopoverOpen,
-  }));
+  const setPopoverOpen = usePage((s) => s.setPopoverOpen);
+  const { ui, setUiSettings } = useUiSettingsStore(
+    useShallow((s) => ({ ui: s.uiSettings, setUiSettings: s.setUiSettings })),
+  );
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {

@@ -1,55 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../test/mockPageApi";
-import { lookup } from "../../i18n";
-import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
-import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
-import { createPageStore, kHeaderRowPauseMs, kNoDataToSave } from "./pageStore";
-
-type Request = Record<string, unknown>;
-
-const preview = (columns: string[], rows: number) => ({
-  columns,
-  rows: Array.from({ length: rows }, (_, index) => Object.fromEntries(columns.map((c) => [c, index + 1]))),
-});
-
-// A back end that loads any path, answers the other requests of the page, and records nothing.
-function fakeBackend(overrides: Record<string, (request: Request) => unknown> = {}) {
-  return (request: Request) => {
-    for (const [key, answer] of Object.entries(overrides)) if (key in request) return answer(request);
-    if ("master_file" in request) {
-      return { status: "ok", columns: ["a", "b", "c"], stats: [120, 3], data_preview: preview(["a", "b", "c"], 23) };
-    }
-    if ("header_row" in request) {
-      return { status: "ok", columns: ["x", "y"], stats: [119, 2], data_preview: preview(["x", "y"], 23) };
-    }
-    if ("selected_columns" in request) {
-      const names = request.selected_columns as string[];
-      return { status: "ok", selected_columns: names, stats: [120, names.length], data_preview: preview(names, 23) };
-    }
-    if ("get_preview_slice" in request) {
-      const offset = Number(request.offset ?? 0);
-      const limit = Number(request.limit ?? 50);
-      return { status: "ok", data_preview: { ...preview(["a"], limit), start: offset, total: 120 } };
-    }
-    if ("save_current_file" in request) {
-      return { status: "ok", message: "File saved", saved_path: `/data/${request.new_file_name}` };
-    }
-    if ("reset_master" in request) return { status: "ok", message: "Master file reset" };
-    return { status: "500", message: "Unknown request" };
-  };
-}
+import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
+import { lookup } from "../../../i18n";
+import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
+import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
+import { resetUiSettingsStore, useUiSettingsStore } from "../../../stores/UiSettingsStore";
+import { kHeaderRowPauseMs, kNoDataToSave } from "./sessionSlice";
+import { fakeBackend, newPage, preview } from "./testPage";
 
 let api: MockPageApi;
-
-function newPage() {
-  const store = createPageStore();
-  store.getState().setTranslate((key) => lookup("en", key));
-  return store;
-}
 
 beforeEach(() => {
   useSelectedColumnsStore.setState({ selectedCols: [] });
   usePopulateColumnsStore.setState({ availableColumns: [], selected_popcols: [] });
+  resetUiSettingsStore();
 });
 
 afterEach(() => {
@@ -65,7 +28,7 @@ describe("loading a master file", () => {
     }) }));
     api.store.set("ui", { dark_mode: true });
     const page = newPage();
-    await page.getState().loadUiSettings();
+    await useUiSettingsStore.getState().loadUiSettings();
     useSelectedColumnsStore.setState({ selectedCols: ["old"] });
 
     expect(await page.getState().loadMasterFile("/data/in.TSV")).toBe(true);
@@ -122,7 +85,7 @@ describe("loading a master file", () => {
     const dialog = vi.fn((_args: Record<string, unknown>): unknown => "/home/u/in.csv");
     api = installMockPageApi(fakeBackend(), { "plugin:dialog|open": dialog });
     const page = newPage();
-    page.setState({ uiSettings: { ...page.getState().uiSettings, current_folder: "/home/u" } });
+    useUiSettingsStore.setState({ uiSettings: { ...useUiSettingsStore.getState().uiSettings, current_folder: "/home/u" } });
     await page.getState().pickMasterFile();
     expect(dialog.mock.calls[0][0]).toEqual({ options: { multiple: false, directory: false, defaultPath: "/home/u" } });
     expect(page.getState().masterPath).toBe("/home/u/in.csv");
@@ -243,128 +206,15 @@ describe("resetPage", () => {
   });
 });
 
-describe("UiSettings load and write", () => {
-  it("writes a stored object back merged at once, keeping unknown fields", async () => {
-    api = installMockPageApi(fakeBackend());
-    api.store.set("ui", { dark_mode: true, extra: 5 });
-    const page = newPage();
-    await page.getState().loadUiSettings();
-    await vi.waitFor(() => expect(api.saves).toBe(1));
-    expect(api.store.get("ui")).toEqual({
-      dark_mode: true, auto_mode: false, filter_page: false, quick_mode: false, language: "en", current_folder: "", extra: 5,
-    });
-  });
-
-  it("writes nothing without a stored object until a change", async () => {
-    api = installMockPageApi(fakeBackend());
-    const page = newPage();
-    await page.getState().loadUiSettings();
-    expect(api.saves).toBe(0);
-    page.getState().setUiSettings({ ...page.getState().uiSettings, dark_mode: true });
-    await vi.waitFor(() => expect(api.saves).toBe(1));
-    expect(api.store.get("ui")).toMatchObject({ dark_mode: true });
-  });
-
-  it("never writes after a failed load", async () => {
-    const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    api = installMockPageApi(fakeBackend(), { "plugin:store|load": () => { throw new Error("no store"); } });
-    const page = newPage();
-    await page.getState().loadUiSettings();
-    page.getState().setUiSettings({ ...page.getState().uiSettings, dark_mode: true });
-    expect(page.getState().uiSettings.dark_mode).toBe(true);
-    expect(error).toHaveBeenCalledWith("Failed to load settings:", expect.any(Error));
-    expect(api.calls.filter((call) => call.cmd === "plugin:store|set")).toEqual([]);
-  });
-});
-
-describe("result preview", () => {
-  const slices = () => api.backendRequests().filter((request) => "get_preview_slice" in request);
-
-  // A page in the full mode over the fake back end's 120 rows, with a 10-row-high scroller.
-  async function fullModeOf120Rows() {
-    const page = newPage();
-    const scroller = document.createElement("div");
-    Object.defineProperty(scroller, "clientHeight", { value: 280 });
-    Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
-    page.getState().setPreviewScroller(scroller);
-    await page.getState().loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
-    return { page, scroller };
-  }
-
-  it("fetches the rows of the chosen mode once per preview", async () => {
-    api = installMockPageApi(fakeBackend());
-    const page = newPage();
-    page.getState().choosePreviewMode("tail");
-    expect(slices()).toEqual([]);
-    await page.getState().loadMasterFile("/data/a.csv");
-    await vi.waitFor(() => expect(page.getState().preview.tailRows).toHaveLength(50));
-    page.getState().choosePreviewMode("peek");
-    page.getState().choosePreviewMode("tail");
-    expect(slices()).toEqual([{ get_preview_slice: true, mode: "tail", limit: 50 }]);
-  });
-
-  it("drops the old window when a new result arrives in the full mode", async () => {
-    api = installMockPageApi(fakeBackend());
-    const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
-    await vi.waitFor(() => expect(page.getState().preview.windowRows).toHaveLength(50));
-    await page.getState().fetchPreviewWindow(30);
-    expect(page.getState().preview).toMatchObject({ windowStart: 19, windowTotal: 120, pendingOffset: null });
-    await page.getState().applySelection(["a"]);
-    expect(page.getState().preview.windowRows).toEqual([]);
-    await vi.waitFor(() => expect(page.getState().preview.windowRows).toHaveLength(50));
-    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101], [0, 50]]);
-  });
-
-  it("sends no second fetch for a window that is pending or already shown", async () => {
-    api = installMockPageApi(fakeBackend());
-    const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
-    page.setState({ preview: { ...page.getState().preview, mode: "full" } });
-    const first = page.getState().fetchPreviewWindow(0, 50);
-    const second = page.getState().fetchPreviewWindow(0, 50);
-    await Promise.all([first, second]);
-    await page.getState().fetchPreviewWindow(0, 50);
-    expect(slices()).toHaveLength(1);
-  });
-
-  it("ignores a failed window reply but ends the fetch", async () => {
-    api = installMockPageApi(fakeBackend({ get_preview_slice: () => ({ status: "500", message: "No file loaded" }) }));
-    const page = newPage();
-    await page.getState().fetchPreviewWindow(0, 50);
-    expect(page.getState().preview).toMatchObject({ windowRows: [], pendingOffset: null, windowLoading: false });
-  });
-
-  it("keeps a scroll made while a window was being fetched and then follows it", async () => {
-    let answer: () => void = () => {};
-    const held = new Promise<void>((resolve) => (answer = resolve));
-    const backend = fakeBackend();
-    api = installMockPageApi(backend, {
-      call_backend: async (args) => {
-        const request = JSON.parse(String(args.fdata)) as Request;
-        if (request.offset === 0 && request.limit === 50) await held;
-        return JSON.stringify(backend(request));
-      },
-    });
-    const { page, scroller } = await fullModeOf120Rows();
-    await vi.waitFor(() => expect(slices()).toHaveLength(1));
-    scroller.scrollTop = 28 * 60;
-    page.getState().onPreviewScroll();
-    answer();
-    await vi.waitFor(() => expect(page.getState().preview.windowStart).toBe(10));
-    expect(scroller.scrollTop).toBe(28 * 60);
-    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
-  });
-
-  it("answers a scroll that came during the page's own scroll once the guard is off", async () => {
-    api = installMockPageApi(fakeBackend());
-    const { page, scroller } = await fullModeOf120Rows();
-    await vi.waitFor(() => expect(page.getState().preview.ownScroll).toBe(true));
-    scroller.scrollTop = 28 * 60;
-    page.getState().onPreviewScroll();
-    await vi.waitFor(() => expect(page.getState().preview.windowStart).toBe(10));
-    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+describe("openContainingFolder", () => {
+  it.each([
+    ["/data/in.csv", ["/data"]],
+    ["C:\\d\\in.xlsx", ["C:\\d"]],
+    ["a.csv", []],
+  ])("for %j opens %j", async (path, opened) => {
+    const open = vi.fn();
+    api = installMockPageApi(fakeBackend(), { "plugin:shell|open": (args) => open(args.path) });
+    await newPage().getState().openContainingFolder(path);
+    expect(open.mock.calls.map((call) => call[0])).toEqual(opened);
   });
 });

@@ -1,0 +1,6 @@
+import type { StateCreator } from "zustand";
+import type { PageStore } from "../pageStore";
+
+export interface SavedSlice {}
+
+export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = () => ({});

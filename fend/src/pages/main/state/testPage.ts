@@ -1,0 +1,44 @@
+import { lookup } from "../../../i18n";
+import { createPageStore } from "../pageStore";
+
+export type Request = Record<string, unknown>;
+
+export const preview = (columns: string[], rows: number) => ({
+  columns,
+  rows: Array.from({ length: rows }, (_, index) => Object.fromEntries(columns.map((c) => [c, index + 1]))),
+});
+
+// A back end that loads any path (3 columns, 120 rows), answers the other requests of the page,
+// and records nothing. An override answers every request that holds its key.
+export function fakeBackend(overrides: Record<string, (request: Request) => unknown> = {}) {
+  return (request: Request): unknown => {
+    for (const [key, answer] of Object.entries(overrides)) if (key in request) return answer(request);
+    if ("master_file" in request) {
+      return { status: "ok", columns: ["a", "b", "c"], stats: [120, 3], data_preview: preview(["a", "b", "c"], 23) };
+    }
+    if ("header_row" in request) {
+      return { status: "ok", columns: ["x", "y"], stats: [119, 2], data_preview: preview(["x", "y"], 23) };
+    }
+    if ("selected_columns" in request) {
+      const names = request.selected_columns as string[];
+      return { status: "ok", selected_columns: names, stats: [120, names.length], data_preview: preview(names, 23) };
+    }
+    if ("get_preview_slice" in request) {
+      const offset = Number(request.offset ?? 0);
+      const limit = Number(request.limit ?? 50);
+      return { status: "ok", data_preview: { ...preview(["a"], limit), start: offset, total: 120 } };
+    }
+    if ("save_current_file" in request) {
+      return { status: "ok", message: "File saved", saved_path: `/data/${request.new_file_name}` };
+    }
+    if ("reset_master" in request) return { status: "ok", message: "Master file reset" };
+    return { status: "500", message: "Unknown request" };
+  };
+}
+
+// A page store that translates into English.
+export function newPage() {
+  const store = createPageStore();
+  store.getState().setTranslate((key) => lookup("en", key));
+  return store;
+}

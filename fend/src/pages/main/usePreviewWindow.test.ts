@@ -1,0 +1,95 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../test/mockPageApi";
+import { fakeBackend, newPage, type Request } from "./state/testPage";
+import { createPreviewWindow, type PreviewWindow } from "./usePreviewWindow";
+
+let api: MockPageApi;
+let windows: PreviewWindow[] = [];
+const slices = () => api.backendRequests().filter((request) => "get_preview_slice" in request);
+
+afterEach(() => {
+  for (const window of windows) window.dispose();
+  windows = [];
+  removeMockPageApi();
+});
+
+// A page with its preview window over a 10-row-high scroller of the fake back end's 120 rows.
+function pageWithScroller() {
+  const page = newPage();
+  const scroller = document.createElement("div");
+  Object.defineProperty(scroller, "clientHeight", { value: 280 });
+  Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
+  const window = createPreviewWindow(page, () => scroller);
+  windows.push(window);
+  return { page, scroller, window };
+}
+
+describe("the full mode's window", () => {
+  it("drops the old window when a new result arrives in the full mode", async () => {
+    api = installMockPageApi(fakeBackend());
+    const { page, window } = pageWithScroller();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
+    await window.fetchWindow(30);
+    expect(page.getState().preview).toMatchObject({ windowStart: 19, windowTotal: 120, windowLoading: false });
+    await page.getState().applySelection(["a"]);
+    expect(page.getState().preview.windowRows).toEqual([]);
+    await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101], [0, 50]]);
+  });
+
+  it("sends no second fetch for a window that is pending or already shown", async () => {
+    api = installMockPageApi(fakeBackend());
+    const { page, window } = pageWithScroller();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await Promise.all([window.fetchWindow(0, 50), window.fetchWindow(0, 50)]);
+    await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
+    await window.fetchWindow(0, 50);
+    await Promise.all([window.fetchWindow(30), window.fetchWindow(30)]);
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101]]);
+  });
+
+  it("ignores a failed window reply but ends the fetch", async () => {
+    api = installMockPageApi(fakeBackend({ get_preview_slice: () => ({ status: "500", message: "No file loaded" }) }));
+    const { page, window } = pageWithScroller();
+    await window.fetchWindow(0, 50);
+    expect(page.getState().preview).toMatchObject({ windowRows: [], windowLoading: false });
+  });
+
+  it("keeps a scroll made while a window was being fetched and then follows it", async () => {
+    let answer: () => void = () => {};
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    const backend = fakeBackend();
+    api = installMockPageApi(backend, {
+      call_backend: async (args) => {
+        const request = JSON.parse(String(args.fdata)) as Request;
+        if (request.offset === 0 && request.limit === 50) await held;
+        return JSON.stringify(backend(request));
+      },
+    });
+    const { page, scroller, window } = pageWithScroller();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => slices()).toHaveLength(1);
+    scroller.scrollTop = 28 * 60;
+    window.onScroll();
+    answer();
+    await expect.poll(() => page.getState().preview.windowStart).toBe(10);
+    expect(scroller.scrollTop).toBe(28 * 60);
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+  });
+
+  it("answers a scroll that came during the page's own scroll once the guard is off", async () => {
+    api = installMockPageApi(fakeBackend());
+    const { page, scroller, window } = pageWithScroller();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => page.getState().preview).toMatchObject({ windowLoading: false, windowStart: 0 });
+    scroller.scrollTop = 28 * 60;
+    window.onScroll();
+    await expect.poll(() => page.getState().preview.windowStart).toBe(10);
+    expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+  });
+});
