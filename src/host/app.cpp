@@ -76,6 +76,15 @@ Service* App::find_service(std::string_view name) {
   return nullptr;
 }
 
+void App::submit_invoke(std::unique_ptr<Invoke> invoke) {
+  WorkQueue& queue =
+      invoke->command().starts_with(kPlatformPrefix) ? platform_commands_ : program_commands_;
+  // std::function needs a copyable job: the invoke travels in a shared holder.
+  queue.submit([this, invoke = std::make_shared<std::unique_ptr<Invoke>>(std::move(invoke))] {
+    handle_invoke(std::move(*invoke));
+  });
+}
+
 void App::handle_invoke(std::unique_ptr<Invoke> invoke) {
   // A command that throws (a library's exception, no memory) still answers its page.
   try {

@@ -18,6 +18,7 @@
 #include "result.h"
 #include "runtime.h"
 #include "service.h"
+#include "work_queue.h"
 
 namespace host {
 
@@ -39,6 +40,8 @@ struct Hooks {
 
 class App {
  public:
+  static constexpr unsigned kPlatformCommandThreads = 6;
+
   App(AppContext context, std::unique_ptr<Runtime> runtime, Hooks hooks,
       std::vector<std::unique_ptr<Service>> services);
   ~App();
@@ -73,8 +76,15 @@ class App {
   // The menu set by setup (empty before).
   Menu menu() const;
 
-  // Entry points of the transports. Any thread.
+  // Entry point of the transports for the page's commands: call it on the thread that receives
+  // them, in the order the page sent them; it returns at once. The program's own commands run one
+  // at a time, in that order, on a thread of their own, so that requests to the back end keep the
+  // page's order. Platform commands run on a pool, where a slow one (a download, a dialog) holds
+  // up neither the back end nor each other.
+  void submit_invoke(std::unique_ptr<Invoke> invoke);
+  // Routes one command and runs it on the calling thread.
   void handle_invoke(std::unique_ptr<Invoke> invoke);
+  // Entry points of the transports. Any thread.
   void handle_menu_event(std::string_view id);
   void page_closed(std::uint64_t page_id);
 
@@ -104,6 +114,9 @@ class App {
   Menu menu_;
   std::atomic<std::uint64_t> next_resource_id_{1};
   std::string executable_path_;
+  // Last, so that they are joined before anything their jobs use goes.
+  WorkQueue program_commands_{1};
+  WorkQueue platform_commands_{kPlatformCommandThreads};
 };
 
 class Builder {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <numeric>
+#include <thread>
 
 #include "fake_runtime.h"
 #include "services/dialog.h"
@@ -254,6 +257,44 @@ TEST(ProcessService, ExitAndRestartReachTheRuntime) {
             "invalid args `code` for command `plugin:process|exit`: expected an integer exit code");
   EXPECT_TRUE(call(*test.app, "plugin:process|exit", {{"code", 3}}, test.page).ok);
   EXPECT_EQ(test.runtime->exit_code, 3);
+}
+
+// The page's requests to the back end, sent back to back while platform commands run beside them:
+// each takes a different time, the later ones less, so that any second runner would overtake.
+TEST(CommandQueue, ProgramCommandsRunInTheOrderThePageSentThem) {
+  constexpr int kCalls = 300;
+  std::mutex mutex;
+  std::vector<int> order;
+  Builder builder;
+  builder.invoke_handler([&](App&, Invoke& invoke) {
+    if (invoke.command() != "call_backend") return false;
+    const int seq = invoke.args()["seq"].get<int>();
+    std::this_thread::sleep_for(std::chrono::microseconds((kCalls - seq) % 7 * 40));
+    {
+      std::lock_guard lock(mutex);
+      order.push_back(seq);
+    }
+    invoke.resolve(seq);
+    return true;
+  });
+  TestApp test = make_test_app(std::move(builder));
+  std::vector<std::future<bool>> answers;
+  auto submit = [&](std::string command, Json args) {
+    auto answered = std::make_shared<std::promise<bool>>();
+    answers.push_back(answered->get_future());
+    test.app->submit_invoke(std::make_unique<Invoke>(
+        std::move(command), std::move(args), test.page, [answered](InvokeAnswer answer) {
+          answered->set_value(!std::holds_alternative<InvokeAnswer::Error>(answer.value));
+        }));
+  };
+  for (int seq = 0; seq < kCalls; ++seq) {
+    submit("call_backend", {{"seq", seq}});
+    if (seq % 3 == 0) submit("plugin:event|emit", {{"event", "tick"}});
+  }
+  for (auto& answer : answers) EXPECT_TRUE(answer.get());
+  std::vector<int> sent(kCalls);
+  std::iota(sent.begin(), sent.end(), 0);
+  EXPECT_EQ(order, sent);
 }
 
 }  // namespace

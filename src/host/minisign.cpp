@@ -82,10 +82,19 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
   return key;
 }
 
-Result<void> verify_minisign(std::string_view data, std::string_view signature,
-                             const MinisignPublicKey& key) {
+namespace {
+
+// The parts of a signature file made with `key`.
+struct SignatureParts {
+  std::string algorithm;  // "Ed" (the file signed) or "ED" (its BLAKE2b-512 hash signed)
+  std::string signature;  // 64 bytes over the file or its hash
+  std::string global;     // 64 bytes over `signature` and `trusted`
+  std::string trusted;
+};
+
+Result<SignatureParts> signature_parts(std::string_view text, const MinisignPublicKey& key) {
   if (!ensure_sodium()) return fail("The signature library could not start");
-  std::string whole = file_text(signature);
+  std::string whole = file_text(text);
   auto lines = lines_of(whole);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return fail(std::string(kBadSignature));
@@ -95,33 +104,53 @@ Result<void> verify_minisign(std::string_view data, std::string_view signature,
   if (!sig || sig->size() != 74 || !global || global->size() != 64) {
     return fail(std::string(kBadSignature));
   }
-  std::string_view algorithm = std::string_view(*sig).substr(0, 2);
+  std::string algorithm = sig->substr(0, 2);
   if (algorithm != "Ed" && algorithm != "ED") return fail(std::string(kBadSignature));
   if (std::memcmp(sig->data() + 2, key.key_id.data(), 8) != 0) {
     return fail("The update was signed with another key than the one this build trusts");
   }
-  const auto* signature_bytes = reinterpret_cast<const unsigned char*>(sig->data() + 10);
+  return SignatureParts{std::move(algorithm), sig->substr(10), std::move(*global),
+                        std::string(lines[2].substr(kTrusted.size()))};
+}
 
-  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-  const unsigned char* message = reinterpret_cast<const unsigned char*>(data.data());
-  std::size_t message_size = data.size();
-  if (algorithm == "ED") {
-    crypto_generichash(hash.data(), hash.size(), message, message_size, nullptr, 0);
-    message = hash.data();
-    message_size = hash.size();
-  }
-  if (crypto_sign_verify_detached(signature_bytes, message, message_size, key.key.data()) != 0) {
-    return fail("The signature of the update does not verify: the file is not the signed one");
-  }
-  std::string trusted(lines[2].substr(kTrusted.size()));
-  std::string global_message(sig->data() + 10, 64);
-  global_message += trusted;
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
-                                  reinterpret_cast<const unsigned char*>(global_message.data()),
-                                  global_message.size(), key.key.data()) != 0) {
+bool signed_by(std::string_view signature, std::string_view message, const MinisignPublicKey& key) {
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                     reinterpret_cast<const unsigned char*>(message.data()),
+                                     message.size(), key.key.data()) == 0;
+}
+
+Result<std::string> checked_trusted_comment(SignatureParts parts, const MinisignPublicKey& key) {
+  if (!signed_by(parts.global, parts.signature + parts.trusted, key)) {
     return fail("The signature of the update does not verify: its trusted comment was changed");
   }
-  return {};
+  return std::move(parts.trusted);
+}
+
+}  // namespace
+
+Result<std::string> verify_minisign(std::string_view data, std::string_view signature,
+                                    const MinisignPublicKey& key) {
+  auto parts = signature_parts(signature, key);
+  if (!parts) return std::unexpected(parts.error());
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
+  std::string_view message = data;
+  if (parts->algorithm == "ED") {
+    crypto_generichash(hash.data(), hash.size(),
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr,
+                       0);
+    message = std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size());
+  }
+  if (!signed_by(parts->signature, message, key)) {
+    return fail("The signature of the update does not verify: the file is not the signed one");
+  }
+  return checked_trusted_comment(std::move(*parts), key);
+}
+
+Result<std::string> verified_trusted_comment(std::string_view signature,
+                                             const MinisignPublicKey& key) {
+  auto parts = signature_parts(signature, key);
+  if (!parts) return std::unexpected(parts.error());
+  return checked_trusted_comment(std::move(*parts), key);
 }
 
 }  // namespace host

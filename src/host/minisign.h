@@ -20,9 +20,15 @@ struct MinisignPublicKey {
 // that text in base64 (the form the packaged configuration holds).
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 
-// Checks `data` against a signature file's text (or that text in base64).
-Result<void> verify_minisign(std::string_view data, std::string_view signature,
-                             const MinisignPublicKey& key);
+// Checks `data` against a signature file's text (or that text in base64) and gives the signed
+// trusted comment.
+Result<std::string> verify_minisign(std::string_view data, std::string_view signature,
+                                    const MinisignPublicKey& key);
+
+// Checks only the global signature, which covers the trusted comment, and gives that comment: what
+// the signer vouches for about a file can be read before the file is at hand.
+Result<std::string> verified_trusted_comment(std::string_view signature,
+                                             const MinisignPublicKey& key);
 
 // Standard base64 (with padding); surrounding white space ignored. Nothing on bad input.
 Result<std::string> decode_base64(std::string_view text);

@@ -8,11 +8,21 @@
 //   size             prints "SIZE <width> <height>" of the window
 //   droptarget       prints "DROPTARGET <window id> <x> <y>": the X window that takes drops and
 //                    the middle of the web view in screen coordinates, for a drag from outside
+//   menu-again       sets the application's menu once more; prints "ACCELGROUPS <n>", the number
+//                    of accelerator groups the window then has
+//   flood N          emits the event "flood" N times from another thread, with a window
+//                    operation now and then; prints "FLOODING" at once
+//   references       prints "REFERENCES <n>": the references held to the view's user content
+//                    manager
+//   close            closes the window as the menu's quit does; prints "CLOSING"
+// Once the window has been destroyed it tries to resize it and prints "AFTER-CLOSE <error>" (or
+// "AFTER-CLOSE resized").
 #include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "../app.h"
 #include "probe.h"
@@ -91,6 +101,28 @@ void run_command(host::gtk::ProbeAccess access, const std::string& line) {
     Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(access.window)));
     reply("DROPTARGET " + std::to_string(xid) + " " + std::to_string(x + area.width / 2) + " " +
           std::to_string(y + area.height / 2));
+  } else if (verb == "menu-again") {
+    auto set = access.app.set_menu(access.app.menu());
+    if (!set) return reply("ERROR " + set.error());
+    reply("ACCELGROUPS " +
+          std::to_string(g_slist_length(gtk_accel_groups_from_object(G_OBJECT(access.window)))));
+  } else if (verb == "flood") {
+    const int count = std::stoi(rest);
+    std::thread([&app = access.app, count] {
+      for (int idx = 0; idx < count; ++idx) {
+        (void)app.emit("flood", idx);
+        if (idx % 500 == 0) {
+          if (auto window = app.get_window("main")) (void)window->set_position({10, 10});
+        }
+      }
+    }).detach();
+    reply("FLOODING");
+  } else if (verb == "references") {
+    GObject* content = G_OBJECT(webkit_web_view_get_user_content_manager(access.view));
+    reply("REFERENCES " + std::to_string(g_atomic_int_get(&content->ref_count)));
+  } else if (verb == "close") {
+    access.app.handle_menu_event("quit");
+    reply("CLOSING");
   } else {
     reply("ERROR unknown command " + verb);
   }
@@ -98,8 +130,21 @@ void run_command(host::gtk::ProbeAccess access, const std::string& line) {
 
 }  // namespace
 
+// After the window's own destroy handler: a window operation must now fail, not touch the window.
+void try_resize_when_destroyed(host::gtk::ProbeAccess access) {
+  g_signal_connect_after(
+      access.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer app) {
+        auto window = static_cast<host::App*>(app)->get_window("main");
+        auto resized =
+            window ? window->set_size({800, 600}) : host::Result<void>(host::fail("no window"));
+        reply(resized ? "AFTER-CLOSE resized" : "AFTER-CLOSE " + resized.error());
+      }),
+      &access.app);
+}
+
 int main() {
   host::gtk::set_probe_hook([](host::gtk::ProbeAccess access) {
+    try_resize_when_destroyed(access);
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(
         input, GIOCondition(G_IO_IN | G_IO_HUP),

@@ -1,7 +1,8 @@
-// The desktop runtime: a GTK 3 window with a WebKitGTK view. Pages come from the app:// scheme
-// (the embedded front end); the page API script is injected into every page; invokes arrive
-// through the script message handler "sorvel" and are run on worker threads; page callbacks and
-// events are evaluated in the page on the main thread.
+// The desktop runtime: a GTK 3 window with a WebKitGTK view, its menu bar (menu.h) and file drops
+// (drop.h). Pages come from the app:// scheme (scheme.h); the page API script is injected into
+// every page; invokes arrive through the script message handler "sorvel" and are handed to the
+// app's command queues in the order they arrive; page callbacks and events are evaluated in the
+// page on the main thread.
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -10,25 +11,21 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "../app.h"
-#include "../drop.h"
 #include "../services/os.h"
+#include "drop.h"
 #include "main_thread.h"
+#include "menu.h"
 #include "probe.h"
+#include "scheme.h"
 #include "window.h"
-#include "worker_pool.h"
 
 namespace host {
 namespace gtk {
 namespace {
 
-constexpr const char* kScheme = "app";
-constexpr std::string_view kOrigin = "app://localhost/";
 constexpr const char* kMessageHandler = "sorvel";
-constexpr const char* kUriListTarget = "text/uri-list";
-constexpr unsigned kWorkerThreads = 6;
 
 std::function<void(ProbeAccess)>& probe_hook() {
   static std::function<void(ProbeAccess)> hook;
@@ -39,44 +36,36 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The window's view and the id of the document it shows, as work carried to the main thread finds
+// them there (main thread only). Both are cleared when the window is destroyed, so that work
+// queued before that, by any thread, finds no view.
+struct Shown {
+  WebKitWebView* view = nullptr;
+  std::uint64_t page = 0;
+};
+
 // The document shown by the window's view; replaced at every navigation.
 class GtkPage final : public Page {
  public:
-  GtkPage(std::string label, WebKitWebView* view, std::shared_ptr<std::uint64_t> current)
-      : Page(std::move(label), true), view_(view), current_(std::move(current)) {}
+  GtkPage(std::string label, std::shared_ptr<Shown> shown)
+      : Page(std::move(label), true), shown_(std::move(shown)) {}
 
   void run_callback(std::uint64_t callback_id, const Json& payload) override {
     std::string script = "window.__SORVEL__&&window.__SORVEL__.__runCallback(" +
                          std::to_string(callback_id) + "," + dump(payload) + ")";
-    post_to_main([view = view_, current = current_, page = id(), script = std::move(script)] {
-      if (*current != page) return;  // the document has gone
-      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    post_to_main([shown = shown_, page = id(), script = std::move(script)] {
+      if (shown->view == nullptr || shown->page != page) return;  // the document has gone
+      webkit_web_view_evaluate_javascript(shown->view, script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     });
   }
 
  private:
-  WebKitWebView* view_;
-  std::shared_ptr<std::uint64_t> current_;  // id of the page the view shows now
+  std::shared_ptr<Shown> shown_;
 };
 
-struct Predefined {
-  PredefinedItem item;
-  const char* label;
-  const char* editing_command;  // nullptr for Quit
-};
-
-constexpr Predefined kPredefined[] = {
-    {PredefinedItem::kUndo, "_Undo", WEBKIT_EDITING_COMMAND_UNDO},
-    {PredefinedItem::kRedo, "_Redo", WEBKIT_EDITING_COMMAND_REDO},
-    {PredefinedItem::kCut, "Cu_t", WEBKIT_EDITING_COMMAND_CUT},
-    {PredefinedItem::kCopy, "_Copy", WEBKIT_EDITING_COMMAND_COPY},
-    {PredefinedItem::kPaste, "_Paste", WEBKIT_EDITING_COMMAND_PASTE},
-    {PredefinedItem::kSelectAll, "Select _All", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-    {PredefinedItem::kQuit, "_Quit", nullptr},
-};
-
-class GtkRuntime final : public Runtime {
+class GtkRuntime final : public Runtime, private MenuTarget {
  public:
   Result<void> start(App& app) override {
     app_ = &app;
@@ -84,7 +73,7 @@ class GtkRuntime final : public Runtime {
     const WindowConfig* config = app.context().window("main");
     if (config == nullptr) return fail("the configuration has no window \"main\"");
     assets_ = std::make_unique<EmbeddedAssets>(app.context().assets);
-    register_scheme();
+    register_app_scheme(*assets_);
     create_window(*config);
     return {};
   }
@@ -100,8 +89,9 @@ class GtkRuntime final : public Runtime {
 
   Result<void> set_menu(const Menu& menu) override {
     return run_on_main<Result<void>>([this, &menu]() -> Result<void> {
+      if (window_ == nullptr) return fail(window_closed_message(handle_->label()));
       if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
-      menu_bar_ = build_menu_bar(menu);
+      menu_bar_ = build_menu_bar(menu, accelerators_, *this);
       gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
       gtk_box_reorder_child(GTK_BOX(box_), menu_bar_, 0);
       gtk_widget_show_all(menu_bar_);
@@ -172,49 +162,6 @@ class GtkRuntime final : public Runtime {
   }
 
  private:
-  void register_scheme() {
-    WebKitWebContext* context = webkit_web_context_get_default();
-    webkit_web_context_register_uri_scheme(
-        context, kScheme,
-        [](WebKitURISchemeRequest* request, gpointer self) {
-          static_cast<GtkRuntime*>(self)->serve(request);
-        },
-        this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
-  }
-
-  void serve(WebKitURISchemeRequest* request) {
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto asset = serve_asset(*assets_, path != nullptr ? path : "/");
-    if (!asset) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
-      return;
-    }
-    auto* body = new std::string(std::move(asset->body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        body);
-    const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    std::string mime(asset->mime_type.substr(0, asset->mime_type.find(';')));
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy",
-                                std::string(kContentSecurityPolicy).c_str());
-    soup_message_headers_append(headers, "Content-Type", std::string(asset->mime_type).c_str());
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-  }
-
   void create_window(const WindowConfig& config) {
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, std::string(config.title).c_str());
@@ -238,13 +185,18 @@ class GtkRuntime final : public Runtime {
       gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
     }
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                       static_cast<GtkRuntime*>(self)->exit(0);
+                       static_cast<GtkRuntime*>(self)->on_destroy();
                      }),
                      this);
+    // One accelerator group for the window; the menu bars come and go (set_menu).
+    accelerators_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, accelerators_);
+    g_object_unref(accelerators_);  // the window holds it
 
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     view_ = create_view(config);
+    shown_->view = view_;
     gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     handle_ = std::make_shared<GtkWindowHandle>(std::string(config.label), window_);
     if (config.min_width && config.min_height) {
@@ -256,11 +208,27 @@ class GtkRuntime final : public Runtime {
     // The start page "index.html" is the document of the route "/": load it as the root, so
     // that the page's router sees "/".
     std::string url =
-        std::string(kOrigin) + (config.url == "index.html" ? "" : std::string(config.url));
+        std::string(kAppOrigin) + (config.url == "index.html" ? "" : std::string(config.url));
     webkit_web_view_load_uri(view_, url.c_str());
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window_));
     if (config.maximized) gtk_window_maximize(window_);
     if (config.fullscreen) gtk_window_fullscreen(window_);
+  }
+
+  // The window is gone, and the view with it: nothing may reach them any more, whatever is still
+  // queued for the main thread. Closing the window ends the application.
+  void on_destroy() {
+    shown_->view = nullptr;
+    shown_->page = 0;
+    if (page_) app_->page_closed(page_->id());
+    page_.reset();
+    handle_->detach();
+    window_ = nullptr;
+    box_ = nullptr;
+    menu_bar_ = nullptr;
+    view_ = nullptr;
+    accelerators_ = nullptr;
+    gtk_main_quit();
   }
 
   void set_icon() {
@@ -295,6 +263,7 @@ class GtkRuntime final : public Runtime {
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+    g_object_unref(content);  // the view holds it
     if (config.transparent) {
       GdkRGBA clear = {0, 0, 0, 0};
       webkit_web_view_set_background_color(view, &clear);
@@ -310,8 +279,8 @@ class GtkRuntime final : public Runtime {
                      this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     if (config.drag_drop_enabled) {
-      g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), this);
-      g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+      drops_ = std::make_unique<FileDrops>(*app_);
+      drops_->watch(GTK_WIDGET(view));
     }
     return view;
   }
@@ -320,8 +289,8 @@ class GtkRuntime final : public Runtime {
     if (event == WEBKIT_LOAD_COMMITTED) {
       // A new document: the listeners of the old one end with it.
       if (page_) app_->page_closed(page_->id());
-      page_ = std::make_shared<GtkPage>("main", view_, current_page_);
-      *current_page_ = page_->id();
+      page_ = std::make_shared<GtkPage>("main", shown_);
+      shown_->page = page_->id();
     } else if (event == WEBKIT_LOAD_FINISHED && !probe_started_ && probe_hook()) {
       probe_started_ = true;
       probe_hook()(ProbeAccess{*app_, window_, view_});
@@ -337,7 +306,7 @@ class GtkRuntime final : public Runtime {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
-        !std::string_view(uri).starts_with(kOrigin)) {
+        !std::string_view(uri).starts_with(kAppOrigin)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -373,137 +342,18 @@ class GtkRuntime final : public Runtime {
       respond(InvokeAnswer{InvokeAnswer::Error{"Bad invoke"}});
       return;
     }
-    auto invoke = std::make_shared<std::unique_ptr<Invoke>>(
-        std::make_unique<Invoke>(body["cmd"].get<std::string>(), body.value("args", Json::object()),
-                                 page_, std::move(respond)));
-    workers_.submit([app = app_, invoke] { app->handle_invoke(std::move(*invoke)); });
+    // Messages arrive here in the order the page posted them.
+    app_->submit_invoke(std::make_unique<Invoke>(body["cmd"].get<std::string>(),
+                                                 body.value("args", Json::object()), page_,
+                                                 std::move(respond)));
   }
 
-  // Files dragged over the view: the view asks for the drag's data while the drag moves over it
-  // (once per target it understands: text/uri-list, text/plain, text/html, …). The paths of the
-  // uri-list are noted with the drag they belong to and sent to the page as the drag-and-drop
-  // event when that drag is dropped. The view still handles the drop itself; it cannot navigate
-  // away (see on_decide_policy).
-  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                           guint, guint, gpointer self) {
-    gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
-    bool uri_list = target != nullptr && std::strcmp(target, kUriListTarget) == 0;
-    g_free(target);
-    const guchar* bytes = gtk_selection_data_get_data(data);
-    const gint length = gtk_selection_data_get_length(data);
-    if (!uri_list || bytes == nullptr || length <= 0) return;
-    static_cast<GtkRuntime*>(self)->dragged_.note(
-        context, paths_from_uri_list(std::string_view(reinterpret_cast<const char*>(bytes),
-                                                      static_cast<std::size_t>(length))));
+  // The menu's actions.
+  void menu_item_chosen(const std::string& id) override { app_->handle_menu_event(id); }
+  void editing_command(const char* command) override {
+    if (view_ != nullptr) webkit_web_view_execute_editing_command(view_, command);
   }
-
-  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint,
-                               gpointer self) {
-    auto* runtime = static_cast<GtkRuntime*>(self);
-    std::vector<std::string> paths = runtime->dragged_.take(context);
-    if (!paths.empty()) {
-      Json payload = {{"paths", std::move(paths)}, {"position", {{"x", x}, {"y", y}}}};
-      (void)runtime->app_->emit(kDragDropEvent, payload);
-    }
-    return FALSE;
-  }
-
-  // The dropped paths of the drag in progress. The drag is held by a reference, so that a later
-  // drag can never be taken for it.
-  class DraggedFiles {
-   public:
-    ~DraggedFiles() { reset(nullptr); }
-    void note(GdkDragContext* drag, std::vector<std::string> paths) {
-      reset(drag);
-      paths_ = std::move(paths);
-    }
-    std::vector<std::string> take(GdkDragContext* drag) {
-      std::vector<std::string> paths =
-          drag == drag_ ? std::move(paths_) : std::vector<std::string>();
-      reset(nullptr);
-      return paths;
-    }
-
-   private:
-    void reset(GdkDragContext* drag) {
-      if (drag != nullptr) g_object_ref(drag);
-      if (drag_ != nullptr) g_object_unref(drag_);
-      drag_ = drag;
-      paths_.clear();
-    }
-    GdkDragContext* drag_ = nullptr;
-    std::vector<std::string> paths_;
-  };
-
-  GtkWidget* build_menu_bar(const Menu& menu) {
-    GtkWidget* bar = gtk_menu_bar_new();
-    // The window is transparent where nothing paints; the menu bar paints the theme's background.
-    GtkCssProvider* style = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(style, "menubar { background-color: @theme_bg_color; }", -1,
-                                    nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(style),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(style);
-    GtkAccelGroup* accelerators = gtk_accel_group_new();
-    gtk_window_add_accel_group(window_, accelerators);
-    for (const Submenu& submenu : menu.submenus) {
-      GtkWidget* top = gtk_menu_item_new_with_mnemonic(submenu.title.c_str());
-      GtkWidget* items = gtk_menu_new();
-      for (const MenuItem& item : submenu.items) {
-        gtk_menu_shell_append(GTK_MENU_SHELL(items), build_item(item, accelerators));
-      }
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), items);
-      gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
-    }
-    return bar;
-  }
-
-  GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators) {
-    switch (item.kind) {
-      case MenuItem::Kind::kSeparator:
-        return gtk_separator_menu_item_new();
-      case MenuItem::Kind::kText: {
-        GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
-        auto* id = new std::string(item.id);
-        g_signal_connect_data(
-            widget, "activate", G_CALLBACK(+[](GtkMenuItem* source, gpointer) {
-              auto* runtime = static_cast<GtkRuntime*>(g_object_get_data(G_OBJECT(source), "rt"));
-              auto* menu_id = static_cast<std::string*>(g_object_get_data(G_OBJECT(source), "id"));
-              runtime->app_->handle_menu_event(*menu_id);
-            }),
-            nullptr, nullptr, GConnectFlags(0));
-        g_object_set_data(G_OBJECT(widget), "rt", this);
-        g_object_set_data_full(G_OBJECT(widget), "id", id,
-                               [](gpointer data) { delete static_cast<std::string*>(data); });
-        return widget;
-      }
-      case MenuItem::Kind::kPredefined:
-        break;
-    }
-    const Predefined* predefined = nullptr;
-    for (const Predefined& candidate : kPredefined) {
-      if (candidate.item == item.predefined) predefined = &candidate;
-    }
-    GtkWidget* widget = gtk_menu_item_new_with_mnemonic(predefined->label);
-    g_object_set_data(G_OBJECT(widget), "rt", this);
-    g_object_set_data(G_OBJECT(widget), "command", const_cast<char*>(predefined->editing_command));
-    g_signal_connect(
-        widget, "activate", G_CALLBACK(+[](GtkMenuItem* source, gpointer) {
-          auto* runtime = static_cast<GtkRuntime*>(g_object_get_data(G_OBJECT(source), "rt"));
-          auto* command = static_cast<const char*>(g_object_get_data(G_OBJECT(source), "command"));
-          if (command != nullptr) {
-            webkit_web_view_execute_editing_command(runtime->view_, command);
-          } else {
-            runtime->exit(0);
-          }
-        }),
-        nullptr);
-    if (predefined->item == PredefinedItem::kQuit) {
-      gtk_widget_add_accelerator(widget, "activate", accelerators, GDK_KEY_q, GDK_CONTROL_MASK,
-                                 GTK_ACCEL_VISIBLE);
-    }
-    return widget;
-  }
+  void quit() override { exit(0); }
 
   App* app_ = nullptr;
   int exit_code_ = 0;
@@ -511,13 +361,13 @@ class GtkRuntime final : public Runtime {
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<GtkWindowHandle> handle_;
   std::shared_ptr<GtkPage> page_;
-  std::shared_ptr<std::uint64_t> current_page_ = std::make_shared<std::uint64_t>(0);
-  DraggedFiles dragged_;
+  std::shared_ptr<Shown> shown_ = std::make_shared<Shown>();
+  std::unique_ptr<FileDrops> drops_;
   bool probe_started_ = false;
-  WorkerPool workers_{kWorkerThreads};
 };
 
 }  // namespace

@@ -17,12 +17,16 @@ GtkWindowHandle::GtkWindowHandle(std::string label, GtkWindow* window)
                    this);
 }
 
+std::string window_closed_message(std::string_view label) {
+  return "The window \"" + std::string(label) + "\" is closed";
+}
+
 Result<void> GtkWindowHandle::on_main(std::function<void()> work) {
-  run_on_main<bool>([&] {
+  return run_on_main<Result<void>>([&]() -> Result<void> {
+    if (window_ == nullptr) return fail(window_closed_message(label_));
     work();
-    return true;
+    return {};
   });
-  return {};
 }
 
 Result<void> GtkWindowHandle::close() {
@@ -42,7 +46,10 @@ Result<void> GtkWindowHandle::unmaximize() {
 }
 
 Result<bool> GtkWindowHandle::is_maximized() {
-  return run_on_main<bool>([this] { return gtk_window_is_maximized(window_) != FALSE; });
+  return run_on_main<Result<bool>>([this]() -> Result<bool> {
+    if (window_ == nullptr) return fail(window_closed_message(label_));
+    return gtk_window_is_maximized(window_) != FALSE;
+  });
 }
 
 Result<bool> GtkWindowHandle::is_fullscreen() { return fullscreen_.load(); }

@@ -1,5 +1,6 @@
 #pragma once
-// The desktop window "main" as the host's Window: every operation runs on the main thread.
+// The desktop window "main" as the host's Window: every operation runs on the main thread, and
+// fails once the window has been destroyed.
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include "../window.h"
 
 namespace host::gtk {
+
+std::string window_closed_message(std::string_view label);
 
 class GtkWindowHandle final : public Window {
  public:
@@ -27,13 +30,15 @@ class GtkWindowHandle final : public Window {
   Result<void> set_position(LogicalPosition position) override;
   Result<void> set_min_size(std::optional<LogicalSize> size) override;
   Result<void> set_max_size(std::optional<LogicalSize> size) override;
+  // The window has been destroyed (main thread).
+  void detach() { window_ = nullptr; }
 
  private:
   Result<void> on_main(std::function<void()> work);
   void apply_size_limits();  // main thread
 
   std::string label_;
-  GtkWindow* window_;
+  GtkWindow* window_;  // main thread only; null once destroyed
   std::atomic<bool> fullscreen_{false};
   std::optional<LogicalSize> min_size_;
   std::optional<LogicalSize> max_size_;

@@ -3,6 +3,8 @@
 // process commands are recorded instead of performed.
 #include <httplib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -118,12 +120,28 @@ class LoopbackPage final : public Page {
     std::lock_guard lock(mutex_);
     return closed_;
   }
+  // Runs `submit` for the page's call number `call` (1, 2, … in the order the page sent them)
+  // after the calls sent before it. Calls travel on several connections and may arrive out of
+  // order; a call waits a short while for the ones before it, then goes anyway (one may have been
+  // lost with its connection).
+  void in_turn(std::uint64_t call, const std::function<void()>& submit) {
+    std::unique_lock lock(turn_mutex_);
+    turn_.wait_for(lock, kTurnWait, [&] { return call <= next_call_; });
+    submit();
+    next_call_ = std::max(next_call_, call + 1);
+    lock.unlock();
+    turn_.notify_all();
+  }
 
  private:
+  static constexpr std::chrono::seconds kTurnWait{5};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> messages_;
   bool closed_ = false;
+  std::mutex turn_mutex_;
+  std::condition_variable turn_;
+  std::uint64_t next_call_ = 1;
 };
 
 // The platform log the tests read back.
@@ -315,8 +333,9 @@ class LoopbackRuntime final : public Runtime {
     auto answered = std::make_shared<std::promise<std::string>>();
     auto future = answered->get_future();
     Json args = body->value("args", Json::object());
-    app_->handle_invoke(std::make_unique<Invoke>(
-        (*body)["cmd"].get<std::string>(), std::move(args), page(page_id, true),
+    auto caller = page(page_id, true);
+    auto invoke = std::make_unique<Invoke>(
+        (*body)["cmd"].get<std::string>(), std::move(args), caller,
         [answered](InvokeAnswer answer) {
           std::string text;
           if (auto* json = std::get_if<Json>(&answer.value)) {
@@ -328,7 +347,17 @@ class LoopbackRuntime final : public Runtime {
                    dump(Json(std::get<InvokeAnswer::Error>(answer.value).message)) + "}";
           }
           answered->set_value(std::move(text));
-        }));
+        });
+    auto submit = [&] { app_->submit_invoke(std::move(invoke)); };
+    std::uint64_t call = 0;
+    std::string call_text = request.get_header_value("X-Sorvel-Call");
+    auto [end, error] =
+        std::from_chars(call_text.data(), call_text.data() + call_text.size(), call);
+    if (error == std::errc() && end == call_text.data() + call_text.size() && call > 0) {
+      caller->in_turn(call, submit);
+    } else {
+      submit();
+    }
     set_plain_content(response, future.get(), "application/json");
   }
 

@@ -1,6 +1,7 @@
 // The page server's transport: invokes are POSTed to /__sorvel/invoke and answered in the
 // response ({ok, value}); page callbacks arrive on one server-sent event stream per page. The
-// page's token travels as the cookie the server set when it served the page.
+// page's token travels as the cookie the server set when it served the page. Each invoke carries
+// its call number, so that the server runs the page's calls in the order they were sent.
 (function () {
   const pageId =
     typeof crypto !== "undefined" && crypto.randomUUID
@@ -24,7 +25,11 @@
         .then(() =>
           fetch("/__sorvel/invoke", {
             method: "POST",
-            headers: { "Content-Type": "application/json", "X-Sorvel-Page": pageId },
+            headers: {
+              "Content-Type": "application/json",
+              "X-Sorvel-Page": pageId,
+              "X-Sorvel-Call": String(id),
+            },
             body,
           }),
         )

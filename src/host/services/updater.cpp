@@ -30,6 +30,24 @@ std::string text_field(const Json& object, const char* key) {
 
 }  // namespace
 
+Result<SemVer> signed_version(std::string_view trusted_comment) {
+  while (!trusted_comment.empty()) {
+    auto start = trusted_comment.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    trusted_comment.remove_prefix(start);
+    std::string_view field = trusted_comment.substr(0, trusted_comment.find_first_of(" \t"));
+    trusted_comment.remove_prefix(field.size());
+    if (field.starts_with(kSignedVersionField)) {
+      auto version = SemVer::parse(field.substr(kSignedVersionField.size()));
+      if (!version)
+        return fail("The update signature names an invalid version: " + version.error());
+      return version;
+    }
+  }
+  return fail("The update signature names no version: its trusted comment must hold \"" +
+              std::string(kSignedVersionField) + "\" and the release's version");
+}
+
 Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_view platform) {
   Json manifest = Json::parse(text, nullptr, false);
   if (manifest.is_discarded() || !manifest.is_object()) {
@@ -82,8 +100,31 @@ struct UpdaterShared {
   }
 };
 
-// The first endpoint that gives a valid manifest; the last failure when none does.
-Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings) {
+// The release's version as its signature vouches for it: the manifest alone is not signed.
+Result<void> check_signed_version(std::string_view trusted_comment, const ReleaseInfo& release) {
+  auto vouched = signed_version(trusted_comment);
+  if (!vouched) return fail(vouched.error());
+  if (*vouched != release.version) {
+    return fail("The release manifest offers version " + release.version.text() +
+                ", but its package is signed as version " + vouched->text());
+  }
+  return {};
+}
+
+// A manifest's release for this platform, whose version its signature vouches for.
+Result<ReleaseInfo> signed_release(std::string_view manifest, const MinisignPublicKey& key) {
+  auto release = parse_release_manifest(manifest, platform_key());
+  if (!release) return release;
+  auto comment = verified_trusted_comment(release->signature, key);
+  if (!comment) return fail(comment.error());
+  if (auto bound = check_signed_version(*comment, *release); !bound) return fail(bound.error());
+  return release;
+}
+
+// The first endpoint that gives a valid manifest whose version its signature vouches for; the
+// last failure when none does.
+Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings,
+                                                 const MinisignPublicKey& key) {
   std::string last_error = "no endpoint";
   for (const std::string& endpoint : settings.endpoints) {
     HttpGetOptions options;
@@ -100,7 +141,7 @@ Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings
       last_error = endpoint + " answered HTTP " + std::to_string(response->status);
       continue;
     }
-    auto release = parse_release_manifest(response->body, platform_key());
+    auto release = signed_release(response->body, key);
     if (!release) {
       last_error = release.error();
       continue;
@@ -108,6 +149,19 @@ Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings
     return std::optional<ReleaseInfo>(std::move(*release));
   }
   return fail("Could not fetch a valid release manifest: " + last_error);
+}
+
+// Whether `package` is the release's signed package, and newer than the running program.
+Result<void> verify_package(std::string_view package, const UpdaterSettings& settings,
+                            const ReleaseInfo& release, const MinisignPublicKey& key) {
+  auto comment = verify_minisign(package, release.signature, key);
+  if (!comment) return fail(comment.error());
+  if (auto bound = check_signed_version(*comment, release); !bound) return bound;
+  if (release.version <= settings.current_version) {
+    return fail("The update " + release.version.text() + " is not newer than this program (" +
+                settings.current_version.text() + ")");
+  }
+  return {};
 }
 
 // Downloads the release's package, reporting "Started", "Progress" and "Finished" to the page's
@@ -134,7 +188,7 @@ Result<std::string> download_package(const UpdaterSettings& settings, const Rele
     return fail("Download of the update failed: HTTP " + std::to_string(response->status));
   }
   send({{"event", "Finished"}});
-  if (auto verified = verify_minisign(response->body, release.signature, key); !verified) {
+  if (auto verified = verify_package(response->body, settings, release, key); !verified) {
     return fail(verified.error());
   }
   return std::move(response->body);
@@ -148,7 +202,7 @@ Result<void> install_package(const UpdaterSettings& settings, const std::string&
   auto verify_written = [&](const std::filesystem::path& written) -> Result<void> {
     std::ifstream in(written, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return verify_minisign(bytes, release.signature, key);
+    return verify_package(bytes, settings, release, key);
   };
   return write_file_atomically(settings.executable, package, std::filesystem::perms(0755),
                                verify_written);
@@ -207,27 +261,27 @@ class UpdaterService final : public TableService<UpdaterService> {
   void check(App& app, std::unique_ptr<Invoke> invoke) {
     auto ready = this->ready(app);
     if (!ready) return invoke->reject(ready.error());
-    in_background(std::move(invoke),
-                  [shared = shared_, settings = std::move(ready->settings)](Invoke& pending) {
-                    auto release = fetch_release(settings);
-                    if (!release) return pending.reject(release.error());
-                    if (!*release || (*release)->version <= settings.current_version) {
-                      return pending.resolve(nullptr);
-                    }
-                    Json record = {{"rid", 0},
-                                   {"currentVersion", settings.current_version.text()},
-                                   {"version", (*release)->version.text()}};
-                    if (!(*release)->date.empty()) record["date"] = (*release)->date;
-                    if (!(*release)->body.empty()) record["body"] = (*release)->body;
-                    record["rawJson"] = (*release)->raw;
-                    {
-                      std::lock_guard lock(shared->mutex);
-                      std::uint64_t rid = shared->next_rid++;
-                      record["rid"] = rid;
-                      shared->updates[rid] = HeldUpdate{std::move(**release), nullptr};
-                    }
-                    pending.resolve(std::move(record));
-                  });
+    in_background(std::move(invoke), [shared = shared_, settings = std::move(ready->settings),
+                                      key = ready->key](Invoke& pending) {
+      auto release = fetch_release(settings, key);
+      if (!release) return pending.reject(release.error());
+      if (!*release || (*release)->version <= settings.current_version) {
+        return pending.resolve(nullptr);
+      }
+      Json record = {{"rid", 0},
+                     {"currentVersion", settings.current_version.text()},
+                     {"version", (*release)->version.text()}};
+      if (!(*release)->date.empty()) record["date"] = (*release)->date;
+      if (!(*release)->body.empty()) record["body"] = (*release)->body;
+      record["rawJson"] = (*release)->raw;
+      {
+        std::lock_guard lock(shared->mutex);
+        std::uint64_t rid = shared->next_rid++;
+        record["rid"] = rid;
+        shared->updates[rid] = HeldUpdate{std::move(**release), nullptr};
+      }
+      pending.resolve(std::move(record));
+    });
   }
 
   // The update named by the argument "rid", as a check left it.

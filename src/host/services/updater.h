@@ -10,6 +10,12 @@
 //   {"version": "1.0.2", "notes": "…", "pub_date": "2025-01-31T12:00:00Z",
 //    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<.minisig file, base64>"}}}
 // "url" and "signature" may also stand at the top level.
+//
+// The manifest itself is not signed: the release's version is taken from the signature, whose
+// trusted comment holds the field "version:1.0.2" among its white-space separated fields (sign
+// with `minisign -S -t "file:sorvel version:1.0.2" …`). A manifest whose version is not the signed
+// one is refused, and a package is installed only when its signed version is newer than the
+// running program, so that an older signed package cannot be offered again as a newer one.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +48,11 @@ struct ReleaseInfo {
   std::string body;
   Json raw;
 };
+
+inline constexpr std::string_view kSignedVersionField = "version:";
+
+// The version a signature's trusted comment vouches for (its field "version:…").
+Result<SemVer> signed_version(std::string_view trusted_comment);
 
 // Reads a manifest for this platform ("linux-" + the machine name).
 Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_view platform_key);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "../fake_runtime.h"
@@ -44,10 +45,37 @@ void run(const std::string& command) {
 }
 
 constexpr std::string_view kPackage = "#!/bin/sh\necho 'Sorvel 1.0.2'\n";
+constexpr std::string_view kOldPackage = "#!/bin/sh\necho 'Sorvel 1.0.0'\n";
+
+// What an endpoint offers: the manifest's version, the package it names and that package's
+// signature file.
+struct Offer {
+  const char* version;
+  const char* package;
+  const char* signature;
+};
+
+const std::map<std::string, Offer, std::less<>> kOffers = {
+    {"good", {"1.0.2", "package", "prehashed.minisig"}},
+    {"legacy", {"1.0.2", "package", "legacy.minisig"}},
+    {"tampered", {"1.0.2", "tampered", "prehashed.minisig"}},
+    {"other", {"1.0.2", "package", "other.minisig"}},
+    {"comment", {"1.0.2", "package", "prehashed.minisig"}},  // its trusted comment edited
+    {"unversioned", {"1.0.2", "package", "unversioned.minisig"}},
+    {"old", {"1.0.0", "old_package", "old.minisig"}},
+    // An older signed release offered again as a newer one.
+    {"replay", {"1.0.2", "old_package", "old.minisig"}},
+};
 
 // Keys, signatures and a server; shared by the tests (making keys takes a moment).
 class UpdaterTest : public ::testing::Test {
  protected:
+  static void sign(const char* key, const char* file, const char* signature, const char* comment,
+                   const char* flags = "") {
+    run(std::string("minisign -S ") + flags + " -s '" + (dir_ / key).string() + "' -m '" +
+        (dir_ / file).string() + "' -x '" + (dir_ / signature).string() + "' -t '" + comment + "'");
+  }
+
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("sorvel-updater-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -57,14 +85,12 @@ class UpdaterTest : public ::testing::Test {
       run("minisign -G -W -f -p '" + pub.string() + "' -s '" + sec.string() + "'");
     }
     write(dir_ / "package", kPackage);
-    run("minisign -S -s '" + (dir_ / "trusted.key").string() + "' -m '" +
-        (dir_ / "package").string() + "' -x '" + (dir_ / "prehashed.minisig").string() +
-        "' -t 'sorvel 1.0.2'");
-    run("minisign -S -l -s '" + (dir_ / "trusted.key").string() + "' -m '" +
-        (dir_ / "package").string() + "' -x '" + (dir_ / "legacy.minisig").string() +
-        "' -t 'sorvel 1.0.2'");
-    run("minisign -S -s '" + (dir_ / "other.key").string() + "' -m '" +
-        (dir_ / "package").string() + "' -x '" + (dir_ / "other.minisig").string() + "'");
+    write(dir_ / "old_package", kOldPackage);
+    sign("trusted.key", "package", "prehashed.minisig", "file:sorvel version:1.0.2");
+    sign("trusted.key", "package", "legacy.minisig", "file:sorvel\tversion:1.0.2", "-l");
+    sign("other.key", "package", "other.minisig", "file:sorvel version:1.0.2");
+    sign("trusted.key", "package", "unversioned.minisig", "file:sorvel 1.0.2");
+    sign("trusted.key", "old_package", "old.minisig", "file:sorvel version:1.0.0");
 
     server_ = new httplib::Server();
     server_->Get(
@@ -73,26 +99,23 @@ class UpdaterTest : public ::testing::Test {
     server_->Get(R"(/(\w+)/sorvel/latest.json)", [](const httplib::Request& request,
                                                     httplib::Response& response) {
       std::string variant = request.matches[1];
-      Json manifest = {{"version", variant == "old" ? "1.0.1" : "1.0.2"},
+      const Offer& offer = kOffers.at(variant);
+      Json manifest = {{"version", offer.version},
                        {"notes", "Faster filters"},
                        {"pub_date", "2026-01-31T12:00:00Z"}};
-      std::string package = variant == "tampered" ? "tampered" : "package";
-      std::string signature = variant == "other"    ? "other.minisig"
-                              : variant == "legacy" ? "legacy.minisig"
-                                                    : "prehashed.minisig";
-      std::string signature_text = read(dir_ / signature);
+      std::string signature_text = read(dir_ / offer.signature);
       if (variant == "comment") {
-        auto at = signature_text.find("sorvel 1.0.2");
-        signature_text.replace(at, 12, "sorvel 9.9.9");
+        auto at = signature_text.find("version:1.0.2");
+        signature_text.replace(at, 13, "version:9.9.9");
       }
-      manifest["platforms"]["linux-x86_64"] = {{"url", base_url_ + "/download/" + package},
+      manifest["platforms"]["linux-x86_64"] = {{"url", base_url_ + "/download/" + offer.package},
                                                {"signature", base64(signature_text)}};
       manifest["platforms"]["linux-aarch64"] = manifest["platforms"]["linux-x86_64"];
       response.set_content(manifest.dump(), "application/json");
     });
     server_->Get(R"(/download/(\w+))",
                  [](const httplib::Request& request, httplib::Response& response) {
-                   std::string body(kPackage);
+                   std::string body(request.matches[1] == "old_package" ? kOldPackage : kPackage);
                    if (request.matches[1] == "tampered") body[2] = 'X';
                    response.set_content(body, "application/octet-stream");
                  });
@@ -235,43 +258,76 @@ TEST_F(UpdaterTest, AcceptsTheLegacySignatureForm) {
   EXPECT_EQ(read(executable_), kPackage);
 }
 
+// Packages that must never be installed: refused by the check when the manifest and its signature
+// already tell, else by the download.
 struct RefusedCase {
   const char* variant;
   const char* key;
+  bool by_check;
   const char* error;
 };
 
 class UpdaterRefuses : public UpdaterTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(UpdaterRefuses, APackageThatDoesNotVerifyAndInstallsNothing) {
-  auto test = updater_app(GetParam().variant, GetParam().key);
-  auto installed = install(test, found_rid(test));
-  EXPECT_FALSE(installed.ok);
-  EXPECT_EQ(installed.error, GetParam().error);
+  const RefusedCase& param = GetParam();
+  auto test = updater_app(param.variant, param.key);
+  if (param.by_check) {
+    EXPECT_EQ(check(test).error,
+              std::string("Could not fetch a valid release manifest: ") + param.error);
+  } else {
+    auto installed = install(test, found_rid(test));
+    EXPECT_FALSE(installed.ok);
+    EXPECT_EQ(installed.error, param.error);
+  }
   expect_nothing_installed();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, UpdaterRefuses,
     ::testing::Values(
-        RefusedCase{"tampered", "trusted",
+        RefusedCase{"tampered", "trusted", false,
                     "The signature of the update does not verify: the file is not the signed one"},
-        RefusedCase{"good", "other",
+        RefusedCase{"good", "other", true,
                     "The update was signed with another key than the one this build trusts"},
-        RefusedCase{"other", "trusted",
+        RefusedCase{"other", "trusted", true,
                     "The update was signed with another key than the one this build trusts"},
-        RefusedCase{"comment", "trusted",
+        RefusedCase{"comment", "trusted", true,
                     "The signature of the update does not verify: its trusted comment was "
-                    "changed"}),
+                    "changed"},
+        RefusedCase{"replay", "trusted", true,
+                    "The release manifest offers version 1.0.2, but its package is signed as "
+                    "version 1.0.0"},
+        RefusedCase{"unversioned", "trusted", true,
+                    "The update signature names no version: its trusted comment must hold "
+                    "\"version:\" and the release's version"}),
     [](const auto& info) {
       return testing::case_name(info.index, std::string(info.param.variant) + "_" + info.param.key);
     });
 
-TEST_F(UpdaterTest, NoUpdateWhenTheReleaseIsNotNewer) {
+TEST_F(UpdaterTest, NoUpdateWhenTheSignedReleaseIsNotNewer) {
   auto test = updater_app("old");
   auto found = check(test);
   ASSERT_TRUE(found.ok) << found.error;
   EXPECT_TRUE(found.value.is_null());
+}
+
+TEST(SignedVersion, IsTheVersionFieldOfTheTrustedComment) {
+  struct Case {
+    const char* comment;
+    const char* version;  // nullptr: refused
+  };
+  for (const Case& c :
+       {Case{"file:sorvel version:1.0.2", "1.0.2"},
+        Case{"timestamp:1769860800\tfile:sorvel\tversion:2.0.0-rc.1", "2.0.0-rc.1"},
+        Case{"version:1.0.2 file:sorvel", "1.0.2"}, Case{"sorvel 1.0.2", nullptr},
+        Case{"myversion:1.0.2", nullptr}, Case{"version:1.0", nullptr}, Case{"", nullptr}}) {
+    auto version = signed_version(c.comment);
+    EXPECT_EQ(version.has_value(), c.version != nullptr) << c.comment;
+    if (version && c.version) {
+      EXPECT_EQ(version->text(), c.version) << c.comment;
+    }
+  }
 }
 
 TEST_F(UpdaterTest, RefusesPlainHttpOutsideTests) {

@@ -1,11 +1,129 @@
 import type { StateCreator } from "zustand";
+import { readPreview, type Outcome } from "../../../lib/backend";
+import {
+  addCondition,
+  addGroupBy,
+  addHaving,
+  addOrderBy,
+  addPivot,
+  addResult,
+  applyRequest,
+  chooseResultAgg,
+  chooseResultColumn,
+  initialGroupState,
+  removeResult,
+  resetGroupState,
+  saveRequest,
+  savedSetFileName,
+  type GroupLists,
+  type GroupPatch,
+  type GroupState,
+} from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
-// The Group tab's inputs.
+export const kGroupingApplied = "Grouping applied";
+export const kGroupSavedAs = "Group settings saved as ";
+
+export type GroupListName = "conditions" | "groupBy" | "pivotColumns" | "resultCols" | "having" | "orderBy";
+
 export interface GroupSlice {
+  group: GroupState;
+  // Sets inputs directly (the selects and text inputs of the builder).
+  setGroupInputs: (patch: GroupPatch) => void;
+  // Replaces lists wholesale: a drag's new order, or a replayed set.
+  setGroupLists: (lists: Partial<GroupLists>) => void;
+  chooseResultAgg: (agg: string) => void;
+  chooseResultColumn: (column: string) => void;
+  addCondition: () => void;
+  addGroupBy: () => void;
+  addPivot: () => void;
+  addResult: () => void;
+  addHaving: () => void;
+  addOrderBy: () => void;
+  removeGroupRow: (list: GroupListName, id: string) => void;
   resetGroupInputs: () => void;
+  applyGroupSettings: () => Promise<void>;
+  saveGroupSettings: () => Promise<void>;
 }
 
-export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = () => ({
-  resetGroupInputs: () => {},
-});
+const newRowId = () => crypto.randomUUID();
+
+// The new-column panel's records ("newColumnRecords"), as they stand; none on a page without them.
+export function newColumnRecordsOf(state: PageStore): unknown {
+  return "newColumnRecords" in state ? state.newColumnRecords : undefined;
+}
+
+export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (set, get) => {
+  const patchGroup = (patch: GroupPatch) => set((state) => ({ group: { ...state.group, ...patch } }));
+  const rule = (make: (group: GroupState) => GroupPatch) => () => patchGroup(make(get().group));
+
+  // The toast of a result that may repeat: the text, a space and the repeat mark.
+  const toastAgain = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+
+  const fileMissing = () => {
+    if (get().masterPath !== null) return false;
+    get().showToast(`${get().translate("message.selectFile")}${get().repeatMark()}`);
+    return true;
+  };
+
+  const failed = (outcome: Outcome) => {
+    if (outcome.kind !== "failed") return false;
+    get().setStatus(outcome.message);
+    toastAgain(outcome.message);
+    return true;
+  };
+
+  return {
+    group: initialGroupState(),
+
+    setGroupInputs: patchGroup,
+    setGroupLists: patchGroup,
+    chooseResultAgg: (agg) => patchGroup(chooseResultAgg(agg, get().group)),
+    chooseResultColumn: (column) => patchGroup(chooseResultColumn(column, get().group)),
+    addCondition: rule((group) => addCondition(group, newRowId())),
+    addGroupBy: () => {
+      const { patch, exists } = addGroupBy(get().group);
+      if (exists) get().showToast(get().translate("message.groupByExists"));
+      patchGroup(patch);
+    },
+    addPivot: rule(addPivot),
+    addResult: rule((group) => addResult(group, newRowId())),
+    addHaving: rule((group) => addHaving(group, newRowId())),
+    addOrderBy: rule((group) => addOrderBy(group, newRowId())),
+    removeGroupRow: (list, id) => {
+      const { group } = get();
+      if (list === "resultCols") {
+        patchGroup(removeResult(group, id));
+        return;
+      }
+      if (list === "groupBy" || list === "pivotColumns") {
+        patchGroup({ [list]: group[list].filter((name) => name !== id) });
+        return;
+      }
+      patchGroup({ [list]: (group[list] as { id: string }[]).filter((row) => row.id !== id) });
+    },
+    resetGroupInputs: () => set((state) => ({ group: resetGroupState(state.group) })),
+
+    applyGroupSettings: async () => {
+      if (fileMissing()) return;
+      const outcome = await get().request(applyRequest(get().group));
+      if (failed(outcome) || outcome.kind !== "ok") return;
+      const { reply } = outcome;
+      set({ stats: Array.isArray(reply.stats) ? reply.stats : null });
+      get().setLastPreview(readPreview(reply.data_preview));
+      get().setStatus(kGroupingApplied);
+      toastAgain(kGroupingApplied);
+    },
+
+    saveGroupSettings: async () => {
+      if (fileMissing()) return;
+      const { group, activeSheet } = get();
+      const outcome = await get().request(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
+      if (failed(outcome) || outcome.kind !== "ok") return;
+      const text = kGroupSavedAs + savedSetFileName(outcome.reply.file_path);
+      get().setStatus(text);
+      toastAgain(text);
+      patchGroup({ setName: "", saveMode: false });
+    },
+  };
+};

@@ -17,6 +17,7 @@ import { openFileDialog, shellOpen } from "../../../platform";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { useUiSettingsStore } from "../../../stores/UiSettingsStore";
+import { kNone } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
@@ -267,6 +268,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       get().setStatus("");
       get().resetNewColumnPanel();
       get().resetGroupInputs();
+      get().setGroupInputs({ groupByChoice: kNone });
     },
 
     // The selection panel's Reset: back to the unfiltered, unselected table of the chosen header

@@ -1,0 +1,80 @@
+import type { ReactNode } from "react";
+import { AppButton } from "../../components/AppButton";
+import { DownloadIcon } from "../../components/icons";
+import { useTranslation } from "../../i18n";
+import { conditionText, namedNewColumns, newColumnText, resultText } from "../../lib/groupRules";
+import { usePage } from "./PageContext";
+import { newColumnRecordsOf } from "./state/groupSlice";
+
+// The save view: the set's name and a summary of what will be saved, one row per part.
+export function GroupSaveView() {
+  const { t } = useTranslation();
+  const page = usePage((s) => ({
+    group: s.group,
+    activeSheet: s.activeSheet,
+    newColumnRecords: newColumnRecordsOf(s),
+    setInputs: s.setGroupInputs,
+    save: s.saveGroupSettings,
+  }));
+  const { group } = page;
+  const lines = (items: readonly ReactNode[], none: string) =>
+    items.length > 0 ? items.map((item, index) => <div key={index}>{item}</div>) : <div className="group-summary__none">{none}</div>;
+  const numbered = (names: readonly string[]) => names.map((name, index) => `${index + 1}. ${name}`);
+  const newColumns = namedNewColumns(page.newColumnRecords);
+
+  const rows: [string, ReactNode][] = [];
+  if (page.activeSheet !== "") rows.push(["Sheet", page.activeSheet]);
+  rows.push(
+    [t("labels.groupBy"), lines(numbered(group.groupBy), "No group by columns")],
+    [t("labels.pivot"), lines(numbered(group.pivotColumns), "No pivot columns")],
+    [
+      t("labels.conditions"),
+      lines(
+        group.conditions.map((row, index) => (index > 0 ? `${row.join} ` : "") + conditionText(row)),
+        "No conditions",
+      ),
+    ],
+    [t("labels.groupResultColumns"), lines(group.resultCols.map(resultText), "No result columns")],
+    [t("labels.having"), lines(group.having.map(conditionText), "No having rules")],
+    [t("labels.orderBy"), lines(group.orderBy.map((row) => `${row.column} ${row.direction}`), "No order by rules")],
+    [
+      t("labels.newColumns"),
+      lines(
+        newColumns.map((record) => (
+          <>
+            <b>{record.column}</b>: {newColumnText(record)}
+          </>
+        )),
+        "No new columns",
+      ),
+    ],
+  );
+
+  return (
+    <div className="group-save">
+      <div className="group-save__name">
+        <span className="group-save__label">Groupset Name:</span>
+        <input
+          className="input group-save__input"
+          aria-label="Groupset name"
+          placeholder="Optional | Default: my_group"
+          value={group.setName}
+          onChange={(event) => page.setInputs({ setName: event.target.value })}
+        />
+        <AppButton className="btn-save" onClick={() => void page.save()} ariaLabel="Save group set">
+          Save <DownloadIcon size={14} />
+        </AppButton>
+      </div>
+      <table className="group-summary">
+        <tbody>
+          {rows.map(([head, content]) => (
+            <tr key={head}>
+              <th>{head}</th>
+              <td>{content}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,105 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { installMockPageApi, removeMockPageApi } from "../../../test/mockPageApi";
+import { fakeBackend, newPage, preview, type Request } from "./testPage";
+
+// A page with sales.csv loaded whose back end answers the Group tab's requests with `answer`.
+async function groupPage(answer: (request: Request) => unknown, masterPath: string | null = "/d/sales.csv") {
+  const api = installMockPageApi(fakeBackend({ apply_sql_builder: answer, save_group_set: answer }));
+  const store = newPage();
+  if (masterPath !== null) await store.getState().loadMasterFile(masterPath);
+  const sent = () => api.backendRequests().filter((request) => !("master_file" in request));
+  return { store, sent };
+}
+
+const ok = (reply: Record<string, unknown>) => () => ({ status: "ok", ...reply });
+const failed = (message: string) => () => ({ status: "500", message });
+
+afterEach(() => removeMockPageApi());
+
+describe("applying the builder", () => {
+  it("shows the result, the status and a toast that differs when repeated", async () => {
+    const { store, sent } = await groupPage(ok({ stats: [3, 2], data_preview: preview(["Region", "Price Sum"], 3) }));
+    store.getState().setGroupInputs({ groupByChoice: "Region" });
+    store.getState().addGroupBy();
+    await store.getState().applyGroupSettings();
+    expect(sent()).toEqual([
+      { apply_sql_builder: true, group_by: ["Region"], result_cols: [], conditions: [], having: [], order_by: [] },
+    ]);
+    expect(store.getState().stats).toEqual([3, 2]);
+    expect(store.getState().lastPreview?.columns).toEqual(["Region", "Price Sum"]);
+    expect(store.getState().statusText).toBe("Grouping applied");
+    expect(store.getState().toastText).toBe("Grouping applied ");
+    await store.getState().applyGroupSettings();
+    expect(store.getState().toastText).toBe("Grouping applied !");
+  });
+
+  it("shows a back-end failure as sent and keeps the preview", async () => {
+    const { store } = await groupPage(failed("Result column not found: Price"));
+    await store.getState().applyGroupSettings();
+    expect(store.getState().statusText).toBe("Result column not found: Price");
+    expect(store.getState().toastText).toBe("Result column not found: Price ");
+    expect(store.getState().lastPreview?.columns).toEqual(["a", "b", "c"]);
+  });
+
+  it("sends nothing without a loaded file", async () => {
+    const { store, sent } = await groupPage(ok({}), null);
+    await store.getState().applyGroupSettings();
+    await store.getState().saveGroupSettings();
+    expect(sent()).toEqual([]);
+    // The second of the two equal toasts carries the mark, so it shows again.
+    expect(store.getState().toastText).toBe("Please select a file to continue!");
+  });
+});
+
+describe("saving the builder", () => {
+  it("names the written file, empties the name and leaves save mode", async () => {
+    const { store, sent } = await groupPage(ok({ file_path: "/home/u/Sorvel/groups/my_group_1.json" }));
+    store.setState({ activeSheet: "Q1", newColumnRecords: [{ column: "Flag", value: "1" }] } as never);
+    store.getState().setGroupInputs({ saveMode: true });
+    await store.getState().saveGroupSettings();
+    expect(sent()[0]).toEqual({
+      save_group_set: true,
+      file_name: "my_group",
+      group_settings: {
+        group_by: [],
+        result_cols: [],
+        conditions: [],
+        having: [],
+        order_by: [],
+        new_cols: [{ column: "Flag", value: "1" }],
+        sheet_name: "Q1",
+      },
+    });
+    expect(store.getState().statusText).toBe("Group settings saved as my_group_1.json");
+    expect(store.getState().toastText).toBe("Group settings saved as my_group_1.json ");
+    expect(store.getState().group).toMatchObject({ saveMode: false, setName: "" });
+  });
+
+  it("keeps save mode and the name when the save fails", async () => {
+    const { store } = await groupPage(failed("Error: Permission denied"));
+    store.getState().setGroupInputs({ saveMode: true, setName: "q1" });
+    await store.getState().saveGroupSettings();
+    expect(store.getState().statusText).toBe("Error: Permission denied");
+    expect(store.getState().group).toMatchObject({ saveMode: true, setName: "q1" });
+  });
+});
+
+it("tells the user when a group-by column is added twice", async () => {
+  const { store } = await groupPage(ok({}));
+  store.getState().setGroupInputs({ groupByChoice: "Region" });
+  store.getState().addGroupBy();
+  store.getState().addGroupBy();
+  expect(store.getState().group.groupBy).toEqual(["Region"]);
+  expect(store.getState().toastText).toBe("Column already in group by list");
+});
+
+it("a page reset empties the builder and its group-by choice; a builder reset keeps the choice", async () => {
+  const { store } = await groupPage(ok({}));
+  store.getState().setGroupInputs({ groupByChoice: "Region", saveMode: true, setName: "q" });
+  store.getState().addGroupBy();
+  store.getState().resetGroupInputs();
+  expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "Region", saveMode: false, setName: "" });
+  store.getState().addGroupBy();
+  await store.getState().resetPage();
+  expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "None" });
+});
