@@ -366,7 +366,7 @@ describe("saved tab", () => {
     await openSavedTab();
     await entry("group", "a").getByRole("button", { name: "Edit Group" }).click();
     await waitForStatus("Loaded group: a");
-    assert.match(await page.textContent(".notify"), /^Group applied( !)?$/);
+    assert.match((await page.textContent(".notify")).trim(), /^Group applied( !)?$/);
     assert.deepEqual(await headCells(), ["flag", "n", "Total"]);
     assert.ok(await page.$('.tab--active >> text="Group"'));
   });

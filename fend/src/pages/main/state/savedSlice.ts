@@ -1,5 +1,6 @@
 import type { StateCreator } from "zustand";
 import { readPreview, readStringList, type Outcome } from "../../../lib/backend";
+import type { Condition, HavingRule, OrderBy, ResultCol } from "../../../lib/groupRules";
 import { lastComponent, outputFileName, type SaveType } from "../../../lib/paths";
 import { isRecord, listOf, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import {
@@ -244,6 +245,15 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         order_by: listOf(data.order_by),
         pivot_columns: listOf<unknown>(data.pivot_columns),
       };
+      // The builder shows the set's rows as stored (their ids included).
+      get().setGroupLists({
+        groupBy: lists.group_by.map(textOf),
+        resultCols: lists.result_cols as unknown as ResultCol[],
+        conditions: lists.conditions as unknown as Condition[],
+        having: lists.having as unknown as HavingRule[],
+        orderBy: lists.order_by as unknown as OrderBy[],
+        pivotColumns: lists.pivot_columns.map(textOf),
+      });
       const name = savedSetName(entry.name);
       const outcome = await get().request({
         apply_sql_builder: true,
