@@ -21,7 +21,10 @@ const kFilterSets = {
     header_row: 0,
     sheet_name: null,
     sel_cols: ["id", "city", "amount", "tag"],
-    filter_sets: [{ id: "f1", column: "city", name: "is exactly", value: "Seoul", sort: "DSC" }],
+    filter_sets: [
+      { id: "f1", column: "city", name: "is exactly", value: "Seoul", sort: "None" },
+      { id: "f2", column: "id", name: "None", value: "", sort: "DSC" },
+    ],
     new_cols: [{ column: "tag", value: "x" }],
   },
   "a.json": { header_row: 0, sheet_name: null, sel_cols: ["id", "name"], filter_sets: [], new_cols: [] },
@@ -226,7 +229,7 @@ describe("saved tab", () => {
     assert.match(text, /\[ tag \] \[ x \]/);
     assert.match(text, /COLUMNS/);
     assert.deepEqual(await details.locator(".chip").allTextContents(), ["id", "city", "amount", "tag"]);
-    assert.match(text, /\[ city \] is exactly :Seoul \| Sort: DSC/);
+    assert.match(text, /\[ city \] is exactly :Seoul \[ id \] None : ?\| Sort: DSC/);
     assert.equal(await entry("filter", "sales").locator(".saved-entry__head").evaluate((head) => getComputedStyle(head).fontWeight), "700");
     await screenshot(page, "saved-filter-set-open");
 
@@ -357,7 +360,7 @@ describe("saved tab", () => {
     await page.waitForFunction(() => document.querySelectorAll(".preview-table tbody tr").length === 6);
     assert.deepEqual(await selectedChips(), ["id", "city", "amount", "tag"]);
     assert.deepEqual(await headCells(), ["id", "city", "amount", "tag"]);
-    // Seoul rows, sorted by the filter's descending sort.
+    // The Seoul rows, sorted by the second filter row's descending sort on id.
     assert.deepEqual(await firstColumnCells(), ["24", "20", "16", "12", "8", "4"]);
   });
 
