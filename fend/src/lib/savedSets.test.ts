@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { outputFileName } from "./paths";
+import { newColumnShape, type NewColumnShape } from "./savedSetContent";
 import {
   kNoRename,
   nextSortOrder,
@@ -150,5 +151,23 @@ describe("quick row output name", () => {
     ["", "/home/u/.hidden", "csv", "file_flt.csv"],
   ])("name %j for %j as %s is %j", (typed, master, type, name) => {
     expect(outputFileName(typed, master, type)).toBe(name);
+  });
+});
+
+describe("stored new-column records", () => {
+  const terms = { from_col: "city", filter_name: "is in", filter_value: "1, 2", true_value: "Q1", false_value: "Other" };
+  it.each<[string, Record<string, unknown>, NewColumnShape]>([
+    ["a constant", { column: "c", value: "0" }, { kind: "constant", value: "0" }],
+    ["a number stored as a number", { column: "c", value: 7 }, { kind: "constant", value: "7" }],
+    [
+      "joined columns",
+      { column: "c", value: "None", filter_terms: { from_col: "from_columns", populate_cols: ["a", "b"], col_seperator: "-" } },
+      { kind: "joined", columns: ["a", "b"], separator: "-" },
+    ],
+    ["a condition", { column: "c", value: "None", filter_terms: terms }, { kind: "conditional", terms }],
+    ["the value None without terms", { column: "c", value: "None" }, { kind: "none" }],
+    ["terms that are not an object", { column: "c", filter_terms: ["x"] }, { kind: "none" }],
+  ])("%s", (_, record, shape) => {
+    expect(newColumnShape(record)).toEqual(shape);
   });
 });

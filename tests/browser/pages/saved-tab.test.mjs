@@ -244,6 +244,7 @@ describe("saved tab", () => {
     assert.match(group, /HAVING No having rules/);
     assert.match(group, /ORDER BY city ASC/);
     assert.doesNotMatch(group, /PIVOT/);
+    await entry("group", "regions").locator(".saved-details__foot").scrollIntoViewIfNeeded();
     await screenshot(page, "saved-group-set-open");
 
     await entry("filter", "second sheet").locator(".saved-entry__head").click();
