@@ -49,6 +49,7 @@ constexpr std::pair<std::string_view, WindowAction> kWindowActions[] = {
      }},
     {"manual", [](host::App& app, host::Window&) { emit_dropping_errors(app, "open-manual"); }},
     {"legal", [](host::App& app, host::Window&) { emit_dropping_errors(app, "open-legal"); }},
+    {"update", [](host::App& app, host::Window&) { emit_dropping_errors(app, "open-update"); }},
     {"about", [](host::App& app, host::Window&) { (void)emit_open_about(app); }},
 };
 
@@ -87,7 +88,10 @@ host::Result<void> setup_app(host::App& app) {
                          .predefined(PredefinedItem::kQuit)
                          .build();
   if (!window_menu) return std::unexpected(window_menu.error());
-  auto help_menu = host::SubmenuBuilder("Help").text("manual", "Manual").build();
+  auto help_menu = host::SubmenuBuilder("Help")
+                       .text("manual", "Manual")
+                       .text("update", "Check for Updates")
+                       .build();
   if (!help_menu) return std::unexpected(help_menu.error());
   // The notices page has no other way in; it gets its own submenu after Help.
   auto legal_menu = host::SubmenuBuilder("Legal").text("legal", "Legal").build();

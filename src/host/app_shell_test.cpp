@@ -64,7 +64,9 @@ TEST(SetupApp, BuildsTheMenuAndRegistersTheBackEndState) {
                   predefined(PredefinedItem::kPaste), "---", predefined(PredefinedItem::kSelectAll),
                   "---", predefined(PredefinedItem::kQuit)));
   EXPECT_EQ(menu.submenus[1].title, "Help");
-  EXPECT_THAT(std::vector{describe(menu.submenus[1].items.at(0))}, ElementsAre("manual:Manual"));
+  EXPECT_THAT(
+      (std::vector{describe(menu.submenus[1].items.at(0)), describe(menu.submenus[1].items.at(1))}),
+      ElementsAre("manual:Manual", "update:Check for Updates"));
   EXPECT_EQ(menu.submenus[2].title, "Legal");
   EXPECT_EQ(describe(menu.submenus[2].items.at(0)), "legal:Legal");
 
@@ -88,7 +90,7 @@ TEST_P(MenuEvents, ActOnTheWindowOrTellThePage) {
   TestApp test = set_up_shell_app();
   test.runtime->main_window->maximized = param.maximized_before;
   test.runtime->main_window->fullscreen = param.fullscreen_before;
-  for (const char* event : {"open-manual", "open-legal", "open-about"}) {
+  for (const char* event : {"open-manual", "open-legal", "open-about", "open-update"}) {
     ASSERT_TRUE(test.app->events().listen(test.page, event, 7));
   }
   test.app->handle_menu_event(param.id);
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"manual", false, false, {}, "open-manual"},
                       MenuCase{"legal", false, false, {}, "open-legal"},
                       MenuCase{"about", false, false, {}, "open-about"},
+                      MenuCase{"update", false, false, {}, "open-update"},
                       MenuCase{"Exit", false, false, {}, nullptr},
                       MenuCase{"Manual", false, false, {}, nullptr},
                       MenuCase{"documentation", false, false, {}, nullptr}),

@@ -8,6 +8,7 @@ export const kMenuRoutes: ReadonlyArray<readonly [event: string, route: string]>
   ["open-documentation", "/documentation"],
   ["open-legal", "/legal"],
   ["open-about", "/about"],
+  ["open-update", "/update"],
 ];
 
 // Turns the application menu's events into page changes. The listeners live as long as the

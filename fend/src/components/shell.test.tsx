@@ -71,11 +71,13 @@ describe("menu events", () => {
         </Routes>
       </MemoryRouter>,
     );
-    await waitFor(() => expect(api.calls.filter((call) => call.cmd === "plugin:event|listen")).toHaveLength(4));
+    await waitFor(() => expect(api.calls.filter((call) => call.cmd === "plugin:event|listen")).toHaveLength(5));
     expect(api.calls.filter((c) => c.cmd === "plugin:event|listen").map((c) => c.args.event)).toEqual([
-      "open-manual", "open-documentation", "open-legal", "open-about",
+      "open-manual", "open-documentation", "open-legal", "open-about", "open-update",
     ]);
-    for (const [event, route] of [["open-about", "/about"], ["open-manual", "/manual"], ["open-legal", "/legal"]]) {
+    for (const [event, route] of [
+      ["open-about", "/about"], ["open-manual", "/manual"], ["open-legal", "/legal"], ["open-update", "/update"],
+    ]) {
       act(() => api.emit(event, null));
       expect(screen.getByTestId("where").textContent).toBe(route);
     }

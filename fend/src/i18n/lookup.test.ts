@@ -14,8 +14,10 @@ function keysOf(node: Dictionary, prefix = ""): Map<string, string> {
 describe("dictionaries", () => {
   const english = keysOf(dictionaries.en);
 
-  it("hold the 329 keys", () => {
-    expect(english.size).toBe(329);
+  // Besides these, one description per notices entry under legal.descriptions (checked with the
+  // notices data).
+  it("hold the 327 keys of the pages", () => {
+    expect([...english.keys()].filter((key) => !key.startsWith("legal.descriptions.")).length).toBe(327);
   });
 
   it.each(supportedLanguages.map((language) => language.code))("%s holds every key with a text", (code) => {

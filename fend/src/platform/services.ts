@@ -36,3 +36,13 @@ export async function setWindowSize(width: number, height: number): Promise<void
 export async function centerWindow(): Promise<void> {
   await invoke("plugin:window|center", { label: "main" });
 }
+
+// Opens a web address in the system's browser; where the shell cannot (no page API, not
+// permitted), in a new window of the page instead. Nothing is shown either way.
+export async function openExternal(address: string): Promise<void> {
+  try {
+    await shellOpen(address);
+  } catch {
+    window.open(address, "_blank", "noopener,noreferrer");
+  }
+}

@@ -213,6 +213,8 @@ void answer_install(Invoke& pending, const Result<void>& installed) {
   pending.resolve(nullptr);
 }
 
+std::optional<UpdaterTestSetup> g_test_setup;
+
 class UpdaterService final : public TableService<UpdaterService> {
  public:
   explicit UpdaterService(std::optional<UpdaterSettings> settings)
@@ -239,6 +241,12 @@ class UpdaterService final : public TableService<UpdaterService> {
       ready.settings.pubkey = std::string(context.config.updater.pubkey);
       ready.settings.current_version = context.package.version;
       ready.settings.executable = app.executable_path();
+      if (g_test_setup) {
+        ready.settings.endpoints = g_test_setup->endpoints;
+        ready.settings.pubkey = g_test_setup->pubkey;
+        ready.settings.executable = g_test_setup->target;
+        ready.settings.allow_loopback_http = true;
+      }
       if (ready.settings.endpoints.empty() || ready.settings.pubkey.empty()) {
         return fail(std::string(kUpdaterNotConfigured));
       }
@@ -357,6 +365,8 @@ class UpdaterService final : public TableService<UpdaterService> {
 };
 
 }  // namespace
+
+void set_updater_test_setup(UpdaterTestSetup setup) { g_test_setup = std::move(setup); }
 
 std::unique_ptr<Service> make_updater_service(std::optional<UpdaterSettings> settings) {
   return std::make_unique<UpdaterService>(std::move(settings));

@@ -40,6 +40,17 @@ struct UpdaterSettings {
 // Without settings the service takes them from the application context when a command runs.
 std::unique_ptr<Service> make_updater_service(std::optional<UpdaterSettings> settings = {});
 
+// Where the updater of the browser-test page server looks and what it replaces: update endpoints
+// on 127.0.0.1 over plain http, a key made for the test and a scratch file in place of the
+// program file. Set by the page server before the application is built; the application itself
+// never sets it. The current version still comes from the application context.
+struct UpdaterTestSetup {
+  std::vector<std::string> endpoints;
+  std::string pubkey;
+  std::filesystem::path target;
+};
+void set_updater_test_setup(UpdaterTestSetup setup);
+
 struct ReleaseInfo {
   SemVer version;
   std::string url;

@@ -28,11 +28,12 @@ export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-// Starts build/sorvel-page-server and resolves with {url, origin, token, stop, configDir}.
-export async function startPageServer() {
+// Starts build/sorvel-page-server (with `args` added to its command line) and resolves with
+// {url, origin, token, stop, configDir}.
+export async function startPageServer(args = []) {
   const binary = process.env.SORVEL_PAGE_SERVER ?? path.join(buildDir, "sorvel-page-server");
   const configDir = tempDir("sorvel-config-");
-  const child = spawn(binary, ["--port", "0"], {
+  const child = spawn(binary, ["--port", "0", ...args], {
     env: { ...process.env, XDG_CONFIG_HOME: configDir, HOME: configDir },
     stdio: ["ignore", "pipe", "inherit"],
   });
