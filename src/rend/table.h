@@ -181,6 +181,8 @@ bool is_blank(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
+// True when parse_number gives a value for the text (the syntax alone, without converting).
+bool is_number_text(std::string_view text);
 
 // value_to_text without a heap string: a text cell is viewed where it is, any other cell is
 // written into `scratch` (the view is valid until scratch changes).

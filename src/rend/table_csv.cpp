@@ -1,10 +1,6 @@
-// Choosing the loader by extension, and reading comma- or tab-separated text.
-//
-// Reader rules: a field may be quoted, and then holds delimiters and line breaks, with "" for a
-// quote; a record ends at CR, LF or CR LF; empty lines are skipped; fields are never trimmed.
-// Cells point into the decoded text itself; only quoted fields with doubled quotes are copied.
-// The reader is lenient: a quote inside an unquoted field is kept as a character, text after a
-// closing quote continues the field, and an unterminated quote runs to the end of the text.
+// Choosing the loader by extension, and reading comma- or tab-separated text (the reader's rules
+// are in table_csv_reader.h). The one-thread reader's cells point into the decoded text itself;
+// only quoted fields with doubled quotes are copied.
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -14,99 +10,13 @@
 
 #include "encoding.h"
 #include "table.h"
+#include "table_csv_reader.h"
 
 namespace rend {
 
 namespace {
 
 constexpr std::string_view kUnsupportedType = "Unsupported file type: .";
-
-class RecordReader {
- public:
-  RecordReader(std::string_view text, char delimiter, StringArena& unescaped)
-      : text_(text), delimiter_(delimiter), unescaped_(unescaped) {
-    special_.fill(false);
-    special_[static_cast<unsigned char>(delimiter)] = true;
-    special_['\r'] = true;
-    special_['\n'] = true;
-    // One U+FEFF at the very start is not part of the first field.
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-  }
-
-  // The next non-empty record's fields, or false at the end of the text.
-  bool next(std::vector<std::string_view>& fields) {
-    fields.clear();
-    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
-    if (pos_ >= text_.size()) return false;
-    while (true) {
-      fields.push_back(read_field());
-      if (pos_ >= text_.size()) return true;
-      const char stop = text_[pos_];
-      ++pos_;
-      if (stop == delimiter_) {
-        if (pos_ >= text_.size()) {  // a delimiter ends the text: one more, empty field
-          fields.emplace_back();
-          return true;
-        }
-        continue;
-      }
-      if (stop == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      return true;
-    }
-  }
-
- private:
-  std::string_view read_field() {
-    const char* data = text_.data();
-    if (pos_ < text_.size() && data[pos_] == '"') return read_quoted();
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !special_[static_cast<unsigned char>(data[pos_])]) ++pos_;
-    return text_.substr(start, pos_ - start);
-  }
-
-  std::string_view read_quoted() {
-    const std::size_t start = ++pos_;
-    bool doubled = false;
-    while (true) {
-      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-      if (quote == nullptr) {  // unterminated: the field runs to the end
-        pos_ = text_.size();
-        return finish_quoted(start, text_.size(), doubled, {});
-      }
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-        doubled = true;
-        pos_ += 2;
-        continue;
-      }
-      const std::size_t end = pos_++;
-      // Anything between the closing quote and the next delimiter or line end joins the field.
-      const std::size_t tail_start = pos_;
-      while (pos_ < text_.size() && !special_[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      return finish_quoted(start, end, doubled, text_.substr(tail_start, pos_ - tail_start));
-    }
-  }
-
-  std::string_view finish_quoted(std::size_t start, std::size_t end, bool doubled,
-                                 std::string_view tail) {
-    const std::string_view inner = text_.substr(start, end - start);
-    if (!doubled && tail.empty()) return inner;
-    std::string field;
-    field.reserve(inner.size() + tail.size());
-    for (std::size_t idx = 0; idx < inner.size(); ++idx) {
-      field += inner[idx];
-      if (inner[idx] == '"' && idx + 1 < inner.size() && inner[idx + 1] == '"') ++idx;
-    }
-    field += tail;
-    return unescaped_.add(field);
-  }
-
-  std::string_view text_;
-  char delimiter_;
-  StringArena& unescaped_;
-  std::array<bool, 256> special_{};
-  std::size_t pos_ = 0;
-};
 
 std::string lower_extension(std::string_view extension) {
   bool ascii = true;
@@ -147,7 +57,7 @@ std::vector<std::string> unique_headers(std::span<const std::string> names) {
   return result;
 }
 
-Result<Table> parse_delimited(std::string text, char delimiter) {
+Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
   auto owner = std::make_shared<const std::string>(std::move(text));
   auto unescaped = std::make_shared<StringArena>();
   const std::string_view view = *owner;
@@ -199,6 +109,13 @@ Result<Table> parse_delimited(std::string text, char delimiter) {
     coerce_numeric_column(table, name);
   }
   return table;
+}
+
+Result<Table> parse_delimited(std::string text, char delimiter) {
+  // Below this size the one-thread reader is done before threads would have started.
+  constexpr std::size_t kPiecesFrom = std::size_t{8} << 20;
+  if (text.size() < kPiecesFrom) return parse_delimited_one_thread(std::move(text), delimiter);
+  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{});
 }
 
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "test_tables.h"
 
@@ -109,6 +111,27 @@ TEST(ParseNumber, Syntax) {
   }
   EXPECT_TRUE(std::isnan(*parse_number("NaN")));
   EXPECT_EQ(*parse_number("4.9406564584124654e-324"), 4.9406564584124654e-324);
+}
+
+// Decimals of every length and point position, near the limits of exact integers, round as the
+// correctly rounded conversion does.
+TEST(ParseNumber, DecimalsRoundCorrectly) {
+  std::mt19937_64 random(53);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t digits = 1 + random() % 20;
+    std::string text = round % 3 == 0 ? "-" : "";
+    for (std::size_t idx = 0; idx < digits; ++idx) {
+      text += static_cast<char>('0' + (round % 5 == 0 ? 9 : random() % 10));
+    }
+    if (round % 4 != 0) text.insert(text.size() - random() % (digits + 1), ".");
+    double want = 0.0;
+    const char* digits_start = text.data() + (text[0] == '-' ? 1 : 0);
+    std::from_chars(digits_start, text.data() + text.size(), want);
+    if (text[0] == '-') want = -want;
+    const auto got = parse_number(text);
+    ASSERT_TRUE(got.has_value()) << text;
+    ASSERT_EQ(*got, want) << text;
+  }
 }
 
 TEST(ParseDate, Patterns) {

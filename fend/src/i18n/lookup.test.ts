@@ -16,8 +16,8 @@ describe("dictionaries", () => {
 
   // Besides these, one description per notices entry under legal.descriptions (checked with the
   // notices data).
-  it("hold the 327 keys of the pages", () => {
-    expect([...english.keys()].filter((key) => !key.startsWith("legal.descriptions.")).length).toBe(327);
+  it("hold the 329 keys of the pages", () => {
+    expect([...english.keys()].filter((key) => !key.startsWith("legal.descriptions.")).length).toBe(329);
   });
 
   it.each(supportedLanguages.map((language) => language.code))("%s holds every key with a text", (code) => {
@@ -47,7 +47,7 @@ describe("lookup", () => {
     ["en", "message.Columns does not match!", "Columns does not match!"],
     ["en", "manual.filtersGuide.textFilters.isExactly.name", "Is Exactly"],
     // A key that no dictionary has, a key through a text, and a run-time word holding a dot.
-    ["en", "message.EnterValue", "message.EnterValue"],
+    ["en", "message.NoSuchText", "message.NoSuchText"],
     ["en", "buttons.apply.more", "buttons.apply.more"],
     ["en", "message.Sheet not found: a.b", "message.Sheet not found: a.b"],
     ["en", "labels", "labels"],

@@ -1,43 +1,58 @@
 import { AppButton } from "../../components/AppButton";
-import { InsertColumnIcon, SpinnerIcon } from "../../components/icons";
+import { InsertColumnIcon, ReturnIcon, SpinnerIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
+import { FilterSection } from "./FilterSection";
+import { NewColumnPanel } from "./NewColumnPanel";
 import { usePage } from "./PageContext";
 import { SelectedColumnsPanel } from "./SelectedColumnsPanel";
 
-// The first tab: the selection panel with its button row, then the filter section.
+// The first tab: the selection panel (or the new-column panel) with its button row, then the
+// filter section.
 export function FiltersTab() {
   const { t } = useTranslation();
-  const { applySelection, newColumnPanelShown, setNewColumnPanelShown } = usePage((s) => ({
+  const { applySelection, newColumnPanelShown, setNewColumnPanelShown, addNewColumn } = usePage((s) => ({
     applySelection: s.applySelection,
     newColumnPanelShown: s.newColumnPanelShown,
     setNewColumnPanelShown: s.setNewColumnPanelShown,
+    addNewColumn: s.addNewColumn,
   }));
   return (
     <div className="tab-view__body">
       {newColumnPanelShown ? (
-        <div className="panel-box new-column-panel">
-          <span className="section-label">{t("labels.newColumnName")}</span>
+        <NewColumnPanel />
+      ) : (
+        <div className="selected-panel-slot">
+          <SelectedColumnsPanel />
+        </div>
+      )}
+      {newColumnPanelShown ? (
+        <div className="button-row">
+          <AppButton className="btn-switch" onClick={() => setNewColumnPanelShown(false)}>
+            <ReturnIcon size={14} />
+            <span>{t("buttons.selectColumns")}</span>
+          </AppButton>
+          <AppButton className="btn-apply" onClick={() => void addNewColumn()}>
+            <SpinnerIcon size={14} />
+            <span>{t("buttons.addColumn")}</span>
+          </AppButton>
         </div>
       ) : (
-        <SelectedColumnsPanel />
+        <div className="button-row">
+          <AppButton className="btn-switch" onClick={() => setNewColumnPanelShown(true)}>
+            <InsertColumnIcon size={14} />
+            <span>{t("buttons.newColumn")}</span>
+          </AppButton>
+          <AppButton
+            className="btn-apply"
+            onClick={() => void applySelection(useSelectedColumnsStore.getState().selectedCols)}
+          >
+            <SpinnerIcon size={14} />
+            <span>{t("buttons.apply")}</span>
+          </AppButton>
+        </div>
       )}
-      <div className="button-row">
-        <AppButton className="btn-switch" onClick={() => setNewColumnPanelShown(!newColumnPanelShown)}>
-          <InsertColumnIcon size={14} />
-          <span>{newColumnPanelShown ? t("buttons.selectColumns") : t("buttons.newColumn")}</span>
-        </AppButton>
-        <AppButton
-          className="btn-apply"
-          onClick={() => void applySelection(useSelectedColumnsStore.getState().selectedCols)}
-        >
-          <SpinnerIcon size={14} />
-          <span>{t("buttons.apply")}</span>
-        </AppButton>
-      </div>
-      <div className="section-head">
-        <span className="section-label">{t("labels.filters")}</span>
-      </div>
+      <FilterSection />
     </div>
   );
 }

@@ -1,29 +1,238 @@
 import type { StateCreator } from "zustand";
-import type { PageStore } from "../pageStore";
+import { readPreview, type Reply } from "../../../lib/backend";
+import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
+import { hasSameItem, pathTail, savedSetToast, type FilterItem } from "../../../lib/filterItems";
+import { filterValuePlaceholder, isNoOperator, takesNoValue } from "../../../lib/operators";
+import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
+import type { ColumnInfo, PageStore } from "../pageStore";
 
-// One row of the Filters tab's list, as sent to the back end.
-export interface FilterItem {
-  id: string;
-  column: string;
-  name: string;
-  value: string;
-  sort: string;
-}
+export type { FilterItem } from "../../../lib/filterItems";
+export type SlideDirection = "forward" | "back";
 
-// The Filters tab's draft: the chosen column and the list, which lives as long as the page.
+// The Filters tab's section: the inputs that build one row, the list that lives as long as the
+// page, and the save mode that turns the list into a filter-set file.
 export interface FiltersSlice {
   filterColumn: string;
+  filterInfo: ColumnInfo | null;
+  operatorList: string[];
+  filterOperator: string;
+  filterValue: string;
+  filterPlaceholder: string;
+  filterSort: string;
   filterItems: FilterItem[];
+  filterSaveMode: boolean;
+  filterSlide: SlideDirection;
+  filterSetName: string;
+
+  // The user's choice of column: operator and sort go back to "None".
+  chooseFilterColumn: (column: string) => void;
+  // Makes `column` the filter column without touching the other inputs (a selection did it).
+  followFilterColumn: (column: string) => void;
+  loadFilterColumnInfo: (column: string) => Promise<void>;
+  chooseFilterOperator: (operator: string) => void;
+  setFilterValue: (text: string) => void;
+  setFilterSort: (sort: string) => void;
+  setFilterSetName: (text: string) => void;
+  setFilterSaveMode: (on: boolean) => void;
+
+  addFilterItem: () => void;
+  editFilterItem: (item: FilterItem) => void;
+  removeFilterItem: (id: string) => void;
+  applyFilterList: (list: readonly FilterItem[]) => Promise<void>;
+  convertFilterColumn: (target: "numeric" | "text") => Promise<void>;
+  saveFilterList: () => Promise<void>;
   resetFilterInputs: () => void;
+  // The section's Reset: inputs and list emptied, the unfiltered selection shown again.
+  resetFilterSection: () => Promise<void>;
   // After a selection Apply: the first chosen column becomes the filter column and only the items
   // on chosen columns stay.
   keepFiltersFor: (columns: readonly string[]) => void;
 }
 
-export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> = (set) => ({
+function readInfo(value: unknown): ColumnInfo | null {
+  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as ColumnInfo) : null;
+}
+
+function operatorsOf(info: ColumnInfo | null): string[] {
+  return Array.isArray(info?.col_filters) ? info.col_filters.map(String) : [];
+}
+
+function readStats(reply: Reply): unknown[] | null {
+  return Array.isArray(reply.stats) ? reply.stats : null;
+}
+
+const hasColumn = (column: string) => column !== "" && column !== "None";
+
+export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> = (set, get) => ({
   filterColumn: "None",
+  filterInfo: null,
+  operatorList: [],
+  filterOperator: "",
+  filterValue: "",
+  filterPlaceholder: "",
+  filterSort: "None",
   filterItems: [],
-  resetFilterInputs: () => set({ filterColumn: "None", filterItems: [] }),
+  filterSaveMode: false,
+  filterSlide: "forward",
+  filterSetName: "",
+
+  chooseFilterColumn: (column) => set({ filterColumn: column, filterOperator: "None", filterSort: "None" }),
+  followFilterColumn: (column) => set({ filterColumn: column }),
+
+  // Runs whenever the filter column changes; a reply for a column left meanwhile still lands.
+  loadFilterColumnInfo: async (column) => {
+    if (!hasColumn(column)) {
+      set({ filterInfo: null });
+      return;
+    }
+    const info = await get().describeColumn(column, false);
+    set({ filterInfo: info, operatorList: operatorsOf(info) });
+  },
+
+  chooseFilterOperator: (operator) => {
+    const placeholder = filterValuePlaceholder(operator, get().filterInfo?.dtype, get().translate);
+    set({ filterOperator: operator, filterPlaceholder: placeholder });
+    if (takesNoValue(operator)) set({ filterValue: "" });
+  },
+  setFilterValue: (text) => set({ filterValue: text }),
+  setFilterSort: (sort) => set({ filterSort: sort }),
+  setFilterSetName: (text) => set({ filterSetName: text }),
+  setFilterSaveMode: (on) => set({ filterSaveMode: on, filterSlide: on ? "forward" : "back" }),
+
+  addFilterItem: () => {
+    const { masterPath, filterColumn, filterOperator, filterSort, filterValue, translate } = get();
+    if (masterPath === null) return;
+    // A row on no column would be kept by the back end and filter nothing.
+    if (!hasColumn(filterColumn)) {
+      get().setStatus(translate("message.selColumnToFilter"));
+      return;
+    }
+    if (isNoOperator(filterOperator) && filterSort === "None") {
+      get().showToast(translate("message.selectFilter") + get().repeatMark());
+      return;
+    }
+    let value = filterValue;
+    if (filterOperator === "char extract") {
+      const parsed = parseCharExtract(value);
+      if (!parsed.isValid) {
+        const text = translate(parsed.errorKey);
+        get().showToast(text + get().repeatMark());
+        get().setStatus(text);
+        return;
+      }
+      value = charExtractValue(parsed);
+    }
+    const item = { column: filterColumn, name: filterOperator, value, sort: filterSort };
+    if (hasSameItem(get().filterItems, item)) {
+      get().showToast(translate("message.filterExists") + get().repeatMark());
+    } else {
+      set((state) => ({ filterItems: [...state.filterItems, { id: crypto.randomUUID(), ...item }] }));
+    }
+    set({ filterOperator: "None", filterSort: "None", filterValue: "" });
+  },
+
+  editFilterItem: (item) =>
+    set((state) => ({
+      filterColumn: item.column,
+      filterOperator: item.name,
+      filterValue: item.value,
+      filterSort: item.sort || "None",
+      filterItems: state.filterItems.filter((other) => other.id !== item.id),
+    })),
+
+  removeFilterItem: (id) => set((state) => ({ filterItems: state.filterItems.filter((item) => item.id !== id) })),
+
+  applyFilterList: async (list) => {
+    if (get().masterPath === null) return;
+    const { translate } = get();
+    if (list.length === 0) {
+      const text = translate("message.noFiltersApply");
+      get().showToast(text);
+      get().setStatus(text);
+      return;
+    }
+    const outcome = await get().request({ apply_filter_set: list });
+    if (outcome.kind === "rejected") {
+      get().setStatus(String(outcome.error));
+      return;
+    }
+    if (outcome.kind === "failed") {
+      get().setStatus(outcome.message);
+      return;
+    }
+    if (outcome.kind !== "ok") return;
+    set({ stats: readStats(outcome.reply) });
+    get().setLastPreview(readPreview(outcome.reply.data_preview));
+    get().setStatus(translate("message.filtersApplied"));
+    const column = get().filterColumn;
+    if (!hasColumn(column)) return;
+    const info = await get().describeColumn(column, false);
+    if (info) set({ filterInfo: info, operatorList: operatorsOf(info) });
+  },
+
+  convertFilterColumn: async (target) => {
+    const column = get().filterColumn;
+    if (!hasColumn(column)) return;
+    const outcome = await get().request({ convert_col_type: column, target_type: target });
+    if (outcome.kind === "rejected") {
+      get().setStatus(String(outcome.error));
+      return;
+    }
+    if (outcome.kind !== "ok") {
+      if (outcome.kind === "failed") get().setStatus(outcome.message);
+      return;
+    }
+    if (outcome.reply.status !== "ok") {
+      get().setStatus(String(outcome.reply.message ?? ""));
+      return;
+    }
+    const info = readInfo(outcome.reply.info);
+    set({ filterInfo: info, operatorList: operatorsOf(info) });
+  },
+
+  saveFilterList: async () => {
+    const { masterPath, newColumnRecords, filterItems, filterSetName, activeSheet, translate } = get();
+    if (masterPath === null) return;
+    const selected = useSelectedColumnsStore.getState().selectedCols;
+    if (newColumnRecords.length === 0 && selected.length === 0) {
+      get().showToast(`${translate("message.setColumn")} ${get().repeatMark()}`);
+      return;
+    }
+    const body: Record<string, unknown> = {
+      save_filter_set: filterItems,
+      file_name: filterSetName,
+      newcolumns_set: newColumnRecords.filter((record) => record.column.trim() !== ""),
+    };
+    if (activeSheet !== "") body.sheet_name = activeSheet;
+    const outcome = await get().request(body);
+    if (outcome.kind === "failed") {
+      get().setStatus(outcome.message);
+      return;
+    }
+    if (outcome.kind !== "ok") return;
+    const { reply } = outcome;
+    get().showToast(savedSetToast(String(reply.message ?? ""), get().messageText));
+    get().setStatus(`Saved as ${pathTail(String(reply.file_path ?? ""))}`);
+    set({ filterSetName: "", filterSaveMode: false, filterSlide: "back" });
+  },
+
+  resetFilterInputs: () =>
+    set({
+      filterColumn: "None",
+      filterOperator: "None",
+      filterInfo: null,
+      filterValue: "",
+      filterItems: [],
+      filterSort: "None",
+      operatorList: [],
+    }),
+
+  resetFilterSection: async () => {
+    get().resetFilterInputs();
+    set({ filterSaveMode: false, filterSlide: "back" });
+    await get().applySelection(useSelectedColumnsStore.getState().selectedCols);
+  },
+
   keepFiltersFor: (columns) =>
     set((state) => ({
       filterColumn: columns[0] ?? "None",

@@ -1,0 +1,104 @@
+import { AppButton } from "../../components/AppButton";
+import { AppInput } from "../../components/AppInput";
+import { useTranslation } from "../../i18n";
+import { ColumnInfoLine } from "./ColumnInfoLine";
+import { OperatorSelect } from "./OperatorSelect";
+import { usePage } from "./PageContext";
+
+// The three rows that build one filter row: its column, its sort, and its operator and value.
+export function FilterControls({ selected }: { selected: readonly string[] }) {
+  const { t } = useTranslation();
+  const page = usePage((s) => ({
+    filterColumn: s.filterColumn,
+    filterInfo: s.filterInfo,
+    operatorList: s.operatorList,
+    filterOperator: s.filterOperator,
+    filterValue: s.filterValue,
+    filterPlaceholder: s.filterPlaceholder,
+    filterSort: s.filterSort,
+    chooseFilterColumn: s.chooseFilterColumn,
+    chooseFilterOperator: s.chooseFilterOperator,
+    setFilterValue: s.setFilterValue,
+    setFilterSort: s.setFilterSort,
+    addFilterItem: s.addFilterItem,
+    convertFilterColumn: s.convertFilterColumn,
+  }));
+  const info = page.filterInfo;
+  const toggleClass = (on: boolean) => `icon-button convert-button${on ? " convert-button--on" : ""}`;
+  return (
+    <div className="filter-controls">
+      <div className="filter-controls__row">
+        <span className="filter-controls__label">{t("labels.column")}</span>
+        <select
+          className="select filter-controls__column"
+          aria-label="Filter column"
+          value={page.filterColumn}
+          onChange={(event) => page.chooseFilterColumn(event.target.value)}
+        >
+          {selected.map((name) => (
+            <option key={name} value={name}>
+              {name}
+            </option>
+          ))}
+        </select>
+        {info && (
+          <>
+            <ColumnInfoLine info={info} />
+            <AppButton
+              className={toggleClass(info.dtype === "float64")}
+              tooltip="Convert to Numeric"
+              onClick={() => void page.convertFilterColumn("numeric")}
+            >
+              #
+            </AppButton>
+            <AppButton
+              className={toggleClass(info.dtype === "object")}
+              tooltip="Convert to Text"
+              onClick={() => void page.convertFilterColumn("text")}
+            >
+              Aa
+            </AppButton>
+          </>
+        )}
+      </div>
+      <div className="filter-controls__row">
+        <span className="filter-controls__label">{t("labels.sort")}</span>
+        <select
+          className="select"
+          aria-label="Sort"
+          value={page.filterSort}
+          onChange={(event) => page.setFilterSort(event.target.value)}
+        >
+          <option value="None">{t("options.none")}</option>
+          <option value="ASC" title="ASC">
+            {t("options.asc")}
+          </option>
+          <option value="DSC" title="DSC">
+            {t("options.dsc")}
+          </option>
+        </select>
+      </div>
+      <div className="filter-controls__row">
+        <span className="filter-controls__label">{t("labels.filter")}</span>
+        <OperatorSelect
+          className="filter-controls__operator"
+          operators={page.operatorList}
+          value={page.filterOperator}
+          noneText={t("options.none")}
+          ariaLabel="Filter operator"
+          onChange={page.chooseFilterOperator}
+        />
+        <AppInput
+          className="filter-controls__value"
+          ariaLabel="Filter value"
+          value={page.filterValue}
+          placeholder={page.filterPlaceholder}
+          onChange={(event) => page.setFilterValue(event.target.value)}
+        />
+        <AppButton className="btn-add filter-controls__add" onClick={page.addFilterItem}>
+          {t("buttons.add")} +
+        </AppButton>
+      </div>
+    </div>
+  );
+}

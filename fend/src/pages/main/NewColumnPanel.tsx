@@ -1,0 +1,177 @@
+import { DndContext, type DragEndEvent } from "@dnd-kit/core";
+import { SortableContext, horizontalListSortingStrategy } from "@dnd-kit/sortable";
+import { useEffect } from "react";
+import { AppInput } from "../../components/AppInput";
+import { SortableChip } from "../../components/SortableChip";
+import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
+import { useTranslation } from "../../i18n";
+import { kFromColumns } from "../../lib/newColumns";
+import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
+import { ColumnInfoLine } from "./ColumnInfoLine";
+import { OperatorSelect } from "./OperatorSelect";
+import { usePage } from "./PageContext";
+import "./NewColumnPanel.css";
+
+// Adds one computed column: a constant, the texts of chosen columns joined, or a value decided
+// per row by an operator on a source column.
+export function NewColumnPanel() {
+  const { t } = useTranslation();
+  const page = usePage((s) => ({
+    columns: s.columns,
+    name: s.newColumnName,
+    source: s.newColumnSource,
+    singleValue: s.newColumnSingleValue,
+    info: s.sourceInfo,
+    operators: s.sourceOperatorList,
+    operator: s.newColumnOperator,
+    operatorValue: s.newColumnOperatorValue,
+    placeholder: s.newColumnPlaceholder,
+    trueValue: s.newColumnTrueValue,
+    falseValue: s.newColumnFalseValue,
+    separator: s.newColumnSeparator,
+    setField: s.setNewColumnField,
+    chooseSource: s.chooseNewColumnSource,
+    loadSourceInfo: s.loadSourceInfo,
+    chooseOperator: s.chooseNewColumnOperator,
+  }));
+  const { selected_popcols: chosen, togglePopColumn, setSelectedPopCols } = usePopulateColumnsStore();
+  const sensors = useSortSensors();
+  const onDragEnd = (event: DragEndEvent) => setSelectedPopCols((list) => droppedOrder(list, (name) => name, event));
+
+  useEffect(() => {
+    void page.loadSourceInfo(page.source);
+  }, [page.source, page.loadSourceInfo]);
+
+  const joined = page.source === kFromColumns;
+  const constant = page.source === "None" || page.source === "";
+  return (
+    <div className="new-column-panel" data-testid="new-column-panel">
+      <label className="new-column-panel__band">
+        <span className="new-column-panel__band-label">{t("labels.newColumnName")}</span>
+        <AppInput
+          className="new-column-panel__name"
+          ariaLabel="New column name"
+          value={page.name}
+          placeholder={t("labels.newColumnName")}
+          onChange={(event) => page.setField("newColumnName", event.target.value)}
+        />
+      </label>
+      <div className="new-column-panel__row">
+        <span className="new-column-panel__label">{t("newColumn.populateFrom")}</span>
+        <select
+          className="select new-column-panel__source"
+          aria-label="Populate from"
+          value={page.source === "" ? "None" : page.source}
+          onChange={(event) => page.chooseSource(event.target.value)}
+        >
+          <option value="None">{t("options.none")}</option>
+          <option value={kFromColumns}>{t("options.existingColumns")}</option>
+          {page.columns.map((name) => (
+            <option key={name} value={name}>
+              {name}
+            </option>
+          ))}
+        </select>
+        {constant && (
+          <AppInput
+            className="new-column-panel__grow"
+            ariaLabel="New column value"
+            value={page.singleValue}
+            placeholder={t("placeholders.enterValue")}
+            onChange={(event) => page.setField("newColumnSingleValue", event.target.value)}
+          />
+        )}
+        {!constant && !joined && page.info && <ColumnInfoLine info={page.info} />}
+        {joined && (
+          <>
+            <AppInput
+              className="new-column-panel__separator"
+              ariaLabel="Separator"
+              title={t("placeholders.customSeparator")}
+              value={page.separator}
+              placeholder={t("options.none")}
+              onChange={(event) => page.setField("newColumnSeparator", event.target.value)}
+            />
+            <span className="new-column-panel__hint">{t("info.selectExistingColumns")}</span>
+          </>
+        )}
+      </div>
+      {!constant && !joined && (
+        <>
+          <div className="new-column-panel__row">
+            <span className="new-column-panel__label">{t("newColumn.generateValueIf")}</span>
+            <OperatorSelect
+              className="new-column-panel__operator"
+              operators={page.operators}
+              excluded={["replace"]}
+              value={page.operator}
+              noneText=" None "
+              ariaLabel="New column operator"
+              onChange={page.chooseOperator}
+            />
+            <AppInput
+              className="new-column-panel__grow"
+              ariaLabel="New column operator value"
+              value={page.operatorValue}
+              placeholder={page.placeholder}
+              onChange={(event) => page.setField("newColumnOperatorValue", event.target.value)}
+            />
+          </div>
+          <div className="new-column-panel__row">
+            <span className="new-column-panel__label">{t("newColumn.ifTrue")}</span>
+            <AppInput
+              className="new-column-panel__grow"
+              ariaLabel="If true"
+              value={page.trueValue}
+              placeholder={t("placeholders.value")}
+              onChange={(event) => page.setField("newColumnTrueValue", event.target.value)}
+            />
+            <span className="new-column-panel__label new-column-panel__label--inline">{t("newColumn.ifFalse")}</span>
+            <AppInput
+              className="new-column-panel__grow"
+              ariaLabel="If false"
+              value={page.falseValue}
+              placeholder={t("placeholders.value")}
+              onChange={(event) => page.setField("newColumnFalseValue", event.target.value)}
+            />
+          </div>
+        </>
+      )}
+      {joined && (
+        <>
+          <div className="new-column-panel__chips-box">
+            <span className="new-column-panel__label">{t("labels.fromColumns")}</span>
+            <div className="new-column-panel__chips" data-testid="from-columns">
+              <DndContext
+                sensors={sensors}
+                collisionDetection={sortCollision}
+                onDragEnd={onDragEnd}
+                accessibility={silentAnnouncements}
+              >
+                <SortableContext items={chosen} strategy={horizontalListSortingStrategy}>
+                  {chosen.map((name) => (
+                    <SortableChip key={name} name={name} className="chip--selected" onClick={() => togglePopColumn(name)} />
+                  ))}
+                </SortableContext>
+              </DndContext>
+            </div>
+          </div>
+          <div className="new-column-panel__chips-box">
+            <span className="new-column-panel__label">{t("labels.availableColumns")}</span>
+            <div className="new-column-panel__chips" data-testid="available-columns">
+              {page.columns.map((name) => (
+                <span
+                  key={name}
+                  className={chosen.includes(name) ? "chip chip--selected" : "chip"}
+                  onClick={() => togglePopColumn(name)}
+                >
+                  {name === "" ? "-" : name}
+                </span>
+              ))}
+            </div>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
