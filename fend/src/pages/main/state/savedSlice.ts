@@ -1,6 +1,7 @@
 import type { StateCreator } from "zustand";
 import { readPreview, readStringList, type Outcome } from "../../../lib/backend";
 import type { Condition, HavingRule, OrderBy, ResultCol } from "../../../lib/groupRules";
+import type { NewColumn } from "../../../lib/newColumns";
 import { lastComponent, outputFileName, type SaveType } from "../../../lib/paths";
 import { isRecord, listOf, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import {
@@ -19,7 +20,7 @@ import {
   type SavedSetsSortOrder,
 } from "../../../lib/savedSets";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import type { PageStore } from "../pageStore";
+import type { FilterItem, PageStore } from "../pageStore";
 
 // The Saved tab: the listed sets of both folders, the quick row, the list's search, order and open
 // entries, and the inline rename. All of it lives as long as the page, across tab switches.
@@ -73,6 +74,21 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
   };
 
   const listOfKind = (kind: SavedSetKind) => (kind === "filter" ? get().listFilterSets() : get().listGroupSets());
+
+  // Replays the new-column records of a set, in order. False when one failed or got no usable
+  // reply: the replay stops there and what ran before stays.
+  const replayNewColumns = async (records: readonly NewColumn[]) => {
+    for (const record of records) {
+      const outcome = await get().sendNewColumn(record);
+      if (outcome?.kind === "failed") {
+        toastMarked(get().messageText("message", outcome.message));
+        return false;
+      }
+      if (outcome?.kind !== "ok") return false;
+      if (Array.isArray(outcome.reply.all_cols)) set({ columns: readStringList(outcome.reply.all_cols) });
+    }
+    return true;
+  };
 
   // Reloads the master file with the set's sheet, when the set names one. False when the reload
   // failed (the page then shows why).
@@ -223,9 +239,19 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
           set({ columns: readStringList(outcome.reply.columns) });
         }
       }
+      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
+      if (newCols.length > 0) {
+        set({ newColumnRecords: newCols });
+        if (!(await replayNewColumns(newCols))) return;
+      }
       const selection = listOf<unknown>(data.sel_cols).map(textOf);
       useSelectedColumnsStore.getState().setSelectedCols(selection);
       await get().applySelection(selection);
+      const filters = listOf(data.filter_sets) as unknown as FilterItem[];
+      if (filters.length > 0) {
+        set({ filterItems: filters });
+        await get().applyFilterList(filters);
+      }
     },
 
     replayGroupSet: async (entry) => {
@@ -254,6 +280,9 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         orderBy: lists.order_by as unknown as OrderBy[],
         pivotColumns: lists.pivot_columns.map(textOf),
       });
+      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
+      set({ newColumnRecords: newCols });
+      if (!(await replayNewColumns(newCols))) return;
       const name = savedSetName(entry.name);
       const outcome = await get().request({
         apply_sql_builder: true,
