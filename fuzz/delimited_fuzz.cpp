@@ -3,7 +3,8 @@
 // is the file's content.
 //
 // Besides not crashing, the decoders must always give valid UTF-8, hand valid UTF-8 back
-// unchanged, and the table must be rectangular.
+// unchanged, the table must be rectangular, and the reader in pieces (cut every few bytes) must
+// give the one-thread reader's cells.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "encoding.h"
 #include "table.h"
+#include "table_csv_reader.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ void check_table(const rend::Table& table) {
   }
 }
 
+bool same_cell(const rend::CellValue& a, const rend::CellValue& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.is_text()) return a.as_text() == b.as_text();
+  return a.is_null() || a.as_uint() == b.as_uint();
+}
+
+void check_pieces(const std::string& text, char delimiter, std::size_t piece_bytes) {
+  const rend::Result<rend::Table> one = rend::parse_delimited_one_thread(text, delimiter);
+  const rend::Result<rend::Table> pieces =
+      rend::parse_delimited_in_pieces(text, delimiter, {piece_bytes, 2});
+  check(one.has_value() && pieces.has_value());
+  check(one->columns == pieces->columns && one->row_count == pieces->row_count);
+  for (std::size_t col_idx = 0; col_idx < one->column_count(); ++col_idx) {
+    for (std::size_t row_idx = 0; row_idx < one->row_count; ++row_idx) {
+      check(same_cell(one->cell(row_idx, col_idx), pieces->cell(row_idx, col_idx)));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string text = rend::decode_text_bytes(std::string(bytes));
   check_decoders(bytes, text);
+  check_pieces(text, delimiter, 1 + data[0] % 16);
   const rend::Result<rend::Table> table = rend::parse_delimited(std::move(text), delimiter);
   if (table) check_table(*table);
   return 0;

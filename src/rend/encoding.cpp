@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>
+
+#include "parallel.h"
 
 namespace rend {
 namespace {
@@ -221,23 +224,57 @@ void prepare_read_buffer(char* data, std::size_t size) {
   for (std::size_t offset = 0; offset < size; offset += kPage) data[offset] = 0;
 }
 
-// The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
-// the end shows without a second allocation) and grows only for files whose size is unknown or
-// that grow while being read.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Reads bytes [0, size) of a large file into `data` in parts on every core (each thread faults in
+// and fills its own part). Returns false when a part could not be read whole (the file shrank or
+// failed): the caller then reads the file from the start as usual.
+bool read_in_parts(int file, char* data, std::size_t size) {
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  std::atomic<bool> whole{true};
+  run_in_parallel((size + kPart - 1) / kPart, core_count(), [&](std::size_t part) {
+    const std::size_t from = part * kPart;
+    const std::size_t to = std::min(size, from + kPart);
+    prepare_read_buffer(data + from, to - from);
+    for (std::size_t at = from; at < to && whole;) {
+      const ssize_t got = ::pread(file, data + at, to - at, static_cast<off_t>(at));
+      if (got > 0) {
+        at += static_cast<std::size_t>(got);
+      } else if (got == 0 || errno != EINTR) {
+        whole = false;
+      }
+    }
+  });
+  return whole;
+}
+
+}  // namespace
+
+// The buffer is sized from the file's size (plus one byte, so that the end shows without a second
+// allocation) and grows only for files that grow while being read.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; the type is checked right after.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(system_error_message(errno));
   struct stat info {};
-  std::size_t capacity = kUnknownSizeChunk;
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_error_message(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_message(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotRegularFile));
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) {
+    return std::unexpected(system_error_message(EFBIG));
   }
+  std::size_t capacity = kUnknownSizeChunk;
+  if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
   std::string bytes;
   std::size_t filled = 0;
   int read_error = 0;
   bool at_end = false;
-  while (!at_end && read_error == 0) {
+  while (!at_end && read_error == 0 && filled <= max_size) {
     bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
+      // The size the file had is read in parts; reading on from there shows whether it grew.
+      constexpr std::size_t kReadInParts = std::size_t{32} << 20;
+      if (filled == 0 && size > kReadInParts && read_in_parts(file.get(), data, size - 1) &&
+          ::lseek(file.get(), static_cast<off_t>(size - 1), SEEK_SET) >= 0) {
+        filled = size - 1;
+      }
       prepare_read_buffer(data + filled, size - filled);
       while (filled < size) {
         const ssize_t got = ::read(file.get(), data + filled, size - filled);
@@ -256,12 +293,32 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     capacity *= 2;
   }
   if (read_error != 0) return std::unexpected(system_error_message(read_error));
+  if (bytes.size() > max_size) return std::unexpected(system_error_message(EFBIG));
   return bytes;
 }
 
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
+bool is_valid_utf8(std::string_view bytes) {
+  // Large texts are checked in parts on every core. A part starts at a byte that is not a
+  // continuation byte, so no well-formed sequence is split, and a malformed one is found in the
+  // part that holds its start.
+  constexpr std::size_t kPart = std::size_t{8} << 20;
+  if (bytes.size() < 2 * kPart) return valid_utf8_prefix(bytes) == bytes.size();
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = kPart; at < bytes.size(); at += kPart) {
+    std::size_t start = std::max(at, starts.back());
+    while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) {
+      ++start;
+    }
+    if (start < bytes.size() && start > starts.back()) starts.push_back(start);
+  }
+  starts.push_back(bytes.size());
+  std::atomic<bool> valid{true};
+  run_in_parallel(starts.size() - 1, core_count(), [&](std::size_t part) {
+    const std::string_view text = bytes.substr(starts[part], starts[part + 1] - starts[part]);
+    if (valid && valid_utf8_prefix(text) != text.size()) valid = false;
+  });
+  return valid;
+}
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;

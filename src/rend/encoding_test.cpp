@@ -236,6 +236,38 @@ TEST_F(DetectAndDecodeTextTest, ReadsAndDecodesTheWholeFile) {
   // Larger than any first guess of a buffer, and not a multiple of it.
   std::string large(5 * 1024 * 1024 + 7, 'x');
   EXPECT_EQ(detect_and_decode_text(write("large.csv", large)).value(), large);
+  // Large enough to be read in parts: every byte must land in its place.
+  std::string parts(41 * 1024 * 1024 + 13, ' ');
+  for (std::size_t idx = 0; idx < parts.size(); ++idx) {
+    parts[idx] = static_cast<char>('a' + (idx * 7 + idx / 4093) % 26);
+  }
+  EXPECT_TRUE(detect_and_decode_text(write("parts.csv", parts)).value() == parts);
+}
+
+// Large texts are checked in parts: sequences across the cut points, and faults right at them.
+TEST(IsValidUtf8, LargeTextsCheckedInParts) {
+  constexpr std::size_t kCut = std::size_t{8} << 20;
+  struct Case {
+    std::string_view bytes;  // written just before the cut, running over it
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\xE2\x82\xAC", true},           // a three-byte sequence over the cut
+      {"\xF0\x9F\x98\x80", true},       // four bytes
+      {"\xE2\x82", false},              // cut short
+      {"\x80", false},                  // a continuation byte at the cut
+      {"\xC3\xA9\xA9\xA9\xA9", false},  // continuation bytes running past the cut
+  };
+  for (const Case& item : cases) {
+    for (std::size_t before = 0; before <= item.bytes.size(); ++before) {
+      std::string text(3 * kCut + 5, 'a');
+      text.replace(kCut - before, item.bytes.size(), item.bytes);
+      EXPECT_EQ(is_valid_utf8(text), item.valid) << before;
+    }
+  }
+  std::string text(3 * kCut, 'a');
+  text.back() = '\xC3';
+  EXPECT_FALSE(is_valid_utf8(text));
 }
 
 TEST_F(DetectAndDecodeTextTest, ReadsFilesOfUnknownSize) {

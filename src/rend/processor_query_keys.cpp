@@ -19,6 +19,86 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 // Slots are at most half full.
 bool needs_growth(std::size_t size, std::size_t slot_count) { return 2 * (size + 1) > slot_count; }
 
+// A text of up to 16 bytes as two words and its size: for each size the words hold every byte
+// (8 to 16 bytes: the first and the last eight, overlapping), so equal keys are equal texts.
+struct ShortText {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::uint32_t size = 0;
+  friend bool operator==(const ShortText&, const ShortText&) = default;
+};
+constexpr std::size_t kShortText = 16;
+
+template <typename Word>
+std::uint64_t load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+ShortText short_text(std::string_view text) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  ShortText key;
+  key.size = static_cast<std::uint32_t>(size);
+  if (size >= 8) {
+    key.first = load<std::uint64_t>(bytes);
+    key.second = load<std::uint64_t>(bytes + size - 8);
+  } else if (size >= 4) {
+    key.first = load<std::uint32_t>(bytes) | load<std::uint32_t>(bytes + size - 4) << 32;
+  } else if (size > 0) {
+    key.first = load<std::uint8_t>(bytes) | load<std::uint8_t>(bytes + size / 2) << 8 |
+                load<std::uint8_t>(bytes + size - 1) << 16;
+  }
+  return key;
+}
+
+// Short texts to their ids in a TextIdSet: columns of codes, names, cities and dates are read
+// with one multiplication and a probe of a small table per row, without hashing the text byte by
+// byte or comparing it through memcmp.
+class ShortTextIds {
+ public:
+  // The id of `text` (at most kShortText bytes) in `texts`, inserted there when new.
+  std::uint32_t id(std::string_view text, TextIdSet& texts) {
+    if (needs_growth(size_, slots_.size())) grow();
+    const ShortText key = short_text(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.id_plus_one == 0) {
+        const std::uint32_t id = texts.insert(text, true).id;
+        slot = Slot{key, id + 1};
+        ++size_;
+        return id;
+      }
+      if (slot.key == key) return slot.id_plus_one - 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    ShortText key;
+    std::uint32_t id_plus_one = 0;
+  };
+  static std::uint64_t hash(const ShortText& key) {
+    return mix(key.first ^ 0x9e3779b97f4a7c15ull,
+               key.second ^ (key.size * 0xbf58476d1ce4e5b9ull) ^ 0x94d049bb133111ebull);
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? kInitialSlots : old.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id_plus_one == 0) continue;
+      std::size_t at = hash(slot.key) & mask;
+      while (slots_[at].id_plus_one != 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 std::optional<double> exact_number(std::string_view text) {
@@ -103,15 +183,19 @@ CellKeys cell_keys(const Column& column) {
   // (The same bits always give the same text; the kinds are kept apart because, say, the signed
   // -1 and the unsigned 2^64-1 share their bits but not their text.)
   U64Map number_ids[3];
+  ShortTextIds short_ids;
   std::string buffer;
   for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
     prefetch_text_ahead(column.cells, row_idx);
     const CellValue& cell = column.cells[row_idx];
     std::uint32_t id = 0;
     switch (cell.kind()) {
-      case CellKind::kText:
-        id = keys.texts.insert(cell.as_text(), true).id;
+      case CellKind::kText: {
+        const std::string_view text = cell.as_text();
+        id = text.size() <= kShortText ? short_ids.id(text, keys.texts)
+                                       : keys.texts.insert(text, true).id;
         break;
+      }
       case CellKind::kNull:
         id = keys.texts.insert("", true).id;
         break;

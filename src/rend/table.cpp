@@ -179,12 +179,36 @@ std::string_view dtype_name(Dtype dtype) {
 // --- cell text ---------------------------------------------------------------------------------
 
 void append_float_text(std::string& out, double value) {
-  // Fixed notation with no precision gives the shortest digits that read back as the same value;
-  // the largest finite double needs 309 digits plus a sign.
   char buffer[400];
+  // Below 2^64, fixed notation with no precision gives the shortest digits that read back as the
+  // same value. From 2^64 up it prints the exact binary value instead (2^64 - 1 read as a float
+  // would print 18446744073709551616), so there the shortest digits are taken in scientific form
+  // and written out with zeros: 18446744073709552000.
+  if (!(std::fabs(value) >= 0x1p64) || !std::isfinite(value)) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+    return;
+  }
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  out.append(buffer, result.ptr);
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, result.ptr);  // "-1.8446744073709552e+19"
+  const std::size_t exponent_at = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + exponent_at + 1 + (text[exponent_at + 1] == '+'),
+                  text.data() + text.size(), exponent);
+  std::string_view mantissa = text.substr(0, exponent_at);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::size_t digits = 0;  // the value is at least 2^64: every digit lies before the point
+  for (const char c : mantissa) {
+    if (c == '.') continue;
+    out += c;
+    ++digits;
+  }
+  out.append(static_cast<std::size_t>(exponent) + 1 - digits, '0');
 }
 
 std::string float_text(double value) {
@@ -275,32 +299,41 @@ std::string_view trim_unicode(std::string_view text) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
-std::optional<double> parse_number(std::string_view text) {
+namespace {
+
+// What the number syntax makes of a text: nothing, an infinity, NaN, or digits for from_chars.
+struct NumberText {
+  enum Kind : std::uint8_t { kNone, kInfinity, kNaN, kDigits } kind = kNone;
+  bool negative = false;
+  std::string_view body;  // the digits, without the sign
+};
+
+NumberText scan_number(std::string_view text) {
   std::string_view rest = text;
   // Fast path: no surrounding ASCII space and no non-ASCII byte at either end.
-  if (rest.empty()) return std::nullopt;
+  if (rest.empty()) return {};
   if (ascii_space(rest.front()) || ascii_space(rest.back()) ||
       static_cast<unsigned char>(rest.front()) >= 0x80 ||
       static_cast<unsigned char>(rest.back()) >= 0x80) {
     rest = trim_unicode(rest);
-    if (rest.empty()) return std::nullopt;
+    if (rest.empty()) return {};
   }
-  bool negative = false;
+  NumberText number;
   std::size_t pos = 0;
   if (rest[0] == '+' || rest[0] == '-') {
-    negative = rest[0] == '-';
+    number.negative = rest[0] == '-';
     pos = 1;
   }
   const std::string_view body = rest.substr(pos);
-  if (body.empty()) return std::nullopt;
+  if (body.empty()) return {};
   const char first = body[0];
   if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
     if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity")) {
-      return negative ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
+      number.kind = NumberText::kInfinity;
+    } else if (equals_ignore_ascii_case(body, "nan")) {
+      number.kind = NumberText::kNaN;
     }
-    if (equals_ignore_ascii_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
-    return std::nullopt;
+    return number;
   }
   // digits [ "." digits* ] | "." digits, then an optional exponent.
   std::size_t idx = 0;
@@ -311,23 +344,101 @@ std::optional<double> parse_number(std::string_view text) {
     ++idx;
     while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++frac_digits;
   }
-  if (int_digits == 0 && frac_digits == 0) return std::nullopt;
+  if (int_digits == 0 && frac_digits == 0) return {};
   if (idx < body.size() && (body[idx] == 'e' || body[idx] == 'E')) {
     ++idx;
     if (idx < body.size() && (body[idx] == '+' || body[idx] == '-')) ++idx;
     std::size_t exp_digits = 0;
     while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++exp_digits;
-    if (exp_digits == 0) return std::nullopt;
+    if (exp_digits == 0) return {};
   }
-  if (idx != body.size()) return std::nullopt;
+  if (idx != body.size()) return {};
+  number.kind = NumberText::kDigits;
+  number.body = body;
+  return number;
+}
+
+// Plain decimals ([sign] digits [. digits]: at most 19 digits in all, at most 22 of them after the
+// point, and the digits as an integer no more than 2^53) are the quotient of two doubles that hold
+// them exactly, and one division rounds correctly, as from_chars does: the usual cells of a numeric
+// column need neither the general syntax nor from_chars.
+struct PlainDecimal {
+  std::uint64_t digits = 0;  // every digit, the point left out
+  std::size_t after_point = 0;
+  bool negative = false;
+};
+
+bool read_plain_decimal(std::string_view text, PlainDecimal& decimal) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  bool negative = false;
+  if (at != end && (*at == '-' || *at == '+')) negative = *at++ == '-';
+  std::uint64_t digits_value = 0;
+  std::size_t digits = 0;
+  std::size_t after_point = 0;
+  while (at != end && static_cast<unsigned>(*at - '0') < 10) {
+    digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
+    ++digits;
+    if (digits > 19) return false;
+  }
+  if (at != end && *at == '.') {
+    ++at;
+    while (at != end && static_cast<unsigned>(*at - '0') < 10) {
+      digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
+      ++digits;
+      ++after_point;
+      if (digits > 19) return false;
+    }
+  }
+  if (at != end || digits == 0 || after_point > 22 || digits_value > (std::uint64_t{1} << 53)) {
+    return false;
+  }
+  decimal = PlainDecimal{digits_value, after_point, negative};
+  return true;
+}
+
+double plain_decimal_value(const PlainDecimal& decimal) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double value = static_cast<double>(decimal.digits);
+  // Integers (the most common numbers in a file) need no division.
+  const double magnitude =
+      decimal.after_point == 0 ? value : value / kPowersOfTen[decimal.after_point];
+  return decimal.negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+bool is_number_text(std::string_view text) {
+  PlainDecimal decimal;
+  return read_plain_decimal(text, decimal) || scan_number(text).kind != NumberText::kNone;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+  if (PlainDecimal decimal; read_plain_decimal(text, decimal)) return plain_decimal_value(decimal);
+  const NumberText number = scan_number(text);
+  switch (number.kind) {
+    case NumberText::kNone:
+      return std::nullopt;
+    case NumberText::kInfinity:
+      return number.negative ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+    case NumberText::kNaN:
+      return std::numeric_limits<double>::quiet_NaN();
+    case NumberText::kDigits:
+      break;
+  }
+  // Text that passes the syntax is always taken whole by from_chars; only the range can fail.
   double value = 0.0;
-  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  const auto result =
+      std::from_chars(number.body.data(), number.body.data() + number.body.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    value = strtod_c_locale(body);
-  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    value = strtod_c_locale(number.body);
+  } else if (result.ec != std::errc() || result.ptr != number.body.data() + number.body.size()) {
     return std::nullopt;
   }
-  return negative ? -value : value;
+  return number.negative ? -value : value;
 }
 
 }  // namespace rend

@@ -181,6 +181,8 @@ bool is_blank(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
+// True when parse_number gives a value for the text (the syntax alone, without converting).
+bool is_number_text(std::string_view text);
 
 // value_to_text without a heap string: a text cell is viewed where it is, any other cell is
 // written into `scratch` (the view is valid until scratch changes).
@@ -238,13 +240,16 @@ std::string table_preview(const Table& table);
 // --- loading ---------------------------------------------------------------------------------
 
 inline constexpr std::string_view kFailedCsvHeaders = "Failed to read CSV headers";
+// Every file call would read such a path only up to the NUL, naming another file.
+inline constexpr std::string_view kPathHasNul = "File path cannot contain a NUL character";
 inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
 inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
 inline constexpr std::string_view kNoSheets = "No sheets in workbook";
 
 // The file's extension, Unicode lower-cased ("" when there is none).
 std::string file_extension(const std::filesystem::path& path);
-// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet).
+// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet). A path
+// holding a NUL is refused (kPathHasNul) before anything is opened.
 Result<Table> load_table(const std::filesystem::path& path,
                          std::optional<std::string_view> sheet = std::nullopt);
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter);

@@ -1,112 +1,23 @@
-// Choosing the loader by extension, and reading comma- or tab-separated text.
-//
-// Reader rules: a field may be quoted, and then holds delimiters and line breaks, with "" for a
-// quote; a record ends at CR, LF or CR LF; empty lines are skipped; fields are never trimmed.
-// Cells point into the decoded text itself; only quoted fields with doubled quotes are copied.
-// The reader is lenient: a quote inside an unquoted field is kept as a character, text after a
-// closing quote continues the field, and an unterminated quote runs to the end of the text.
+// Choosing the loader by extension, and reading comma- or tab-separated text (the reader's rules
+// are in table_csv_reader.h). The one-thread reader's cells point into the decoded text itself;
+// only quoted fields with doubled quotes are copied.
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <array>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "encoding.h"
 #include "table.h"
+#include "table_csv_reader.h"
 
 namespace rend {
 
 namespace {
 
 constexpr std::string_view kUnsupportedType = "Unsupported file type: .";
-
-class RecordReader {
- public:
-  RecordReader(std::string_view text, char delimiter, StringArena& unescaped)
-      : text_(text), delimiter_(delimiter), unescaped_(unescaped) {
-    special_.fill(false);
-    special_[static_cast<unsigned char>(delimiter)] = true;
-    special_['\r'] = true;
-    special_['\n'] = true;
-    // One U+FEFF at the very start is not part of the first field.
-    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-  }
-
-  // The next non-empty record's fields, or false at the end of the text.
-  bool next(std::vector<std::string_view>& fields) {
-    fields.clear();
-    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
-    if (pos_ >= text_.size()) return false;
-    while (true) {
-      fields.push_back(read_field());
-      if (pos_ >= text_.size()) return true;
-      const char stop = text_[pos_];
-      ++pos_;
-      if (stop == delimiter_) {
-        if (pos_ >= text_.size()) {  // a delimiter ends the text: one more, empty field
-          fields.emplace_back();
-          return true;
-        }
-        continue;
-      }
-      if (stop == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      return true;
-    }
-  }
-
- private:
-  std::string_view read_field() {
-    const char* data = text_.data();
-    if (pos_ < text_.size() && data[pos_] == '"') return read_quoted();
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && !special_[static_cast<unsigned char>(data[pos_])]) ++pos_;
-    return text_.substr(start, pos_ - start);
-  }
-
-  std::string_view read_quoted() {
-    const std::size_t start = ++pos_;
-    bool doubled = false;
-    while (true) {
-      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-      if (quote == nullptr) {  // unterminated: the field runs to the end
-        pos_ = text_.size();
-        return finish_quoted(start, text_.size(), doubled, {});
-      }
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-        doubled = true;
-        pos_ += 2;
-        continue;
-      }
-      const std::size_t end = pos_++;
-      // Anything between the closing quote and the next delimiter or line end joins the field.
-      const std::size_t tail_start = pos_;
-      while (pos_ < text_.size() && !special_[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-      return finish_quoted(start, end, doubled, text_.substr(tail_start, pos_ - tail_start));
-    }
-  }
-
-  std::string_view finish_quoted(std::size_t start, std::size_t end, bool doubled,
-                                 std::string_view tail) {
-    const std::string_view inner = text_.substr(start, end - start);
-    if (!doubled && tail.empty()) return inner;
-    std::string field;
-    field.reserve(inner.size() + tail.size());
-    for (std::size_t idx = 0; idx < inner.size(); ++idx) {
-      field += inner[idx];
-      if (inner[idx] == '"' && idx + 1 < inner.size() && inner[idx + 1] == '"') ++idx;
-    }
-    field += tail;
-    return unescaped_.add(field);
-  }
-
-  std::string_view text_;
-  char delimiter_;
-  StringArena& unescaped_;
-  std::array<bool, 256> special_{};
-  std::size_t pos_ = 0;
-};
 
 std::string lower_extension(std::string_view extension) {
   bool ascii = true;
@@ -116,11 +27,10 @@ std::string lower_extension(std::string_view extension) {
     for (char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     return lowered;
   }
-  UErrorCode status = U_ZERO_ERROR;
+  // An extension that is not valid UTF-8 counts as empty.
+  if (!is_valid_utf8(extension)) return {};
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(extension.data(), static_cast<int32_t>(extension.size())));
-  // Invalid UTF-8 decodes with U+FFFD: such an extension counts as empty.
-  if (unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0 || U_FAILURE(status)) return {};
   unicode.toLower(icu::Locale::getRoot());
   unicode.toUTF8String(lowered);
   return lowered;
@@ -135,19 +45,32 @@ std::string file_extension(const std::filesystem::path& path) {
   return lower_extension(std::string_view(name).substr(dot + 1));
 }
 
+// Worked example: A, A_1, A gives A, A_1, A_2, and A, A, A_1 gives A, A_2, A_1: a generated
+// name skips every name of the input and every name generated before it, so that each column
+// can be found by its name.
 std::vector<std::string> unique_headers(std::span<const std::string> names) {
-  std::unordered_map<std::string, std::size_t> seen;
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  if (taken.size() == names.size()) return {names.begin(), names.end()};
+  std::unordered_map<std::string, std::size_t> next_number;  // per repeated name
+  std::unordered_set<std::string> seen;
   std::vector<std::string> result;
   result.reserve(names.size());
   for (const std::string& name : names) {
-    std::size_t& count = seen[name];
-    result.push_back(count == 0 ? name : name + "_" + std::to_string(count));
-    ++count;
+    if (seen.insert(name).second) {
+      result.push_back(name);
+      continue;
+    }
+    std::size_t& number = next_number[name];
+    std::string generated;
+    do {
+      generated = name + "_" + std::to_string(++number);
+    } while (!taken.insert(generated).second);
+    result.push_back(std::move(generated));
   }
   return result;
 }
 
-Result<Table> parse_delimited(std::string text, char delimiter) {
+Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
   auto owner = std::make_shared<const std::string>(std::move(text));
   auto unescaped = std::make_shared<StringArena>();
   const std::string_view view = *owner;
@@ -194,11 +117,18 @@ Result<Table> parse_delimited(std::string text, char delimiter) {
     if (unescaped->bytes() != 0) column->owners.push_back(unescaped);
     table.data.push_back(std::move(column));
   }
-  // Coercion looks columns up by name: of two columns sharing a name only the first is coerced.
+  // Coercion looks columns up by name; unique_headers made every name distinct.
   for (const std::string& name : std::vector<std::string>(table.columns)) {
     coerce_numeric_column(table, name);
   }
   return table;
+}
+
+Result<Table> parse_delimited(std::string text, char delimiter) {
+  // Below this size the one-thread reader is done before threads would have started.
+  constexpr std::size_t kPiecesFrom = std::size_t{8} << 20;
+  if (text.size() < kPiecesFrom) return parse_delimited_one_thread(std::move(text), delimiter);
+  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{});
 }
 
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) {
@@ -208,6 +138,7 @@ Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) 
 }
 
 Result<Table> load_table(const std::filesystem::path& path, std::optional<std::string_view> sheet) {
+  if (path.native().find('\0') != std::string::npos) return fail(std::string(kPathHasNul));
   const std::string extension = file_extension(path);
   if (extension == "csv") return load_delimited(path, ',');
   if (extension == "tsv" || extension == "txt") return load_delimited(path, '\t');

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "test_tables.h"
 
@@ -45,6 +47,12 @@ TEST(ValueToText, EveryKind) {
       {CellValue::real(1234567.5), "1234567.5"},
       {CellValue::real(1e16), "10000000000000000"},
       {CellValue::real(1e20), "100000000000000000000"},
+      // From 2^64 up: the shortest digits, written out positionally.
+      {CellValue::real(18446744073709551615.0), "18446744073709552000"},
+      {CellValue::real(-0x1p64), "-18446744073709552000"},
+      {CellValue::real(0x1p64 - 2048), "18446744073709549568"},
+      {CellValue::real(1.7976931348623157e308), "17976931348623157" + std::string(292, '0')},
+      {CellValue::real(-1e300), "-1" + std::string(300, '0')},
       {CellValue::real(0.000001), "0.000001"},
       {CellValue::real(1.5e-7), "0.00000015"},
       {CellValue::real(-0.0), "-0"},
@@ -109,6 +117,27 @@ TEST(ParseNumber, Syntax) {
   }
   EXPECT_TRUE(std::isnan(*parse_number("NaN")));
   EXPECT_EQ(*parse_number("4.9406564584124654e-324"), 4.9406564584124654e-324);
+}
+
+// Decimals of every length and point position, near the limits of exact integers, round as the
+// correctly rounded conversion does.
+TEST(ParseNumber, DecimalsRoundCorrectly) {
+  std::mt19937_64 random(53);
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t digits = 1 + random() % 20;
+    std::string text = round % 3 == 0 ? "-" : "";
+    for (std::size_t idx = 0; idx < digits; ++idx) {
+      text += static_cast<char>('0' + (round % 5 == 0 ? 9 : random() % 10));
+    }
+    if (round % 4 != 0) text.insert(text.size() - random() % (digits + 1), ".");
+    double want = 0.0;
+    const char* digits_start = text.data() + (text[0] == '-' ? 1 : 0);
+    std::from_chars(digits_start, text.data() + text.size(), want);
+    if (text[0] == '-') want = -want;
+    const auto got = parse_number(text);
+    ASSERT_TRUE(got.has_value()) << text;
+    ASSERT_EQ(*got, want) << text;
+  }
 }
 
 TEST(ParseDate, Patterns) {
@@ -250,12 +279,17 @@ TEST(Preview, RowObjectsAndSeparators) {
 }
 
 TEST(Loading, HeadersAndExtensions) {
-  const std::vector<std::string> in1 = {"a", "a", "a"};
-  const std::vector<std::string> in2 = {"A", "A_1", "A"};
-  const std::vector<std::string> in3 = {"", ""};
-  EXPECT_EQ(unique_headers(in1), (std::vector<std::string>{"a", "a_1", "a_2"}));
-  EXPECT_EQ(unique_headers(in2), (std::vector<std::string>{"A", "A_1", "A_1"}));
-  EXPECT_EQ(unique_headers(in3), (std::vector<std::string>{"", "_1"}));
+  using Names = std::vector<std::string>;
+  // A generated name never repeats a name of the input or an earlier generated one.
+  const std::pair<Names, Names> headers[] = {
+      {{"a", "a", "a"}, {"a", "a_1", "a_2"}},
+      {{"A", "A_1", "A"}, {"A", "A_1", "A_2"}},
+      {{"A", "A", "A_1"}, {"A", "A_2", "A_1"}},
+      {{"a_1", "a", "a", "a_1"}, {"a_1", "a", "a_2", "a_1_1"}},
+      {{"", "", "_1"}, {"", "_2", "_1"}},
+      {{"x", "X"}, {"x", "X"}},
+  };
+  for (const auto& [names, expected] : headers) EXPECT_EQ(unique_headers(names), expected);
   const std::pair<const char*, const char*> extensions[] = {
       {"data.CSV", "csv"}, {"dir.x/data", ""}, {".csv", ""},   {"a.b.XLSX", "xlsx"},
       {"file.", ""},       {"..csv", "csv"},   {"x.ÄB", "äb"}, {"x.\xFF", ""},

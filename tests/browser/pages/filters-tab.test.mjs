@@ -64,10 +64,10 @@ async function openFile(file) {
   await waitForStatus(`File loaded: ${path.basename(file)}`);
 }
 
-async function selectColumns(names) {
+async function selectColumns(names, applied = `Applied ${names.length} columns`) {
   for (const name of names) await page.click(`.column-chip >> text="${name}"`);
   await page.click(".button-row .btn-apply");
-  await waitForStatus(`Applied ${names.length} columns`);
+  await waitForStatus(applied);
 }
 
 // The accessible names of the controls in the page's language.
@@ -286,7 +286,7 @@ describe("filters tab", () => {
       await page.selectOption(".language-select", "ko");
       await page.click(".gear-button");
       names = kControlNames.ko;
-      await selectColumns(["code", "city"]);
+      await selectColumns(["code", "city"], "2개 열을 적용했습니다");
       assert.equal((await page.textContent(".filter-controls__add")).trim(), "추가 +");
       await addItem({ column: "city", operator: "is in", value: "Seoul" });
       await addItem({ column: "code", operator: "char extract", value: "처음 : 1" });

@@ -1,0 +1,158 @@
+#pragma once
+// The delimited reader's record scanner and its two drivers: the one-thread reader, which reads
+// the text from start to end, and the reader in pieces, which splits a large text at record
+// boundaries and reads the pieces on every core. Both give the same table for the same text.
+//
+// Reader rules: a field may be quoted, and then holds delimiters and line breaks, with "" for a
+// quote; a record ends at CR, LF or CR LF; empty lines are skipped; fields are never trimmed.
+// The reader is lenient: a quote inside an unquoted field is kept as a character, text after a
+// closing quote continues the field, and an unterminated quote runs to the end of the text.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table.h"
+
+namespace rend {
+
+class RecordReader {
+ public:
+  static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+  // Reads from `start`, which must be the start of the text or of a record (or of the empty lines
+  // before one).
+  RecordReader(std::string_view text, char delimiter, StringArena& unescaped, std::size_t start = 0)
+      : text_(text), delimiter_(delimiter), unescaped_(unescaped), pos_(start) {
+    special_.fill(false);
+    special_[static_cast<unsigned char>(delimiter)] = true;
+    special_['\r'] = true;
+    special_['\n'] = true;
+    // One U+FEFF at the very start is not part of the first field.
+    if (start == 0 && text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  }
+
+  // The next non-empty record's fields, or false at the end of the text or when the next record
+  // would start at or after `limit`. A record that starts before the limit is read whole, even
+  // where it runs past it.
+  bool next(std::vector<std::string_view>& fields, std::size_t limit = kNoLimit) {
+    fields.clear();
+    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
+    if (pos_ >= text_.size() || pos_ >= limit) return false;
+    while (true) {
+      fields.push_back(read_field());
+      if (pos_ >= text_.size()) return true;
+      const char stop = text_[pos_];
+      ++pos_;
+      if (stop == delimiter_) {
+        if (pos_ >= text_.size()) {  // a delimiter ends the text: one more, empty field
+          fields.emplace_back();
+          return true;
+        }
+        continue;
+      }
+      if (stop == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
+
+  // Where reading stopped: just after the last record read (or after the empty lines skipped).
+  std::size_t position() const { return pos_; }
+
+ private:
+  std::string_view read_field() {
+    const char* data = text_.data();
+    if (pos_ < text_.size() && data[pos_] == '"') return read_quoted();
+    const std::size_t start = pos_;
+    pos_ = field_end(pos_);
+    return text_.substr(start, pos_ - start);
+  }
+
+  // The first delimiter or line break at or after `pos` (the text's size when there is none),
+  // sixteen bytes at a time where the processor allows.
+  std::size_t field_end(std::size_t pos) const {
+    const char* data = text_.data();
+#if defined(__SSE2__)
+    const __m128i delimiter = _mm_set1_epi8(delimiter_);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (pos + 16 <= text_.size()) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+      const __m128i hits =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, delimiter), _mm_cmpeq_epi8(chunk, cr)),
+                       _mm_cmpeq_epi8(chunk, lf));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
+      pos += 16;
+    }
+#endif
+    while (pos < text_.size() && !special_[static_cast<unsigned char>(data[pos])]) ++pos;
+    return pos;
+  }
+
+  std::string_view read_quoted() {
+    const std::size_t start = ++pos_;
+    bool doubled = false;
+    while (true) {
+      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
+      if (quote == nullptr) {  // unterminated: the field runs to the end
+        pos_ = text_.size();
+        return finish_quoted(start, text_.size(), doubled, {});
+      }
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
+      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+        doubled = true;
+        pos_ += 2;
+        continue;
+      }
+      const std::size_t end = pos_++;
+      // Anything between the closing quote and the next delimiter or line end joins the field.
+      const std::size_t tail_start = pos_;
+      pos_ = field_end(pos_);
+      return finish_quoted(start, end, doubled, text_.substr(tail_start, pos_ - tail_start));
+    }
+  }
+
+  std::string_view finish_quoted(std::size_t start, std::size_t end, bool doubled,
+                                 std::string_view tail) {
+    const std::string_view inner = text_.substr(start, end - start);
+    if (!doubled && tail.empty()) return inner;
+    std::string field;
+    field.reserve(inner.size() + tail.size());
+    for (std::size_t idx = 0; idx < inner.size(); ++idx) {
+      field += inner[idx];
+      if (inner[idx] == '"' && idx + 1 < inner.size() && inner[idx + 1] == '"') ++idx;
+    }
+    field += tail;
+    return unescaped_.add(field);
+  }
+
+  std::string_view text_;
+  char delimiter_;
+  StringArena& unescaped_;
+  std::array<bool, 256> special_{};
+  std::size_t pos_ = 0;
+};
+
+// The one-thread reader: cells point straight into the text (kept alive by the columns).
+Result<Table> parse_delimited_one_thread(std::string text, char delimiter);
+
+struct PieceOptions {
+  std::size_t piece_bytes = std::size_t{1} << 20;  // the text is split about this often
+  unsigned threads = 0;                            // 0: one per core
+};
+// The reader in pieces: each text cell is copied next to the other texts of its column, numeric
+// columns become numbers as they are read, and the text is given back to the system piece by
+// piece, so the decoded text and all the cells are never held together.
+Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
+                                        const PieceOptions& options);
+
+}  // namespace rend
