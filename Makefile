@@ -38,6 +38,7 @@ test: build build-asan build-fuzz
 	@if [ -f fend/package.json ]; then cd fend && npm test --silent; fi
 	@if [ -x tests/browser/run ]; then ./tests/browser/run build; fi
 	@if [ -x tests/desktop/run ]; then ./tests/desktop/run build; fi
+	@if [ -x tests/desktop/main-page ]; then ./tests/desktop/main-page build; fi
 
 run: build
 	@if [ -x build/sorvel ]; then ./build/sorvel; \

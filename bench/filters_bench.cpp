@@ -1,8 +1,8 @@
-// Filters and the column sort on the generated csv, applied through the filter engine to the
-// loaded table as one filter-set row applies them; column_info_curr on a text column through
-// handle_request. The table is loaded once; every iteration builds a new result table from it.
-// Each workload also reports the peak resident memory of a process that loads the file and runs
-// the workload once, relative to the file's size.
+// Filters (the contains filters also with 10,000 needles) and the column sort on the generated csv,
+// applied through the filter engine to the loaded table as one filter-set row applies them;
+// column_info_curr on a text column through handle_request. The table is loaded once; every
+// iteration builds a new result table from it. Each workload also reports the peak resident memory
+// of a process that loads the file and runs the workload once, relative to the file's size.
 //
 // The same workloads in the peers (bench/peers) run on a table they load once, outside the timing.
 #include <benchmark/benchmark.h>
@@ -63,10 +63,20 @@ Workload column_info_workload(std::string name, std::string column) {
           }};
 }
 
+// 10,000 needles for the contains filters: "oak" (a word of the generated comments) and made-up
+// ones that occur nowhere, so that every row is searched for all of them.
+std::vector<std::string> many_needles() {
+  std::vector<std::string> needles = {"oak"};
+  for (int idx = 1; idx < 10000; ++idx) needles.push_back("qz" + std::to_string(idx) + "x");
+  return needles;
+}
+
 const std::vector<Workload>& workloads() {
   static const std::vector<Workload> all = {
       filter_workload("filter_is_in", "is in", "city", {"Berlin", "Lisbon", "Oslo"}),
       filter_workload("filter_only_contains", "only contains", "comment", {"oak"}),
+      filter_workload("filter_only_contains_10k", "only contains", "comment", many_needles()),
+      filter_workload("filter_delete_contains_10k", "delete contains", "comment", many_needles()),
       filter_workload("filter_greater_number", "> greater than", "price", {"5000"}),
       filter_workload("filter_greater_date", "> greater than", "created", {"2010-06-30"}),
       filter_workload("filter_delete_duplicates", "delete duplicates", "code", {}),
@@ -120,7 +130,9 @@ int main(int argc, char** argv) {
   if (const auto exit_code = bench::run_child_action(argc, argv, kChildActions)) return *exit_code;
   for (const Workload& workload : workloads()) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
-    benchmark::AddCustomContext("peer." + workload.name, bench::mixed_csv_path());
+    if (!workload.name.ends_with("_10k")) {
+      benchmark::AddCustomContext("peer." + workload.name, bench::mixed_csv_path());
+    }
     benchmark::RegisterBenchmark(workload.name.c_str(), BM_workload, std::cref(workload))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

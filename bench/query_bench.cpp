@@ -1,6 +1,7 @@
 // Query-builder requests on the generated csv, through handle_request as the front end sends them:
 // grouping with aggregations, a distinct count over two group columns, a pivot with totals, a
-// WHERE of two conditions joined by OR and an ORDER BY of two keys. The file is loaded once; each
+// WHERE of two conditions joined by OR, an ORDER BY of two keys, and WHEREs of IN and NOT IN with
+// 100,000 values. The file is loaded once; each
 // iteration runs the whole query over the working table and replaces the current table.
 //
 // The same workloads in the peers (bench/peers) run on a table they load once, outside the timing.
@@ -10,6 +11,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_data.h"
 #include "bench_main.h"
@@ -22,6 +25,45 @@ struct QueryWorkload {
   const char* name;  // also the peers' workload name
   const char* request;
 };
+
+// A WHERE of one IN (or NOT IN) condition whose list has `count` values made by `value`.
+std::string where_in_request(std::string_view column, std::string_view op, std::size_t count,
+                             std::string (*value)(std::size_t)) {
+  std::string request = R"({"apply_sql_builder": true, "conditions": [{"column": ")";
+  request += column;
+  request += R"(", "op": ")";
+  request += op;
+  request += R"(", "value": ")";
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    if (idx != 0) request += ',';
+    request += value(idx);
+  }
+  request += R"("}]})";
+  return request;
+}
+
+// Codes as the generated file writes them ("KQ-4821"); about one in sixty occurs there.
+std::string code_value(std::size_t idx) {
+  const char letters[] = {static_cast<char>('A' + idx % 26), static_cast<char>('A' + idx / 26 % 26),
+                          '-'};
+  return std::string(letters, sizeof letters) + std::to_string(1000 + idx / 676 % 9000);
+}
+
+std::string even_number(std::size_t idx) { return std::to_string(2 * idx); }
+
+// Long value lists, which must cost about as much as short ones (our own workloads: no peers).
+struct ListWorkload {
+  const char* name;
+  std::string request;
+};
+
+const std::vector<ListWorkload>& list_workloads() {
+  static const std::vector<ListWorkload> all = {
+      {"query_where_in_100k_texts", where_in_request("code", "IN", 100000, code_value)},
+      {"query_where_not_in_100k_numbers", where_in_request("id", "NOT IN", 100000, even_number)},
+  };
+  return all;
+}
 
 const QueryWorkload kQueryWorkloads[] = {
     {"query_group_aggregate",
@@ -43,9 +85,8 @@ const QueryWorkload kQueryWorkloads[] = {
          {"column": "city"}, {"column": "price", "direction": "DESC"}]})"},
 };
 
-void BM_query(benchmark::State& state, const QueryWorkload& workload) {
+void BM_query(benchmark::State& state, const std::string& request) {
   std::optional<rend::MasterState> master = rend::new_master_state(bench::loaded_mixed_table());
-  const std::string request = workload.request;
   for (auto _ : state) {
     const std::string reply = rend::handle_request(master, request);
     if (!reply.starts_with(R"({"status":"ok")")) {
@@ -67,7 +108,12 @@ int main(int argc, char** argv) {
   for (const QueryWorkload& workload : kQueryWorkloads) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
     benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
-    benchmark::RegisterBenchmark(workload.name, BM_query, workload)
+    benchmark::RegisterBenchmark(workload.name, BM_query, std::string(workload.request))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const ListWorkload& workload : list_workloads()) {
+    benchmark::RegisterBenchmark(workload.name, BM_query, workload.request)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

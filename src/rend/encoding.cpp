@@ -246,22 +246,28 @@ bool read_in_parts(int file, char* data, std::size_t size) {
   return whole;
 }
 
-// The whole content of the file. The buffer is sized from the file's size (plus one byte, so that
-// the end shows without a second allocation) and grows only for files whose size is unknown or
-// that grow while being read.
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}  // namespace
+
+// The buffer is sized from the file's size (plus one byte, so that the end shows without a second
+// allocation) and grows only for files that grow while being read.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; the type is checked right after.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::unexpected(system_error_message(errno));
   struct stat info {};
-  std::size_t capacity = kUnknownSizeChunk;
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_error_message(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error_message(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotRegularFile));
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) {
+    return std::unexpected(system_error_message(EFBIG));
   }
+  std::size_t capacity = kUnknownSizeChunk;
+  if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
   std::string bytes;
   std::size_t filled = 0;
   int read_error = 0;
   bool at_end = false;
-  while (!at_end && read_error == 0) {
+  while (!at_end && read_error == 0 && filled <= max_size) {
     bytes.resize_and_overwrite(capacity, [&](char* data, std::size_t size) {
       // The size the file had is read in parts; reading on from there shows whether it grew.
       constexpr std::size_t kReadInParts = std::size_t{32} << 20;
@@ -287,10 +293,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     capacity *= 2;
   }
   if (read_error != 0) return std::unexpected(system_error_message(read_error));
+  if (bytes.size() > max_size) return std::unexpected(system_error_message(EFBIG));
   return bytes;
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   // Large texts are checked in parts on every core. A part starts at a byte that is not a

@@ -5,7 +5,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "filters_internal.h"
@@ -147,11 +151,103 @@ std::optional<RowMask> affix_mask(const Column& column, std::span<const std::str
 
 // --- "only contains" / "delete contains" -------------------------------------------------------
 
+// Whether an ASCII text holds one of a set of ASCII needles, ignoring ASCII letter case, in one
+// pass over the text whatever the number of needles (Aho-Corasick: the trie of the needles with
+// every transition resolved, so each byte is one table step). Bytes that occur in no needle share
+// one column of the table.
+class AsciiNeedles {
+ public:
+  // Nothing when the table would take more than about 64 MiB.
+  static std::optional<AsciiNeedles> build(std::span<const std::string> needles) {
+    AsciiNeedles search;
+    std::size_t total = 0;
+    for (const std::string& needle : needles) {
+      total += needle.size();
+      for (const char byte : needle) search.add_class(fold(byte));
+    }
+    const std::size_t width = search.class_count_;
+    if ((total + 1) * width > kMaxEntries) return std::nullopt;
+    // The trie: node 0 is the root; kNone marks a missing edge.
+    search.next_.assign(width, kNone);
+    search.hit_.assign(1, 0);
+    for (const std::string& needle : needles) {
+      std::uint32_t node = 0;
+      for (const char byte : needle) {
+        std::uint32_t& edge = search.next_[node * width + search.class_of(fold(byte))];
+        if (edge == kNone) {
+          edge = static_cast<std::uint32_t>(search.hit_.size());
+          search.hit_.push_back(0);
+          search.next_.resize(search.next_.size() + width, kNone);
+        }
+        node = search.next_[node * width + search.class_of(fold(byte))];
+      }
+      search.hit_[node] = 1;
+    }
+    // Breadth first: a missing edge goes where the longest proper suffix's edge goes, and a node
+    // whose suffix holds a needle holds one too.
+    std::vector<std::uint32_t> suffix(search.hit_.size(), 0);
+    std::vector<std::uint32_t> queue;
+    for (std::size_t cls = 0; cls < width; ++cls) {
+      std::uint32_t& edge = search.next_[cls];
+      if (edge == kNone) {
+        edge = 0;
+      } else {
+        queue.push_back(edge);
+      }
+    }
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      const std::uint32_t node = queue[at];
+      search.hit_[node] |= search.hit_[suffix[node]];
+      for (std::size_t cls = 0; cls < width; ++cls) {
+        std::uint32_t& edge = search.next_[node * width + cls];
+        const std::uint32_t fallback = search.next_[suffix[node] * width + cls];
+        if (edge == kNone) {
+          edge = fallback;
+        } else {
+          suffix[edge] = fallback;
+          queue.push_back(edge);
+        }
+      }
+    }
+    return search;
+  }
+
+  bool found_in(std::string_view text) const {
+    const std::size_t width = class_count_;
+    std::uint32_t node = 0;
+    for (const char byte : text) {
+      node = next_[node * width + class_[static_cast<unsigned char>(byte)]];
+      if (hit_[node]) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::size_t kMaxEntries = std::size_t{16} << 20;
+
+  static unsigned char fold(char byte) {
+    return static_cast<unsigned char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+  }
+  void add_class(unsigned char byte) {
+    if (class_[byte] != 0) return;
+    class_[byte] = static_cast<std::uint8_t>(class_count_++);
+    if (byte >= 'a' && byte <= 'z') class_[byte - 32] = class_[byte];
+  }
+  std::size_t class_of(unsigned char byte) const { return class_[byte]; }
+
+  std::array<std::uint8_t, 256> class_{};  // 0: a byte of no needle
+  std::size_t class_count_ = 1;
+  std::vector<std::uint32_t> next_;  // node * class_count_ + class
+  std::vector<std::uint8_t> hit_;    // whether a needle ends at the node or at one of its suffixes
+};
+
 // Whether each cell text holds one of the values, ignoring letter case: the pattern "(?i)" and the
 // escaped values joined by "|". A pattern the engine rejects matches nothing.
 //
 // Texts and values that are all ASCII skip the engine: on ASCII text its case-insensitive match
-// of an ASCII literal is exactly an ASCII case-insensitive substring search.
+// of an ASCII literal is exactly an ASCII case-insensitive substring search. (Not on other text:
+// the engine folds the Kelvin sign to k, for one.)
 RowMask contains_mask(const Column& column, std::span<const std::string> values, bool wanted) {
   const std::vector<std::string> needles = non_empty(values);
   std::string pattern = "(?i)";
@@ -167,20 +263,21 @@ RowMask contains_mask(const Column& column, std::span<const std::string> values,
   RowMask mask(column.cells.size(), wanted ? 0 : 1);
   if (!regex.ok()) return mask;
 
-  std::vector<std::string> lowered_needles;
-  if (ascii_needles) {
-    for (const std::string& needle : needles) lowered_needles.push_back(to_lower(needle));
-  }
+  // One needle: a plain search of the lower-cased text is the fastest; more: one pass for all.
+  std::optional<AsciiNeedles> many;
+  std::string lowered_needle;
+  if (ascii_needles && needles.size() > 1) many = AsciiNeedles::build(needles);
+  if (ascii_needles && needles.size() == 1) lowered_needle = to_lower(needles.front());
+  const bool ascii_search = many || !lowered_needle.empty();
   std::string scratch;
   std::string lowered;
   for (std::size_t row_idx = 0; row_idx < mask.size(); ++row_idx) {
     const std::string_view text = cell_text(column.cells[row_idx], scratch);
     bool hit;
-    if (ascii_needles && ascii_lower(text, lowered)) {
-      const std::string_view low = lowered;
-      hit = std::any_of(
-          lowered_needles.begin(), lowered_needles.end(),
-          [&](const std::string& needle) { return low.find(needle) != std::string_view::npos; });
+    if (many && is_ascii(text)) {
+      hit = many->found_in(text);
+    } else if (!many && ascii_search && ascii_lower(text, lowered)) {
+      hit = std::string_view(lowered).find(lowered_needle) != std::string_view::npos;
     } else {
       hit = RE2::PartialMatch(text, regex);
     }

@@ -99,6 +99,18 @@ TEST(ContainsOperators, MatchLiterallyIgnoringCase) {
       {"only contains", R"(["\u212A", "q"])", {"k"}, R"(["\u212A"])"},
       {"only contains", R"([null, 15, "a b"])", {" "}, R"(["a b"])"},
       {"only contains", R"([null, 15, "a b"])", {"5"}, "[15]"},
+      // Several ASCII needles are searched in one pass: overlapping needles, a needle inside
+      // another, a failed partial match that still ends in one, letter case on both sides.
+      {"only contains",
+       R"(["USHERS", "hi", "sh", "xhis", "ahhE"])",
+       {"he", "she", "his", "hers"},
+       R"(["USHERS", "xhis", "ahhE"])"},
+      {"delete contains", R"(["abcd", "xbc", "ABD", "b"])", {"bc", "abd", "Bcd"}, R"(["b"])"},
+      {"only contains",
+       R"(["a-b", "A_B", "[x]", "ab"])",
+       {"-", "_B", "]"},
+       R"(["a-b", "A_B", "[x]"])"},
+      {"only contains", R"(["K", "K", "q"])", {"k", "z"}, R"(["K", "K"])"},
   };
   expect_cases(cases);
 }

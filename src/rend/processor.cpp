@@ -3,6 +3,7 @@
 #include "processor.h"
 
 #include <exception>
+#include <unordered_map>
 
 #include "json_text.h"
 #include "memory_tuning.h"
@@ -21,6 +22,99 @@ constexpr std::size_t kMaxRequestDepth = 256;
 
 struct TooDeep : std::exception {
   const char* what() const noexcept override { return "request nested too deeply"; }
+};
+
+// Builds the request value as Json::parse does (a repeated key keeps its first place and its last
+// value), in time linear in the text: the library's own builder finds a key by a linear search of
+// its object, and with a parser callback searches the parent after every nested object, both
+// quadratic for an object with many members. Also counts open lists and objects on the way.
+class RequestBuilder {
+ public:
+  explicit RequestBuilder(Json& root) : root_(root) {}
+
+  bool null() { return add(Json(nullptr)); }
+  bool boolean(bool value) { return add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return add(Json(value)); }
+  bool string(Json::string_t& value) { return add(Json(value)); }
+  bool binary(Json::binary_t& value) { return add(Json(Json::binary(value))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& name) {
+    Frame& frame = stack_.back();
+    // The vector under the ordered map: members are found and appended without its linear search.
+    auto& members = static_cast<std::vector<Json::object_t::value_type>&>(
+        frame.value->get_ref<Json::object_t&>());
+    if (members.size() == kIndexFrom && frame.index.empty()) {
+      for (std::size_t idx = 0; idx < members.size(); ++idx) {
+        frame.index.emplace(members[idx].first, idx);  // a repeated key keeps its first place
+      }
+    }
+    std::size_t found = members.size();
+    if (!frame.index.empty()) {
+      if (const auto it = frame.index.find(name); it != frame.index.end()) found = it->second;
+    } else {
+      for (std::size_t idx = 0; idx < members.size() && found == members.size(); ++idx) {
+        if (members[idx].first == name) found = idx;
+      }
+    }
+    if (found == members.size()) {
+      members.emplace_back(name, nullptr);
+      if (!frame.index.empty()) frame.index.emplace(name, found);
+    }
+    member_ = &members[found].second;
+    return true;
+  }
+  template <typename Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  // Objects with this many members get a hash index of their keys.
+  static constexpr std::size_t kIndexFrom = 16;
+
+  struct Frame {
+    Json* value;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+
+  // Where a new value goes: the root, the end of the open list, or the open object's member.
+  Json* place(Json value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *stack_.back().value;
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+  bool add(Json value) {
+    place(std::move(value));
+    return true;
+  }
+  // A parent never grows while a child is open, so the pointers on the stack stay valid.
+  bool open(Json value) {
+    if (stack_.size() >= kMaxRequestDepth) throw TooDeep();
+    stack_.push_back(Frame{place(std::move(value)), {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Frame> stack_;
+  Json* member_ = nullptr;
 };
 
 std::string error_text(std::string_view prefix, std::string_view message) {
@@ -122,14 +216,17 @@ Reply dispatch_request(std::optional<MasterState>& state, const Json& request) {
   return error_reply(kUnknownAction);
 }
 
+Json parse_request(std::string_view text) {
+  Json request;
+  RequestBuilder builder(request);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return request;
+}
+
 std::string handle_request(std::optional<MasterState>& state, std::string_view text) {
   Json request;
   try {
-    const Json::parser_callback_t limit_depth = [](int depth, Json::parse_event_t, Json&) {
-      if (static_cast<std::size_t>(depth) > kMaxRequestDepth) throw TooDeep();
-      return true;
-    };
-    request = Json::parse(text.begin(), text.end(), limit_depth);
+    request = parse_request(text);
   } catch (const std::exception& error) {
     return error_text(kParseErrorPrefix, error.what());
   }
@@ -165,6 +262,7 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
     active_sheet = sheet_names.front();
   }
   state = new_master_state(std::move(*table));
+  state->data_path = path;
 
   Reply reply = Reply::ok();
   add_table_summary(reply, state->current_table);

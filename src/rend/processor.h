@@ -26,6 +26,8 @@ struct MasterState {
   std::vector<std::string> selected_columns;
   std::map<std::string, std::string> dtype_overrides;  // column name -> dtype name
   std::uint64_t header_row = 0;
+  // The path the source table was loaded from, as the request gave it.
+  std::string data_path;
 };
 
 // Registered once by the application; the invoke bridge holds `mutex` for a whole request.
@@ -66,6 +68,9 @@ struct DispatchEntry {
 std::span<const DispatchEntry> dispatch_table();
 
 std::string handle_request(std::optional<MasterState>& state, std::string_view text);
+// The request text as Json::parse reads it, in linear time; throws what Json::parse throws, and
+// std::exception for lists and objects nested more than 256 deep.
+Json parse_request(std::string_view text);
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
 Reply error_reply(std::string_view message);
 MasterState new_master_state(Table table);

@@ -15,6 +15,18 @@
 
 namespace rend {
 
+// --- names and paths from requests -------------------------------------------------------------
+
+inline constexpr std::string_view kNameHasNul = "File name cannot contain a NUL character";
+inline constexpr std::string_view kNameHasSeparator = "File name cannot contain path separators";
+
+// Whether the text holds a NUL byte: the system would read such a path only up to it.
+bool has_nul(std::string_view text);
+// Why a name the user gives a file cannot name one entry of the folder chosen for it: a NUL
+// (kNameHasNul), or "/" or "\" (kNameHasSeparator, on every platform, so that a name that works
+// here works everywhere); nothing when it can.
+std::optional<std::string_view> file_name_refusal(std::string_view name);
+
 // --- result files ----------------------------------------------------------------------------
 
 // A file name split at its last dot: "a.tar.gz" is a.tar + gz, ".env" and "notes" have no
@@ -35,6 +47,11 @@ bool exists_here(const std::filesystem::path& path);
 // `path` when nothing is there, else the first free "<stem>_<n>.<ext>" (n = 1, 2, ...) beside it.
 // A folder, and a symbolic link even when it leads nowhere, count as something.
 std::filesystem::path non_clashing_path(const std::filesystem::path& path);
+
+// Why a result cannot go where a request asks: a data path holding a NUL (kPathHasNul), or a new
+// name that file_name_refusal refuses. A result name is a name, never a path.
+std::optional<std::string_view> result_target_refusal(std::string_view data_path,
+                                                      const std::optional<std::string>& new_name);
 
 // Runs `write` on non_clashing_path(base) until it writes (kWritten), taking the next free name
 // each time a file appeared under the chosen one meanwhile. The path written, or write's error.
@@ -60,13 +77,16 @@ inline constexpr std::string_view kGroupsFolder = "groups";
 // the home folder, else in the current folder.
 std::filesystem::path data_root_dir();
 // The free path for a new set file named `name` (".json" appended unless it ends so) in the
-// data folder's sub-folder `folder_word`, which is created first (failures show up on writing).
+// data folder's sub-folder `folder_word`.
 std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name);
 // Writes the value pretty-printed (two spaces per level) to the first free name from `base`,
 // whole: into a temporary file first, then moved into place without replacing anything.
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
                                                 const Json& value);
-// The file parsed as JSON (keys in file order), or {"error": <the reading or parsing message>}.
+// The file parsed as JSON (keys in file order), or the reading or parsing message. Only a regular
+// file (after following links) of at most 64 MiB is read.
+Result<Json> read_json_file(const std::filesystem::path& path);
+// read_json_file's value, or {"error": <its message>}.
 Json read_json_or_error(const std::filesystem::path& path);
 // Birth time in whole seconds since 1970; 0 when the file system does not record it.
 std::uint64_t file_created_secs(const std::filesystem::path& path);

@@ -309,6 +309,10 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
   const std::size_t group_count = groups.first_rows.size();
   const std::size_t pivot_count = pivots.names.size();
   const std::size_t bucket_count = group_count * pivot_count;
+  // A pivot on a column of unique values would make one column per row.
+  if (group_by.size() + pivot_count * result_cols.size() > kMaxPivotColumns) {
+    return fail(std::string(kPivotTooWide));
+  }
   // Every combination is a cell of the result (per result column): a pivot of two columns with
   // many distinct values each would exhaust memory, so it is refused instead.
   if (bucket_count * result_cols.size() > kMaxPivotCells) return fail(std::string(kPivotTooLarge));

@@ -179,20 +179,44 @@ TEST(PivotAggregate, Failures) {
   EXPECT_EQ(groups->columns, (std::vector<std::string>{"k"}));
 }
 
-TEST(PivotAggregate, RefusesAResultBeyondMemory) {
-  // 20,000 groups by 20,000 pivot keys: 400 million cells.
-  ColumnBuilder keys(20000);
-  for (std::uint64_t row = 0; row < 20000; ++row) keys.push(CellValue::uint(row));
+// A table of `rows` rows: g numbers the row, p cycles through `pivots` values.
+Table pivot_table(std::uint64_t rows, std::uint64_t pivots) {
+  ColumnBuilder groups(rows);
+  ColumnBuilder keys(rows);
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    groups.push(CellValue::uint(row));
+    keys.push(CellValue::uint(row % pivots));
+  }
   Table table;
-  table.row_count = 20000;
-  const ColumnPtr column = keys.finish();
-  table.add_column("g", column);
-  table.add_column("p", column);
+  table.row_count = rows;
+  table.add_column("g", groups.finish());
+  table.add_column("p", keys.finish());
+  return table;
+}
+
+TEST(PivotAggregate, RefusesAResultBeyondMemory) {
+  // 16,386 groups by 16,383 pivot keys: 268 million cells, in a result narrow enough.
   const std::vector<std::string> g = {"g"};
   const std::vector<std::string> p = {"p"};
   const ResultCol count{"Count", "g", ""};
-  EXPECT_EQ(pivot_aggregate(table, g, p, std::span(&count, 1)).error().message,
+  EXPECT_EQ(pivot_aggregate(pivot_table(16386, 16383), g, p, std::span(&count, 1)).error().message,
             "Pivot result too large: too many groups and pivot values");
+}
+
+// The group columns and one column per pivot key and result column: at most 16,384.
+TEST(PivotAggregate, RefusesAResultWiderThanASheet) {
+  const std::vector<std::string> g = {"p"};
+  const std::vector<std::string> p = {"g"};
+  const ResultCol count{"Count", "g", ""};
+  const ResultCol two[] = {count, {"Sum", "g", ""}};
+  Result<Table> widest = pivot_aggregate(pivot_table(16383, 11), g, p, std::span(&count, 1));
+  ASSERT_TRUE(widest);
+  EXPECT_EQ(widest->column_count(), 16384u);
+  const std::string too_wide =
+      "Pivot result too wide: more than 16,384 columns (too many pivot values)";
+  EXPECT_EQ(pivot_aggregate(pivot_table(16384, 11), g, p, std::span(&count, 1)).error().message,
+            too_wide);
+  EXPECT_EQ(pivot_aggregate(pivot_table(8192, 11), g, p, two).error().message, too_wide);
 }
 
 TEST(AddTotals, ColumnAndRow) {

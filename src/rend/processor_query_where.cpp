@@ -5,6 +5,7 @@
 #include "filters.h"
 #include "query.h"
 #include "query_keys.h"
+#include "text_set.h"
 
 namespace rend {
 
@@ -56,9 +57,14 @@ struct Scratch {
 struct Prepared {
   std::string value;  // trimmed
   Operand operand;
-  std::vector<std::string> items;  // "IN" / "NOT IN"
-  std::vector<Operand> item_operands;
-  std::string lowered_value;  // "LIKE" / "NOT LIKE"
+  // "IN" / "NOT IN": the items, looked up by hash (views into `items`). A cell is in the list when
+  // its number is one of the numeric items' numbers, or when its text is one of the items' texts
+  // (a number cell's text only among the items that are not numeric): `matches` for each item.
+  std::vector<std::string> items;
+  TextIdSet item_texts;
+  TextIdSet text_item_texts;
+  std::vector<double> item_numbers;  // sorted; never NaN; -0 stored as 0
+  std::string lowered_value;         // "LIKE" / "NOT LIKE"
 };
 
 // "=": equal by compare_value_text, or the same text. Without two numbers compare_value_text is
@@ -92,8 +98,14 @@ bool test_less_equal(const CellValue& cell, const Prepared& prepared, Scratch& s
   return order == Comparison::kLess || order == Comparison::kEqual;
 }
 bool test_in(const CellValue& cell, const Prepared& prepared, Scratch& scratch) {
-  return std::any_of(prepared.item_operands.begin(), prepared.item_operands.end(),
-                     [&](const Operand& item) { return matches(cell, item, scratch.text); });
+  if (const std::optional<double> number = cell_number(cell)) {
+    if (!std::isnan(*number) && std::binary_search(prepared.item_numbers.begin(),
+                                                   prepared.item_numbers.end(), *number + 0.0)) {
+      return true;
+    }
+    if (cell.is_number()) return prepared.text_item_texts.contains(cell_text(cell, scratch.text));
+  }
+  return prepared.item_texts.contains(cell_text(cell, scratch.text));
 }
 bool test_like(const CellValue& cell, const Prepared& prepared, Scratch& scratch) {
   if (prepared.lowered_value.empty()) return true;
@@ -155,8 +167,15 @@ void prepare(const Condition& condition, Prepared& prepared) {
   if (condition.op == "IN" || condition.op == "NOT IN") {
     prepared.items = condition_values(prepared.value);
     for (const std::string& item : prepared.items) {
-      prepared.item_operands.push_back(Operand{item, exact_number(item)});
+      prepared.item_texts.insert(item, true);
+      const std::optional<double> number = exact_number(item);
+      if (!number) {
+        prepared.text_item_texts.insert(item, true);
+      } else if (!std::isnan(*number)) {
+        prepared.item_numbers.push_back(*number + 0.0);
+      }
     }
+    std::sort(prepared.item_numbers.begin(), prepared.item_numbers.end());
   }
   if (condition.op == "LIKE" || condition.op == "NOT LIKE") {
     std::string lowered;

@@ -65,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionCase{"IN", "1, 2", R"([2.0, "02", 3, "1"])", R"([2.0, "02", "1"])"},
         // Spaces inside quotes stay, so such an item compares as text only.
         ConditionCase{"IN", "' 2', x", R"([2, " 2", "x"])", R"([" 2", "x"])"},
+        // Numbers equal as numbers (-0 and 0 too); "nan" only as text; a number cell's text is
+        // compared with the items that are not numbers.
+        ConditionCase{"IN", "-0, 1e0, nan, 2x", R"([0.0, -0.0, 1, "1.0", "nan", "NaN", "2x", 2])",
+                      R"([0.0, -0.0, 1, "1.0", "nan", "2x"])"},
+        ConditionCase{"NOT IN", "1e0, x", R"([1, "1", 1.5, "X", "x", null])",
+                      R"([1.5, "X", null])"},
         ConditionCase{"IN", "", R"(["", null, "a"])", R"([])"},
         ConditionCase{"IN", " , ,", R"(["", null])", R"([])"},
         ConditionCase{"NOT IN", "", R"(["", null, "a"])", R"(["", null, "a"])"},

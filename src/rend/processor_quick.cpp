@@ -1,7 +1,7 @@
-// quick_filter_apply_save: replays one saved set on the data file and writes the result next to
-// it, in one request. A filter set replays its header row, created columns, selection and filter
-// rows; a group set its created columns and its query. The master state is left as the same
-// steps done one by one would leave it, also when a later step fails.
+// quick_filter_apply_save: loads the data file, replays one saved set on it and writes the result
+// next to it, in one request. A filter set replays its header row, created columns, selection and
+// filter rows; a group set its created columns and its query. The master state is left as the
+// same steps done one by one would leave it, also when a later step fails.
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kSetPathNotText = "quick_filter_apply_save must be a string";
 constexpr std::string_view kSavingFolderNotText = "saving_folder must be a string";
 constexpr std::string_view kColumnsDoNotMatch = "Columns does not match!";
+constexpr std::string_view kCannotReadSet = "Cannot read set file: ";
 
 // A set holding any of these keys (whatever its value) is a group set.
 constexpr std::string_view kGroupKeys[] = {"group_by", "result_cols", "conditions",
@@ -63,6 +64,13 @@ void replay_new_columns(Table& working, const Json& new_cols) {
   }
 }
 
+// Whether both paths lead to one file (compared by device and inode, so a relative path or a link
+// to the loaded file counts as the same).
+bool same_file(const std::string& loaded, const std::string& path) {
+  std::error_code error;
+  return !loaded.empty() && std::filesystem::equivalent(loaded, path, error);
+}
+
 }  // namespace
 
 bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns) {
@@ -78,19 +86,28 @@ Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Js
   const std::optional<std::string> new_name = text_member(request, "new_file_name");
   const std::optional<std::string> data_path = text_member(request, "saving_folder");
   if (!data_path) return error_reply(kSavingFolderNotText);
+  if (has_nul(*set_path)) return error_reply(kPathHasNul);
+  if (const auto refused = result_target_refusal(*data_path, new_name)) {
+    return error_reply(*refused);
+  }
 
-  // A set file that cannot be read or parsed reads as {"error": ...}: an empty filter set.
-  const Json set = read_json_or_error(*set_path);
+  const Result<Json> read = read_json_file(*set_path);
+  if (!read) return error_reply(std::string(kCannotReadSet) + path_text(*set_path));
+  const Json& set = *read;
   const Json new_cols = list_member(set, "new_cols");
 
-  if (const std::optional<std::string> sheet =
-          set.is_object() ? text_member(set, "sheet_name") : std::nullopt;
-      sheet && !sheet->empty()) {
-    Result<Table> loaded = load_table(*data_path, *sheet);
+  // The result is always made from the file it is saved beside and named after: that file is
+  // loaded (with the set's sheet, when it names one) unless it is the one loaded already, whose
+  // header row a group set then keeps.
+  const std::optional<std::string> sheet =
+      set.is_object() ? text_member(set, "sheet_name") : std::nullopt;
+  const bool named_sheet = sheet && !sheet->empty();
+  if (named_sheet || !state || !same_file(state->data_path, *data_path)) {
+    Result<Table> loaded = named_sheet ? load_table(*data_path, *sheet) : load_table(*data_path);
     if (!loaded) return error_reply(loaded.error().message);
     state = new_master_state(std::move(*loaded));
+    state->data_path = *data_path;
   }
-  if (!state) return error_reply(kNoMasterFile);
   MasterState& master = *state;
 
   const bool group_set = is_group_set(set);

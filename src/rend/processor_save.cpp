@@ -36,6 +36,14 @@ PathParts path_parts(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::optional<std::string_view> file_name_refusal(std::string_view name) {
+  if (has_nul(name)) return kNameHasNul;
+  if (name.find_first_of("/\\") != std::string_view::npos) return kNameHasSeparator;
+  return std::nullopt;
+}
+
 bool exists_here(const std::filesystem::path& path) {
   struct stat info;
   // lstat: a symbolic link counts as existing even when it leads nowhere, since creating a file
@@ -81,7 +89,9 @@ std::filesystem::path output_path(const std::filesystem::path& data_path,
 }
 
 std::filesystem::path non_clashing_path(const std::filesystem::path& path) {
-  if (!exists_here(path)) return path;
+  // The system would look at the path cut at the NUL (often the folder itself, which always
+  // exists): no numbered name would ever be free. Writing refuses such a path anyway.
+  if (has_nul(path.native()) || !exists_here(path)) return path;
   const PathParts parts = path_parts(path);
   const NameSplit split = parts.name ? split_file_name(*parts.name) : NameSplit{};
   const std::string stem = split.stem && is_valid_utf8(*split.stem) ? *split.stem : "file";
@@ -95,6 +105,13 @@ std::filesystem::path non_clashing_path(const std::filesystem::path& path) {
     if (!exists_here(candidate)) return candidate;
   }
   return path;
+}
+
+std::optional<std::string_view> result_target_refusal(std::string_view data_path,
+                                                      const std::optional<std::string>& new_name) {
+  if (has_nul(data_path)) return kPathHasNul;
+  if (new_name) return file_name_refusal(*new_name);
+  return std::nullopt;
 }
 
 Result<std::filesystem::path> save_under_free_name(
@@ -139,6 +156,9 @@ Reply handle_save_current_file(std::optional<MasterState>& state, const Json& re
   const std::optional<std::string> data_path = text_member(request, "save_current_file");
   if (!data_path) return error_reply(kSaveCurrentFileNotText);
   const std::optional<std::string> new_name = text_member(request, "new_file_name");
+  if (const auto refused = result_target_refusal(*data_path, new_name)) {
+    return error_reply(*refused);
+  }
   const auto saved = save_table_new(state->current_table, output_path(*data_path, new_name));
   if (!saved) return error_reply(saved.error().message);
   return file_saved_reply(*saved);

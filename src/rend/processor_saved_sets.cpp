@@ -31,7 +31,8 @@ constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 
 constexpr std::string_view kNewNameNotText = "new_file_name must be a string";
 constexpr std::string_view kEmptyName = "File name cannot be empty";
-constexpr std::string_view kNameHasSeparator = "File name cannot contain path separators";
+constexpr std::string_view kDotName = "File name cannot be . or ..";
+constexpr std::string_view kCannotCreateFolder = "Cannot create folder ";
 constexpr std::string_view kWrongPath = "Wrong path, check the folder.";
 constexpr std::string_view kFileNotFound = "file is not found";
 constexpr std::string_view kRenamed = "renamed successfully";
@@ -39,6 +40,8 @@ constexpr std::string_view kCouldNotRename = "Could not rename: ";
 constexpr std::string_view kDeleted = "deleted successfully";
 constexpr std::string_view kCouldNotDelete = "Could not delete: ";
 constexpr std::string_view kJsonSuffix = ".json";
+// Sets are a few kilobytes; anything far larger is not one of ours and is not read whole.
+constexpr std::size_t kMaxSetFileSize = 64u << 20;
 
 std::string system_message(int error_number) {
   return std::system_category().message(error_number);
@@ -136,7 +139,20 @@ Json saved_set_entry(const std::filesystem::path& path) {
 
 Reply save_set(std::string_view folder_word, std::string_view name, const Json& content,
                std::string_view message, bool name_in_message) {
-  const auto written = write_json_pretty(saved_set_path(folder_word, name), content);
+  // The rename's rule: the name names one file directly in the set folder.
+  if (const auto refused = file_name_refusal(name)) return error_reply(*refused);
+  if (name == "." || name == "..") return error_reply(kDotName);
+  const std::filesystem::path folder = data_root_dir() / folder_word;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    // Said here: writing into the missing folder would only report "No such file or directory".
+    return error_reply(std::string(kWriteFailed) + std::string(kCannotCreateFolder) +
+                       path_text(folder) + ": " + error.message());
+  }
+  const std::filesystem::path path = saved_set_path(folder_word, name);
+  if (!is_in_set_folder(path, folder_word)) return error_reply(kWrongPath);
+  const auto written = write_json_pretty(path, content);
   if (!written) return error_reply(std::string(kWriteFailed) + written.error().message);
   Reply reply = Reply::ok();
   reply.add_text("message", name_in_message ? std::string(message) + file_name_text(*written)
@@ -159,6 +175,7 @@ Reply handle_delete_set_file(const Json& request, std::string_view key,
                              std::string_view folder_word) {
   const std::optional<std::string> path_value = text_member(request, key);
   if (!path_value) return error_reply(std::string(key) + " must be a string");
+  if (has_nul(*path_value)) return error_reply(kPathHasNul);
   const std::filesystem::path path(*path_value);
   if (!is_set_file(path, folder_word)) return error_reply(kWrongPath);
   if (!exists_here(path)) return Reply::ok().add_text("message", kFileNotFound);
@@ -178,8 +195,6 @@ std::filesystem::path data_root_dir() {
 
 std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name) {
   const std::filesystem::path folder = data_root_dir() / folder_word;
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
   std::string file(name);
   if (!ends_with_json(file)) file += kJsonSuffix;
   return non_clashing_path(folder / file);
@@ -188,48 +203,33 @@ std::filesystem::path saved_set_path(std::string_view folder_word, std::string_v
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
                                                 const Json& value) {
   const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
-  auto temp = create_temp_beside(base);
+  remove_stale_temps(base.parent_path());
+  auto temp = TempFile::create_beside(base);
   if (!temp) return std::unexpected(temp.error());
-  auto written = write_file_text(*temp, text);
-  if (!written) {
-    ::unlink(temp->c_str());
-    return std::unexpected(written.error());
-  }
-  auto placed = save_under_free_name(base, [&](const std::filesystem::path& path) {
-    return move_into_place(*temp, path, Existing::kKeep);
+  auto written = write_file_text(temp->path(), text);
+  if (!written) return std::unexpected(written.error());
+  return save_under_free_name(base, [&](const std::filesystem::path& path) {
+    return temp->move_to(path, Existing::kKeep);
   });
-  if (!placed) ::unlink(temp->c_str());
-  return placed;
+}
+
+Result<Json> read_json_file(const std::filesystem::path& path) {
+  Result<std::string> text = read_whole_file(path, kMaxSetFileSize);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!is_valid_utf8(*text)) return fail(std::string(kInvalidUtf8));
+  try {
+    return Json::parse(*text);
+  } catch (const Json::exception& error) {
+    return fail(error.what());
+  }
 }
 
 Json read_json_or_error(const std::filesystem::path& path) {
-  const auto error_value = [](std::string message) {
-    Json value = Json::object();
-    value["error"] = std::move(message);
-    return value;
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error_value(system_message(errno));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(fd);
-      return error_value(system_message(error_number));
-    }
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return error_value(std::string(kInvalidUtf8));
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& error) {
-    return error_value(error.what());
-  }
+  Result<Json> value = read_json_file(path);
+  if (value) return std::move(*value);
+  Json error = Json::object();
+  error["error"] = std::move(value.error().message);
+  return error;
 }
 
 std::uint64_t file_created_secs(const std::filesystem::path& path) {
@@ -287,7 +287,8 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   if (!new_name) return error_reply(kNewNameNotText);
   std::string_view name = trim_unicode(*new_name);
   if (name.empty()) return error_reply(kEmptyName);
-  if (name.find_first_of("/\\") != std::string_view::npos) return error_reply(kNameHasSeparator);
+  if (const auto refused = file_name_refusal(name)) return error_reply(*refused);
+  if (has_nul(*path_value)) return error_reply(kPathHasNul);
   const std::filesystem::path old_path(*path_value);
   if (!is_set_file(old_path, folder_word)) return error_reply(kWrongPath);
   if (!exists_here(old_path)) return error_reply(kFileNotFound);
@@ -306,9 +307,6 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   const std::string exists_message =
       "A " + std::string(kind_word) + " with that name already exists";
   if (exists_here(target)) return error_reply(exists_message);
-  if (target.native().find('\0') != std::string::npos) {
-    return error_reply(std::string(kCouldNotRename) + system_message(EINVAL));
-  }
   const auto moved = move_into_place(old_path, target, Existing::kKeep);
   if (!moved) return error_reply(std::string(kCouldNotRename) + moved.error().message);
   if (*moved == SaveOutcome::kPathTaken) return error_reply(exists_message);

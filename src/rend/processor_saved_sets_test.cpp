@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <fstream>
@@ -131,6 +132,52 @@ TEST_F(SavedSetsTest, SetFolderReachedThroughALinkIsAccepted) {
   const std::string path = (dir_ / "data-link" / "Sorvel" / "filters" / "s.json").string();
   EXPECT_EQ(request(R"({"delete_filter_file": ")" + path + R"("})")["message"],
             "deleted successfully");
+}
+
+// Paths that lead to no regular file: a FIFO would make an open wait for a writer forever, and
+// /dev/zero never ends. Each request answers at once instead.
+TEST_F(SavedSetsTest, OnlyRegularFilesAreRead) {
+  const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+  fifo(dir_ / "fifo.csv");
+  fifo(dir_ / "fifo.xlsx");
+  fifo(filters_ / "fifo.json");
+  fs::create_symlink("/dev/zero", dir_ / "zero.csv");
+  fs::create_symlink("/dev/zero", dir_ / "zero.xlsb");
+  fs::create_symlink("/dev/zero", filters_ / "zero.json");
+  // Sparse: takes no room on disk.
+  std::ofstream(filters_ / "huge.json").close();
+  fs::resize_file(filters_ / "huge.json", 65u << 20);
+
+  struct Case {
+    std::string request;
+    std::string message;
+  };
+  const std::string dir = dir_.string();
+  const Case cases[] = {
+      {R"({"master_file": ")" + dir + R"(/fifo.csv"})", "Not a regular file"},
+      {R"({"master_file": ")" + dir + R"(/zero.csv"})", "Not a regular file"},
+      {R"({"master_file": ")" + dir + R"(/fifo.xlsx"})",
+       "Cannot open Excel file: " + dir + "/fifo.xlsx"},
+      {R"({"master_file": ")" + dir + R"(/zero.xlsb"})",
+       "Cannot open Excel file: " + dir + "/zero.xlsb"},
+      {R"({"master_file": ")" + dir + R"("})", "Unsupported file type: ."},
+      {R"({"quick_filter_apply_save": ")" + dir + R"(/fifo.csv", "saving_folder": "x.csv"})",
+       "Cannot read set file: " + dir + "/fifo.csv"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.request);
+    EXPECT_EQ(request(test.request)["message"], test.message);
+  }
+
+  // The listing shows both sets as unreadable.
+  const Json listed = request(R"({"saved_file_list": "file_list"})");
+  std::map<std::string, Json> data;
+  for (const Json& entry : listed["files"]) {
+    data[fs::path(entry["name"].get<std::string>()).filename().string()] = entry["data"];
+  }
+  EXPECT_EQ(data["fifo.json"], Json::parse(R"({"error": "Not a regular file"})"));
+  EXPECT_EQ(data["zero.json"], Json::parse(R"({"error": "Not a regular file"})"));
+  EXPECT_EQ(data["huge.json"], Json::parse(R"({"error": "File too large"})"));
 }
 
 }  // namespace

@@ -74,6 +74,52 @@ TEST(HandleRequest, HostileTextIsAnsweredNotFatal) {
       R"('"})");
 }
 
+// The request reader gives what the library's reader gives, repeated keys included (first place,
+// last value), also past the size where objects get an index of their keys.
+TEST(ParseRequest, ReadsAsTheLibraryDoes) {
+  std::string wide = "{";
+  for (int idx = 0; idx < 40; ++idx)
+    wide += R"("k)" + std::to_string(idx % 25) + R"(":)" + std::to_string(idx) + ",";
+  wide += R"("k3":{"k3":[{},[]]}})";
+  const std::string texts[] = {
+      R"({"a": 1, "b": [true, null, -2, 1.5e300, "x\u0000y"], "a": {"c": {}}})",
+      R"([{}, {"z": 1, "y": 2, "z": 3}, []])",
+      R"("text")",
+      wide,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Json read = parse_request(text);
+    EXPECT_EQ(read, Json::parse(text));
+    EXPECT_EQ(read.dump(), Json::parse(text).dump());  // member order too
+  }
+  EXPECT_NO_THROW(parse_request(std::string(256, '[') + std::string(256, ']')));
+  EXPECT_THROW(parse_request(std::string(257, '[') + std::string(257, ']')), std::exception);
+  EXPECT_THROW(parse_request(R"({"a": 1,})"), Json::parse_error);
+}
+
+// 200,000 members in one object and 200,000 objects in one list: a reader that searches the
+// object for each key, or the parent after each nested object, takes minutes here.
+TEST(ParseRequest, ManyMembersReadInLinearTime) {
+  std::string members = R"({"reset_master": true, "x": {)";
+  std::string items = R"({"reset_master": true, "x": [)";
+  for (int idx = 0; idx < 200000; ++idx) {
+    if (idx != 0) {
+      members += ',';
+      items += ',';
+    }
+    members += R"("k)" + std::to_string(idx) + R"(":{})";
+    items += "{}";
+  }
+  members += "}}";
+  items += "]}";
+  std::optional<MasterState> state;
+  for (const std::string* text : {&members, &items}) {
+    EXPECT_EQ(handle_request(state, *text), R"({"status":"ok","message":"Master file reset"})");
+  }
+  EXPECT_EQ(parse_request(members)["x"].size(), 200000u);
+}
+
 TEST(ReplyText, KeysInOrderAndEscaped) {
   Reply reply = Reply::ok();
   reply.add_text("message", "a\"b\\\n\x01");

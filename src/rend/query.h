@@ -27,6 +27,10 @@ inline constexpr std::string_view kUnsupportedAggregation = "Unsupported aggrega
 inline constexpr std::string_view kOrderColumnNotFound = "Order column not found: ";
 inline constexpr std::string_view kPivotTooLarge =
     "Pivot result too large: too many groups and pivot values";
+// The widest sheet a workbook can hold; a pivot result has no use beyond it.
+inline constexpr std::size_t kMaxPivotColumns = 16384;
+inline constexpr std::string_view kPivotTooWide =
+    "Pivot result too wide: more than 16,384 columns (too many pivot values)";
 inline constexpr std::string_view kTotalName = "Total";
 // Pivot columns' texts are joined with this into one pivot key.
 inline constexpr std::string_view kPivotKeySeparator = " | ";

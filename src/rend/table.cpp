@@ -179,12 +179,36 @@ std::string_view dtype_name(Dtype dtype) {
 // --- cell text ---------------------------------------------------------------------------------
 
 void append_float_text(std::string& out, double value) {
-  // Fixed notation with no precision gives the shortest digits that read back as the same value;
-  // the largest finite double needs 309 digits plus a sign.
   char buffer[400];
+  // Below 2^64, fixed notation with no precision gives the shortest digits that read back as the
+  // same value. From 2^64 up it prints the exact binary value instead (2^64 - 1 read as a float
+  // would print 18446744073709551616), so there the shortest digits are taken in scientific form
+  // and written out with zeros: 18446744073709552000.
+  if (!(std::fabs(value) >= 0x1p64) || !std::isfinite(value)) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+    return;
+  }
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  out.append(buffer, result.ptr);
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, result.ptr);  // "-1.8446744073709552e+19"
+  const std::size_t exponent_at = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + exponent_at + 1 + (text[exponent_at + 1] == '+'),
+                  text.data() + text.size(), exponent);
+  std::string_view mantissa = text.substr(0, exponent_at);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::size_t digits = 0;  // the value is at least 2^64: every digit lies before the point
+  for (const char c : mantissa) {
+    if (c == '.') continue;
+    out += c;
+    ++digits;
+  }
+  out.append(static_cast<std::size_t>(exponent) + 1 - digits, '0');
 }
 
 std::string float_text(double value) {

@@ -240,13 +240,16 @@ std::string table_preview(const Table& table);
 // --- loading ---------------------------------------------------------------------------------
 
 inline constexpr std::string_view kFailedCsvHeaders = "Failed to read CSV headers";
+// Every file call would read such a path only up to the NUL, naming another file.
+inline constexpr std::string_view kPathHasNul = "File path cannot contain a NUL character";
 inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
 inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
 inline constexpr std::string_view kNoSheets = "No sheets in workbook";
 
 // The file's extension, Unicode lower-cased ("" when there is none).
 std::string file_extension(const std::filesystem::path& path);
-// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet).
+// Chooses the loader by extension. A sheet name (workbooks only; empty = the first sheet). A path
+// holding a NUL is refused (kPathHasNul) before anything is opened.
 Result<Table> load_table(const std::filesystem::path& path,
                          std::optional<std::string_view> sheet = std::nullopt);
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter);

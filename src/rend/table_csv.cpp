@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "encoding.h"
 #include "table.h"
@@ -26,11 +27,10 @@ std::string lower_extension(std::string_view extension) {
     for (char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     return lowered;
   }
-  UErrorCode status = U_ZERO_ERROR;
+  // An extension that is not valid UTF-8 counts as empty.
+  if (!is_valid_utf8(extension)) return {};
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
       icu::StringPiece(extension.data(), static_cast<int32_t>(extension.size())));
-  // Invalid UTF-8 decodes with U+FFFD: such an extension counts as empty.
-  if (unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0 || U_FAILURE(status)) return {};
   unicode.toLower(icu::Locale::getRoot());
   unicode.toUTF8String(lowered);
   return lowered;
@@ -45,14 +45,27 @@ std::string file_extension(const std::filesystem::path& path) {
   return lower_extension(std::string_view(name).substr(dot + 1));
 }
 
+// Worked example: A, A_1, A gives A, A_1, A_2, and A, A, A_1 gives A, A_2, A_1: a generated
+// name skips every name of the input and every name generated before it, so that each column
+// can be found by its name.
 std::vector<std::string> unique_headers(std::span<const std::string> names) {
-  std::unordered_map<std::string, std::size_t> seen;
+  std::unordered_set<std::string> taken(names.begin(), names.end());
+  if (taken.size() == names.size()) return {names.begin(), names.end()};
+  std::unordered_map<std::string, std::size_t> next_number;  // per repeated name
+  std::unordered_set<std::string> seen;
   std::vector<std::string> result;
   result.reserve(names.size());
   for (const std::string& name : names) {
-    std::size_t& count = seen[name];
-    result.push_back(count == 0 ? name : name + "_" + std::to_string(count));
-    ++count;
+    if (seen.insert(name).second) {
+      result.push_back(name);
+      continue;
+    }
+    std::size_t& number = next_number[name];
+    std::string generated;
+    do {
+      generated = name + "_" + std::to_string(++number);
+    } while (!taken.insert(generated).second);
+    result.push_back(std::move(generated));
   }
   return result;
 }
@@ -104,7 +117,7 @@ Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
     if (unescaped->bytes() != 0) column->owners.push_back(unescaped);
     table.data.push_back(std::move(column));
   }
-  // Coercion looks columns up by name: of two columns sharing a name only the first is coerced.
+  // Coercion looks columns up by name; unique_headers made every name distinct.
   for (const std::string& name : std::vector<std::string>(table.columns)) {
     coerce_numeric_column(table, name);
   }
@@ -125,6 +138,7 @@ Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) 
 }
 
 Result<Table> load_table(const std::filesystem::path& path, std::optional<std::string_view> sheet) {
+  if (path.native().find('\0') != std::string::npos) return fail(std::string(kPathHasNul));
   const std::string extension = file_extension(path);
   if (extension == "csv") return load_delimited(path, ',');
   if (extension == "tsv" || extension == "txt") return load_delimited(path, '\t');

@@ -47,6 +47,12 @@ TEST(ValueToText, EveryKind) {
       {CellValue::real(1234567.5), "1234567.5"},
       {CellValue::real(1e16), "10000000000000000"},
       {CellValue::real(1e20), "100000000000000000000"},
+      // From 2^64 up: the shortest digits, written out positionally.
+      {CellValue::real(18446744073709551615.0), "18446744073709552000"},
+      {CellValue::real(-0x1p64), "-18446744073709552000"},
+      {CellValue::real(0x1p64 - 2048), "18446744073709549568"},
+      {CellValue::real(1.7976931348623157e308), "17976931348623157" + std::string(292, '0')},
+      {CellValue::real(-1e300), "-1" + std::string(300, '0')},
       {CellValue::real(0.000001), "0.000001"},
       {CellValue::real(1.5e-7), "0.00000015"},
       {CellValue::real(-0.0), "-0"},
@@ -273,12 +279,17 @@ TEST(Preview, RowObjectsAndSeparators) {
 }
 
 TEST(Loading, HeadersAndExtensions) {
-  const std::vector<std::string> in1 = {"a", "a", "a"};
-  const std::vector<std::string> in2 = {"A", "A_1", "A"};
-  const std::vector<std::string> in3 = {"", ""};
-  EXPECT_EQ(unique_headers(in1), (std::vector<std::string>{"a", "a_1", "a_2"}));
-  EXPECT_EQ(unique_headers(in2), (std::vector<std::string>{"A", "A_1", "A_1"}));
-  EXPECT_EQ(unique_headers(in3), (std::vector<std::string>{"", "_1"}));
+  using Names = std::vector<std::string>;
+  // A generated name never repeats a name of the input or an earlier generated one.
+  const std::pair<Names, Names> headers[] = {
+      {{"a", "a", "a"}, {"a", "a_1", "a_2"}},
+      {{"A", "A_1", "A"}, {"A", "A_1", "A_2"}},
+      {{"A", "A", "A_1"}, {"A", "A_2", "A_1"}},
+      {{"a_1", "a", "a", "a_1"}, {"a_1", "a", "a_2", "a_1_1"}},
+      {{"", "", "_1"}, {"", "_2", "_1"}},
+      {{"x", "X"}, {"x", "X"}},
+  };
+  for (const auto& [names, expected] : headers) EXPECT_EQ(unique_headers(names), expected);
   const std::pair<const char*, const char*> extensions[] = {
       {"data.CSV", "csv"}, {"dir.x/data", ""}, {".csv", ""},   {"a.b.XLSX", "xlsx"},
       {"file.", ""},       {"..csv", "csv"},   {"x.ÄB", "äb"}, {"x.\xFF", ""},

@@ -62,7 +62,7 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
 
 // Step 7 of loading: a column whose cells infer as dates has its date texts rewritten
 // "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
-// name, so a name repeating an earlier one stands for the earlier column.
+// name (distinct after unique_headers).
 void rewrite_date_columns(Table& table) {
   const std::vector<std::string> names = table.columns;
   for (const std::string& name : names) {
@@ -223,6 +223,10 @@ std::optional<WorkbookReader> open_workbook_file(const std::filesystem::path& pa
                                                  std::string_view extension) {
   const WorkbookFormat* format = find_format(extension);
   if (format == nullptr) return std::nullopt;
+  // Only a regular file (after following links): opening a FIFO would wait for a writer, and a
+  // device may never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   if (format->open_file != nullptr) return format->open_file(path);
   std::optional<std::string> bytes = read_file_bytes(path);
   if (!bytes) return std::nullopt;

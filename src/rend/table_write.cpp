@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ namespace {
 // Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
 // 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
 constexpr std::size_t kDelimitedBuffer = 64 * 1024;
+constexpr std::string_view kTempPrefix = ".sorvel-";
+constexpr std::string_view kTempSuffix = ".tmp";
 
 std::string system_message(int error_number) {
   return std::system_category().message(error_number);
@@ -104,6 +107,21 @@ void append_field(std::string& out, std::string_view field, const QuoteRule& rul
   }
 }
 
+// The folder of a path, "." when it has none.
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// Whether anything is at the path (a link counts, even one that leads nowhere).
+bool exists_at(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The delimited text of the table, written to `fd`.
+Result<void> write_delimited_text(const Table& table, int fd, char delimiter);
+
 }  // namespace
 
 std::string path_text(const std::filesystem::path& path) {
@@ -129,13 +147,21 @@ Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& 
 
 Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
                                     char delimiter, Existing existing) {
-  const int create_flags = existing == Existing::kKeep ? O_EXCL : O_TRUNC;
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | create_flags, 0666));
-  if (file.get() < 0) {
-    if (errno == EEXIST && existing == Existing::kKeep) return SaveOutcome::kPathTaken;
-    return std::unexpected(file_create_error(path));
+  if (existing == Existing::kKeep && exists_at(path)) return SaveOutcome::kPathTaken;
+  remove_stale_temps(path.parent_path());
+  auto temp = TempFile::create_beside(path);
+  if (!temp) return std::unexpected(file_create_error(path));
+  if (auto written = write_delimited_text(table, temp->fd(), delimiter); !written) {
+    return std::unexpected(written.error());
   }
+  auto placed = temp->move_to(path, existing);
+  if (!placed) return std::unexpected(file_create_error(path));
+  return placed;
+}
 
+namespace {
+
+Result<void> write_delimited_text(const Table& table, int fd, char delimiter) {
   const QuoteRule rule(delimiter);
   const std::size_t column_count = table.column_count();
   const bool single_column = column_count == 1;
@@ -173,18 +199,14 @@ Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::p
     }
     buffer += '\n';
     if (buffer.size() >= kDelimitedBuffer) {
-      if (auto written = write_all(file.get(), buffer); !written) {
-        return std::unexpected(written.error());
-      }
+      if (auto written = write_all(fd, buffer); !written) return written;
       buffer.clear();
     }
   }
-  if (auto written = write_all(file.get(), buffer); !written) {
-    return std::unexpected(written.error());
-  }
-  if (auto closed = file.close(); !closed) return std::unexpected(closed.error());
-  return SaveOutcome::kWritten;
+  return write_all(fd, buffer);
 }
+
+}  // namespace
 
 Result<void> write_file_text(const std::filesystem::path& path, std::string_view text) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -193,24 +215,67 @@ Result<void> write_file_text(const std::filesystem::path& path, std::string_view
   return file.close();
 }
 
-Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& target) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
+Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
+  const std::filesystem::path folder = folder_of(target);
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[24];
     const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 36).ptr;
     // A short name of its own: the target's name may already be as long as names can be.
-    std::filesystem::path temp = folder / (".sorvel-" + std::string(suffix, end) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::filesystem::path temp =
+        folder / (std::string(kTempPrefix) + std::string(suffix, end) + std::string(kTempSuffix));
+    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
-      return temp;
+      ::flock(fd, LOCK_EX);
+      return TempFile(std::move(temp), fd);
     }
     if (errno != EEXIST) return fail(system_message(errno));
   }
   return fail(system_message(EEXIST));
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), placed_(other.placed_) {
+  other.fd_ = -1;
+  other.placed_ = true;
+}
+
+TempFile::~TempFile() {
+  if (!placed_) ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TempFile::relock() {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  ::flock(fd, LOCK_EX);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing) {
+  auto moved = move_into_place(path_, target, existing);
+  if (moved && *moved == SaveOutcome::kWritten) placed_ = true;
+  return moved;
+}
+
+void remove_stale_temps(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  const std::filesystem::directory_iterator end;
+  for (; !error && entries != end; entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) continue;
+    const int fd = ::open(entries->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info {};
+    // Not locked: the save that made it is gone.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(entries->path().c_str());
+    }
+    ::close(fd);
+  }
 }
 
 Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,

@@ -33,8 +33,9 @@ Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& 
 
 // The delimited writer: a header record, then one record per row, every record ended by LF; a
 // field is quoted only when it holds the delimiter, a quote, CR or LF, and a record made of one
-// empty field is written as "". UTF-8, no byte-order mark. A failure after the file was created
-// leaves what was written so far.
+// empty field is written as "". UTF-8, no byte-order mark. The text goes into a temporary file in
+// the same folder that is moved into place once complete, so a failed or killed save never leaves
+// a partial file under the result's name.
 Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
                                     char delimiter, Existing existing = Existing::kReplace);
 
@@ -55,10 +56,37 @@ std::string path_text(const std::filesystem::path& path);
 // failure.
 Result<void> write_file_text(const std::filesystem::path& path, std::string_view text);
 
-// A new empty file with a fresh hidden name in the folder of `target`, created with the usual
-// permissions (the umask applies), for a result that is moved to `target` once it is complete.
-// Fails with the system's message.
-Result<std::filesystem::path> create_temp_beside(const std::filesystem::path& target);
+// A new empty file with a fresh hidden name (".sorvel-<random>.tmp") in the folder of `target`,
+// created with the usual permissions (the umask applies), for a result that is moved to `target`
+// once it is complete. It stays open and locked (flock) until destroyed, so that
+// remove_stale_temps in another save never takes it for a leftover; destroying it also removes the
+// file unless it was moved into place.
+class TempFile {
+ public:
+  // Fails with the system's message.
+  static Result<TempFile> create_beside(const std::filesystem::path& target);
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  ~TempFile();
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
+  // Locks the file now at path() again: a writer that replaced it by renaming its own file over it
+  // (libzip does) left the lock on the old one.
+  void relock();
+  // move_into_place of the file to `target`; once it is there, it is no longer removed.
+  Result<SaveOutcome> move_to(const std::filesystem::path& target, Existing existing);
+
+ private:
+  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::filesystem::path path_;
+  int fd_;
+  bool placed_ = false;
+};
+
+// Removes the temporary files of saves that ended without finishing (a crash, a kill) from the
+// folder ("" for the working folder): every ".sorvel-*.tmp" that no save holds locked. Failures
+// are ignored.
+void remove_stale_temps(const std::filesystem::path& folder);
 
 // Moves the finished file `temp` to `target` without ever replacing what is at `target`:
 // kPathTaken (and `temp` left in place) when something is already there.

@@ -1,8 +1,10 @@
 #include "table_write.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <fstream>
@@ -188,6 +190,52 @@ TEST_F(WriteTest, CreateFailureNamesThePath) {
   const auto with_nul = save_table(table, dir_ / std::string("a\0b.csv", 7));
   ASSERT_FALSE(with_nul);
   EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{});
+}
+
+// A write that fails halfway (here at a file size limit) leaves nothing under the result's name:
+// the text goes to a temporary file that only a finished write moves into place.
+TEST_F(WriteTest, FailedDelimitedWriteLeavesNoPartialFile) {
+  const std::string long_text(1000, 'x');
+  const Table table = tall_column(2000, CellValue::null());
+  ColumnBuilder builder(2000);
+  for (int row = 0; row < 2000; ++row) builder.push_text(long_text);
+  Table wide = table;
+  wide.add_column("t", builder.finish());
+
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 256 * 1024;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto saved = save_table(wide, dir_ / "out.csv", Existing::kKeep);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message, "File too large");
+  EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{});
+}
+
+// Temporary files a crashed save left behind go at the next save into that folder; one that a
+// running save holds stays.
+TEST_F(WriteTest, LeftoverTemporaryFilesAreRemoved) {
+  std::ofstream(dir_ / ".sorvel-crashed.tmp") << "half a file";
+  std::ofstream(dir_ / ".sorvel-other.txt") << "not ours";
+  auto running = TempFile::create_beside(dir_ / "running.csv");
+  ASSERT_TRUE(running);
+  const std::string running_name = running->path().filename().string();
+  const Table table = rows_table({"a"}, Json::parse(R"([[1]])"));
+  for (const char* name : {"a.csv", "b.xlsx"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(dir_ / ".sorvel-crashed.tmp") << "half a file";
+    ASSERT_TRUE(save_table(table, dir_ / name));
+    EXPECT_FALSE(fs::exists(dir_ / ".sorvel-crashed.tmp"));
+    EXPECT_TRUE(fs::exists(running->path()));
+  }
+  std::vector<std::string> expected = {".sorvel-other.txt", running_name, "a.csv", "b.xlsx"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(dir_), expected);
 }
 
 // --- xlsx ------------------------------------------------------------------------------------

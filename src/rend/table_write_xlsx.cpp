@@ -596,16 +596,13 @@ Result<SaveOutcome> write_xlsx(const Table& table, const std::filesystem::path& 
   SheetWriter writer(table);
   auto sheet = writer.run();
   if (!sheet) return std::unexpected(sheet.error());
-  auto temp = create_temp_beside(path);
+  remove_stale_temps(path.parent_path());
+  auto temp = TempFile::create_beside(path);
   if (!temp) return std::unexpected(file_create_error(path));
-  auto written = write_package(*temp, *sheet);
-  if (!written) {
-    ::unlink(temp->c_str());
-    return std::unexpected(written.error());
-  }
-  auto placed = move_into_place(*temp, path, existing);
-  if (!placed || *placed == SaveOutcome::kPathTaken) ::unlink(temp->c_str());
-  return placed;
+  auto written = write_package(temp->path(), *sheet);
+  if (!written) return std::unexpected(written.error());
+  temp->relock();
+  return temp->move_to(path, existing);
 }
 
 }  // namespace rend

@@ -14,7 +14,7 @@ export function SortableChip({ name, className, onClick }: SortableChipProps) {
     <span
       ref={setNodeRef}
       className={["chip", className].filter(Boolean).join(" ")}
-      style={{ transform: CSS.Transform.toString(transform), transition, cursor: "grab" }}
+      style={{ transform: CSS.Translate.toString(transform), transition, cursor: "grab" }}
       onClick={onClick}
       {...attributes}
       {...listeners}

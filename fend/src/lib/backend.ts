@@ -26,7 +26,6 @@ export type Outcome =
   | { kind: "ok"; reply: Reply }
   | { kind: "rejected"; error: unknown };
 
-export const kEmptyResponse = "Empty response";
 
 // Sends one request object as the `fdata` text of call_backend; keys whose value is undefined are
 // left out of the text.
@@ -53,11 +52,19 @@ export async function sendRequest(request: Record<string, unknown>): Promise<Out
 }
 
 // The text shown for a back-end message: its dictionary entry under `section` ("message" or
-// "info") when there is one, else the message as sent.
+// "info") when there is one; for a message that names something after ": " ("Sheet not found:
+// S1"), the entry of the part before it followed by the rest as sent; else the message as sent.
 export function backendMessageText(t: Translate, section: string, message: string): string {
-  const key = `${section}.${message}`;
-  const text = t(key);
-  return text === key ? message : text;
+  const entry = (text: string) => {
+    const key = `${section}.${text}`;
+    const found = t(key);
+    return found === key ? null : found;
+  };
+  const whole = entry(message);
+  if (whole !== null) return whole;
+  const cut = message.indexOf(": ");
+  const head = cut > 0 ? entry(message.slice(0, cut)) : null;
+  return head !== null ? head + message.slice(cut) : message;
 }
 
 // The preview of a reply, when it has the {"columns", "rows"} form.

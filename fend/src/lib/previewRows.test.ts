@@ -3,9 +3,14 @@ import type { PreviewRow } from "./backend";
 import {
   cellText,
   clampWindow,
+  fullBodyHeight,
+  fullLayout,
+  kMaxBodyHeight,
+  kRowHeight,
   previewHead,
   previewRowNumber,
   previewTail,
+  rowAtScroll,
   windowForScroll,
   type PreviewMode,
 } from "./previewRows";
@@ -103,5 +108,69 @@ describe("cellText", () => {
     [undefined, ""],
   ])("%j shows %j", (value, text) => {
     expect(cellText(value)).toBe(text);
+  });
+});
+
+describe("full-mode layout", () => {
+  const view = 372;
+  // The rows drawn for a scroll position, with the window holding exactly the rows asked for.
+  function drawnAt(scrollTop: number, rowCount: number) {
+    const first = Math.floor(rowAtScroll(scrollTop, view, rowCount));
+    const windowStart = Math.max(0, first - 50);
+    const windowLength = Math.min(101, rowCount - windowStart);
+    const layout = fullLayout({ rowCount, windowStart, windowLength, scrollTop, viewHeight: view });
+    // The row at the top of the view and the last row wholly in it.
+    const topRow = layout.from + Math.floor((scrollTop - layout.above) / kRowHeight);
+    const bottomRow = layout.from + Math.floor((scrollTop + view - layout.above) / kRowHeight) - 1;
+    return { layout, topRow, bottomRow };
+  }
+
+  it("keeps a table that fits at 28 px a row and the row at the top at scroll top / 28", () => {
+    expect(fullBodyHeight(10000)).toBe(280000);
+    const { layout, topRow } = drawnAt(28 * 5000, 10000);
+    expect(topRow).toBe(5000);
+    expect(layout.above % kRowHeight).toBe(0);
+    expect(layout.above + (layout.to - layout.from) * kRowHeight + layout.below).toBe(280000);
+  });
+
+  it.each([1_500_000, 10_000_000])("reaches every row of %i rows within the capped height", (rowCount) => {
+    const body = fullBodyHeight(rowCount);
+    expect(body).toBe(kMaxBodyHeight);
+    const maxTop = body - view;
+    // One pixel of scrolling never skips a row, so every row can be brought into view.
+    const step = rowAtScroll(maxTop / 2 + 1, view, rowCount) - rowAtScroll(maxTop / 2, view, rowCount);
+    expect(step).toBeLessThan(view / kRowHeight);
+    expect(drawnAt(0, rowCount).topRow).toBe(0);
+    // The engine may report the end of the range a fraction past it.
+    for (const end of [maxTop, maxTop + 0.5, maxTop + 1]) {
+      const bottom = drawnAt(end, rowCount);
+      expect(bottom.bottomRow).toBe(rowCount - 1);
+      expect(bottom.layout.to).toBe(rowCount);
+    }
+    for (const target of [1_198_000, Math.floor(rowCount * 0.9), rowCount - 20]) {
+      const scrollTop = Math.round((target * kRowHeight * (body - view)) / (rowCount * kRowHeight - view));
+      const { layout, topRow, bottomRow } = drawnAt(scrollTop, rowCount);
+      expect(topRow).toBeLessThanOrEqual(target);
+      expect(bottomRow).toBeGreaterThanOrEqual(target);
+      expect(layout.above + (layout.to - layout.from) * kRowHeight + layout.below).toBeCloseTo(body, 3);
+    }
+  });
+
+  it("keeps the window's nearest rows in view while the rows in view are being fetched", () => {
+    const rowCount = 10000;
+    const base = { rowCount, windowStart: 1000, windowLength: 101, viewHeight: view };
+    const below = fullLayout({ ...base, scrollTop: 28 * 5000 });
+    expect([below.from, below.to, below.above]).toEqual([1101 - 15, 1101, 28 * 5000]);
+    const above = fullLayout({ ...base, scrollTop: 28 * 10 });
+    expect([above.from, above.to, above.above]).toEqual([1000, 1015, 28 * 10]);
+  });
+
+  it("asks for the window around the mapped row of a long table", () => {
+    const rowCount = 10_000_000;
+    const body = fullBodyHeight(rowCount);
+    const geometry = { scrollTop: (body - view) / 2, scrollHeight: body + 28, clientHeight: view + 28 };
+    const { offset, limit } = windowForScroll(geometry, rowCount, view);
+    expect(limit).toBe(101);
+    expect(Math.abs(offset + 50 - (rowCount * kRowHeight - view) / 2 / kRowHeight)).toBeLessThan(1);
   });
 });

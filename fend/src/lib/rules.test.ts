@@ -78,6 +78,11 @@ describe("backendMessageText", () => {
     [en, "info", "Columns does not match!", "Columns does not match!"],
     [en, "message", "Sheet not found: Data.2", "Sheet not found: Data.2"],
     [en, "message", "No master file loaded", "No master file loaded"],
+    [ko, "message", "No such file or directory", "파일이나 폴더가 없습니다"],
+    [ko, "message", "Sheet not found: Data.2", "시트를 찾을 수 없습니다: Data.2"],
+    [ko, "message", "Cannot create file: /d/a: b.csv", "파일을 만들 수 없습니다: /d/a: b.csv"],
+    [ko, "info", "Sheet not found: S", "Sheet not found: S"],
+    [ko, "message", "Not a known text: x", "Not a known text: x"],
   ])("%#: %s %j shows %j", (t, section, message, text) => {
     expect(backendMessageText(t, section, message)).toBe(text);
   });

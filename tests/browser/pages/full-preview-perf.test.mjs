@@ -4,7 +4,16 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { backendKeys, launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, writeCsv } from "./harness.mjs";
+import {
+  backendKeys,
+  openMainPage,
+  screenshot,
+  scrollFullPreviewTo,
+  tempDir,
+  testEndpoint,
+  waitForPreviewRow,
+  writeCsv,
+} from "./harness.mjs";
 
 const kRows = 1000000;
 const kShownRows = ".preview-table tbody tr:not(.preview-spacer)";
@@ -16,11 +25,7 @@ let file;
 
 before(async () => {
   file = writeCsv(tempDir("sorvel-perf-"), "million.csv", kRows);
-  server = await startPageServer();
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  ({ server, browser, page } = await openMainPage());
 });
 
 after(async () => {
@@ -44,7 +49,7 @@ test("the full mode of a million rows scrolls by small window requests", async (
     timeout: 120000,
   });
   await page.click('[aria-label="Preview row mode"] >> text=Full');
-  await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 50, kShownRows);
+  assert.equal(await waitForPreviewRow(page, "1"), "1");
 
   // Record the window requests the page sends from here on, as they cross the transport.
   const requests = [];
@@ -56,22 +61,16 @@ test("the full mode of a million rows scrolls by small window requests", async (
   };
   page.on("requestfinished", record);
 
-  const scroller = page.locator('[data-testid="preview-scroller"]');
   const scrollResponses = [];
   for (const fraction of [0.1, 0.35, 0.5, 0.72, 0.9]) {
     const target = Math.floor(kRows * fraction);
     const started = Date.now();
-    await scroller.evaluate((element, top) => {
-      element.scrollTop = top;
-    }, target * 28);
-    await page.waitForFunction(
-      ([selector, first]) => document.querySelector(`${selector} td.preview-table__num`)?.textContent === String(first),
-      [kShownRows, target - 50 + 1],
-      { timeout: 20000 },
-    );
+    await scrollFullPreviewTo(page, target, kRows);
+    assert.equal(await waitForPreviewRow(page, String(target + 1)), String(target + 1));
     scrollResponses.push(Date.now() - started);
-    const shown = await page.$$eval(kShownRows, (rows) => rows.length);
-    assert.equal(shown, 101, "one window of rows");
+    // Only rows of the one window around the view are drawn.
+    const shown = (await page.$$eval(`${kShownRows} td.preview-table__num`, (cells) => cells.map((cell) => Number(cell.textContent))));
+    assert.ok(shown.length <= 101 && shown[0] >= target - 50 && shown.at(-1) <= target + 51, `rows ${shown[0]}..${shown.at(-1)}`);
   }
   await screenshot(page, "full-million-rows");
 

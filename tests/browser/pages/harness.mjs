@@ -84,14 +84,13 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
 }
 
-// A csv of `rows` data rows: id, name, city, amount, flag. Row i (from 1) holds id i.
-export function writeCsv(folder, name, rows) {
+// A csv file of a header line and `rows` lines, line i (from 1) made by `line`, written in chunks.
+function writeLines(folder, name, header, rows, line) {
   const file = path.join(folder, name);
-  const cities = ["Seoul", "Tokyo", "Sofia", "Lima"];
   const out = fs.openSync(file, "w");
-  let chunk = "id,name,city,amount,flag\n";
+  let chunk = `${header}\n`;
   for (let row = 1; row <= rows; row++) {
-    chunk += `${row},Name ${row},${cities[row % 4]},${(row * 1.25).toFixed(2)},${row % 2 === 0}\n`;
+    chunk += `${line(row)}\n`;
     if (chunk.length > 1 << 20) {
       fs.writeSync(out, chunk);
       chunk = "";
@@ -100,6 +99,29 @@ export function writeCsv(folder, name, rows) {
   fs.writeSync(out, chunk);
   fs.closeSync(out);
   return file;
+}
+
+// A csv of `rows` data rows: id, name, city, amount, flag. Row i (from 1) holds id i.
+export function writeCsv(folder, name, rows) {
+  const cities = ["Seoul", "Tokyo", "Sofia", "Lima"];
+  return writeLines(folder, name, "id,name,city,amount,flag", rows, (row) =>
+    `${row},Name ${row},${cities[row % 4]},${(row * 1.25).toFixed(2)},${row % 2 === 0}`,
+  );
+}
+
+// A csv of `rows` data rows with two short columns: n (the row number from 1) and a tag.
+export function writeNarrowCsv(folder, name, rows) {
+  return writeLines(folder, name, "n,tag", rows, (row) => `${row},t${row % 7}`);
+}
+
+// A page server, the browser and one main page loaded from it, for a file of tests that share them.
+export async function openMainPage() {
+  const server = await startPageServer();
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector(".app-header");
+  return { server, browser, page };
 }
 
 // The request keys the back end answers with something other than "Unknown action". Tests of a
@@ -115,4 +137,45 @@ export async function backendKeys(page, keys) {
     }
     return known;
   }, keys);
+}
+
+// The scroll position of the full preview that puts row `row` (from 0) at the top of its view: the
+// body is 28 px a row up to 15,000,000 px, and a longer table spreads the scroll range over its
+// rows.
+export async function scrollFullPreviewTo(page, row, rowCount) {
+  return page.locator('[data-testid="preview-scroller"]').evaluate(
+    (element, [target, count]) => {
+      const view = element.clientHeight - (element.querySelector("thead")?.offsetHeight ?? 0);
+      const table = count * 28;
+      const body = Math.min(table, 15000000);
+      const top = body >= table ? target * 28 : Math.ceil((target * 28 * (body - view)) / (table - view));
+      element.scrollTop = top;
+      return element.scrollTop;
+    },
+    [row, rowCount],
+  );
+}
+
+// The "#" cell of the row at the top (or, with `fromBottom`, the bottom) of the full preview's
+// view, or null when no row stands there.
+export async function previewRowAt(page, fromBottom = false) {
+  return page.locator('[data-testid="preview-scroller"]').evaluate((element, bottom) => {
+    const head = element.querySelector("thead th")?.getBoundingClientRect();
+    if (!head) return null;
+    const box = element.getBoundingClientRect();
+    const y = bottom ? Math.min(box.bottom, element.getBoundingClientRect().top + element.clientHeight) - 4 : head.bottom + 4;
+    const row = document.elementFromPoint(box.left + 20, y)?.closest("tr");
+    return row && !row.classList.contains("preview-spacer") ? (row.querySelector("td")?.textContent ?? null) : null;
+  }, fromBottom);
+}
+
+// Waits until the full preview shows `number` at the top (or bottom) of its view.
+export async function waitForPreviewRow(page, number, { fromBottom = false, timeout = 20000 } = {}) {
+  const deadline = Date.now() + timeout;
+  let seen = await previewRowAt(page, fromBottom);
+  while (seen !== number && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    seen = await previewRowAt(page, fromBottom);
+  }
+  return seen;
 }

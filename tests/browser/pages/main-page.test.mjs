@@ -6,10 +6,12 @@ import { after, afterEach, before, beforeEach, describe, test } from "node:test"
 import {
   backendKeys,
   launchBrowser,
+  previewRowAt,
   screenshot,
   startPageServer,
   tempDir,
   testEndpoint,
+  waitForPreviewRow,
   writeCsv,
 } from "./harness.mjs";
 
@@ -79,6 +81,49 @@ async function storedSettings(ready) {
   return values;
 }
 
+// Types into the header-row field key by key, as a user does after selecting its text.
+async function typeHeaderRow(text) {
+  await page.click('input[aria-label="Header row"]');
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type(text);
+}
+
+// Empties the settings store, so that the next tests start in English with the light theme again.
+async function clearSettings() {
+  await page.evaluate(async () => {
+    const api = window.__SORVEL__;
+    const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
+    await api.invoke("plugin:store|clear", { rid });
+    await api.invoke("plugin:store|save", { rid });
+  });
+}
+
+// Chooses a language in the settings menu and waits until the tabs show it.
+async function chooseLanguage(code, filtersTab) {
+  await page.click(".gear-button");
+  await page.selectOption(".language-select", code);
+  await page.waitForFunction((text) => document.querySelector(".tab--active")?.textContent === text, filtersTab);
+  await page.click(".gear-button");
+}
+
+// The bodies of the requests the page sends that hold `key`, from now on.
+function recordRequests(key) {
+  const bodies = [];
+  page.on("request", (request) => {
+    const body = request.postData() ?? "";
+    if (body.includes(key)) bodies.push(body);
+  });
+  return bodies;
+}
+
+async function rowUnderHead() {
+  return previewRowAt(page);
+}
+
+async function waitForRowUnderHead(number, timeout = 20000) {
+  assert.equal(await waitForPreviewRow(page, number, { timeout }), number, "the row under the head");
+}
+
 async function chooseMode(label) {
   await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
 }
@@ -89,6 +134,8 @@ before(async () => {
   writeCsv(data, "dropped.csv", 8);
   writeCsv(data, "big.csv", 10000);
   writeCsv(data, "saved.csv", 30);
+  writeCsv(data, "five-thousand.csv", 5000);
+  writeCsv(data, "a-file-with-a-very-long-name-that-does-not-fit-in-the-chip-of-the-header.csv", 3);
   server = await startPageServer();
   browser = await launchBrowser();
 });
@@ -140,13 +187,13 @@ describe("main page", () => {
   test("sets a header row after the pause", async (t) => {
     if (needs(t, "header_row")) return;
     await openThroughDialog(path.join(data, "people.csv"));
-    await page.fill('input[aria-label="Header row"]', "2");
+    await typeHeaderRow("2");
     await waitForStatus("Header row set to : 2");
     // Data row 2 became the header: its cells name the columns now.
     assert.deepEqual(await columnChips(), ["2", "Name 2", "Sofia", "2.5", "true"]);
     assert.match(await page.textContent(".notify"), /Header row set to : 2/);
     await screenshot(page, "main-header-row");
-    await page.fill('input[aria-label="Header row"]', "0");
+    await typeHeaderRow("0");
     await waitForStatus("Header row set to : 0");
     assert.deepEqual(await columnChips(), ["id", "name", "city", "amount", "flag"]);
   });
@@ -202,7 +249,7 @@ describe("main page", () => {
     await chooseMode("Tail");
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 25, kShownRows);
     assert.equal((await rowNumbers()).at(-1), "25");
-    await chooseMode("Peak");
+    await chooseMode("Peek");
     assert.equal((await rowNumbers()).length, 23);
     await screenshot(page, "main-peek");
   });
@@ -211,23 +258,23 @@ describe("main page", () => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
     await chooseMode("Full");
-    await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 50, kShownRows);
+    await page.waitForFunction((selector) => document.querySelector(`${selector} td`)?.textContent === "1", kShownRows);
     const scroller = page.locator('[data-testid="preview-scroller"]');
     // The spacer rows make the scroll range cover every row at 28 px.
     const height = await scroller.evaluate((element) => element.scrollHeight);
     assert.ok(height >= 10000 * 28, `scroll height ${height}`);
 
+    const windows = recordRequests('\\"mode\\":\\"window\\"');
     await scroller.evaluate((element) => {
       element.scrollTop = 28 * 5000;
     });
-    await page.waitForFunction(
-      (selector) => document.querySelector(`${selector} td.preview-table__num`)?.textContent === "4951",
-      kShownRows,
-      { timeout: 20000 },
-    );
-    const numbers = await rowNumbers();
-    assert.equal(numbers.length, 101);
-    assert.equal(numbers.at(-1), "5051");
+    await waitForRowUnderHead("5001");
+    // The window holds the 50 rows before that row, the row and the 50 after it; only the rows
+    // around the view are drawn.
+    assert.match(windows.at(-1), /offset\\":4950,\\"limit\\":101/);
+    const numbers = (await rowNumbers()).map(Number);
+    assert.ok(numbers.length < 50, `${numbers.length} rows drawn`);
+    assert.ok(numbers[0] >= 4951 && numbers.at(-1) <= 5051, `rows ${numbers[0]}..${numbers.at(-1)}`);
     // The row under the sticky head is the one the scroll offset names.
     const topRow = await scroller.evaluate((element) => {
       const head = element.querySelector("thead th").getBoundingClientRect();
@@ -246,7 +293,6 @@ describe("main page", () => {
       kShownRows,
       { timeout: 20000 },
     );
-    assert.equal((await rowNumbers()).length, 50);
     await screenshot(page, "main-full-bottom");
   });
 
@@ -300,13 +346,198 @@ describe("main page", () => {
       assert.equal(stored.ui.dark_mode, true);
       await screenshot(page, "main-after-reload");
     } finally {
-      // The next tests start in English with the light theme again.
-      await page.evaluate(async () => {
-        const api = window.__SORVEL__;
-        const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
-        await api.invoke("plugin:store|clear", { rid });
-        await api.invoke("plugin:store|save", { rid });
-      });
+      await clearSettings();
     }
+  });
+});
+
+describe("main page as a new user meets it", () => {
+  const headerField = 'input[aria-label="Header row"]';
+
+  test("ignores a header row that is no row number while it is typed", async (t) => {
+    if (needs(t, "header_row")) return;
+    await openThroughDialog(path.join(data, "people.csv"));
+    const sent = recordRequests("header_row");
+    for (const text of ["-1", "-5", "abc", "e"]) {
+      await typeHeaderRow(text);
+      await page.waitForTimeout(700);
+      assert.deepEqual(sent, [], `typing ${text}`);
+      assert.equal(await statusText(), "File loaded: people.csv");
+      // Away from the field it shows the header row in force again.
+      await page.keyboard.press("Tab");
+      assert.equal(await page.inputValue(headerField), "0");
+    }
+    assert.deepEqual(await columnChips(), ["id", "name", "city", "amount", "flag"]);
+  });
+
+  test("says why a header row past the last row is not applied, and shows seven digits", async (t) => {
+    if (needs(t, "header_row")) return;
+    await openThroughDialog(path.join(data, "five-thousand.csv"));
+    const sent = recordRequests("header_row");
+    await typeHeaderRow("4999");
+    const fits = () => page.$eval(headerField, (input) => input.scrollWidth <= input.clientWidth);
+    assert.ok(await fits(), "4999 fits the field");
+    await waitForStatus("Header row set to : 4999");
+    await page.waitForFunction(() => document.querySelector(".notify") === null, null, { timeout: 10000 });
+
+    await typeHeaderRow("999999");
+    await page.waitForTimeout(900);
+    assert.equal(sent.length, 1);
+    assert.equal(await statusText(), "The header row must be below the row count (5000)");
+    await typeHeaderRow("1234567");
+    assert.ok(await fits(), "seven digits fit the field");
+    await screenshot(page, "main-header-row-too-large");
+    await page.keyboard.press("Tab");
+    assert.equal(await page.inputValue(headerField), "4999");
+  });
+
+  test("names the file that could not be opened, with a new toast each time, translated", async () => {
+    try {
+      await openThroughDialog(path.join(data, "people.csv"));
+      const missing = path.join(data, "missing.csv");
+      const failure = "Cannot open missing.csv: No such file or directory";
+      const openMissing = async () => {
+        await testEndpoint(server, "dialog", { paths: [missing] });
+        await page.click(".file-chip");
+      };
+      await openMissing();
+      await waitForStatus(failure);
+      assert.equal((await page.textContent(".notify")).trim(), failure);
+      assert.equal((await page.textContent(".file-chip")).trim(), "people.csv");
+      await screenshot(page, "main-open-failed");
+      await openMissing();
+      await page.waitForFunction((text) => document.querySelector(".notify")?.textContent.trim() === text, `${failure}!`);
+
+      await chooseLanguage("ko", "필터");
+      await openMissing();
+      await waitForStatus("missing.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다");
+      await screenshot(page, "main-open-failed-ko");
+    } finally {
+      await clearSettings();
+    }
+  });
+
+  test("shows the page's own texts in Korean", async (t) => {
+    if (needs(t, "selected_columns")) return;
+    try {
+      await chooseLanguage("ko", "필터");
+      assert.equal((await page.textContent('[data-testid="column-list"]')).trim(), "CSV / Excel 파일을 여기에 끌어 놓거나 위의 파일 이름을 클릭하세요");
+      await testEndpoint(server, "dialog", { paths: [path.join(data, "people.csv")] });
+      await page.click(".file-chip");
+      await waitForStatus("파일을 불러왔습니다: people.csv");
+      await page.click('.column-chip >> text="city"');
+      await page.click(".btn-apply");
+      await waitForStatus("1개 열을 적용했습니다");
+      await page.click('input[aria-label="열 검색"]');
+      await page.keyboard.type("zzz");
+      assert.equal((await page.textContent('[data-testid="column-list"]')).trim(), "일치하는 열이 없습니다");
+      for (const name of ["미리보기 행 모드", "출력 파일 이름", "출력 파일 형식", "설정", "헤더 행"]) {
+        assert.ok(await page.$(`[aria-label="${name}"]`), name);
+      }
+      assert.equal(await page.textContent('[aria-label="미리보기 행 모드"] button'), "요약");
+      await screenshot(page, "main-korean-texts");
+    } finally {
+      await clearSettings();
+    }
+  });
+
+  test("spells Peek, and shows counts and a whole icon only with a file", async () => {
+    assert.equal(await page.textContent('[aria-label="Preview row mode"] button'), "Peek");
+    assert.equal(await page.$('[data-testid="preview-counts"]'), null);
+    await openThroughDialog(path.join(data, "a-file-with-a-very-long-name-that-does-not-fit-in-the-chip-of-the-header.csv"));
+    assert.match(await page.textContent('[data-testid="preview-counts"]'), /Columns: 5 \| Rows: 3/);
+    const icon = await page.locator(".file-chip svg").boundingBox();
+    assert.equal(Math.round(icon.width), 14);
+    await screenshot(page, "main-long-file-name");
+  });
+
+  test("keeps the left side's controls whole in a narrow window", async () => {
+    await page.setViewportSize({ width: 1024, height: 660 });
+    await openThroughDialog(path.join(data, "people.csv"));
+    const clipped = await page.evaluate(() => {
+      const panel = document.querySelector(".left-side").getBoundingClientRect();
+      const controls = [
+        ...document.querySelectorAll(".save-row button, .save-row input, .save-row select, .left-head input, .mode-switch, .mode-switch__segment"),
+      ];
+      return controls
+        .filter((element) => {
+          const box = element.getBoundingClientRect();
+          const cut = element.scrollWidth > element.clientWidth + 1 || box.width < 24;
+          return cut || box.left < panel.left || box.right > panel.right;
+        })
+        .map((element) => element.outerHTML.slice(0, 80));
+    });
+    assert.deepEqual(clipped, []);
+    await screenshot(page, "main-narrow-1024");
+  });
+
+  test("drags a selected chip without stretching the chips", async (t) => {
+    if (needs(t, "selected_columns")) return;
+    await openThroughDialog(path.join(data, "people.csv"));
+    for (const name of ["id", "amount", "city"]) await page.click(`.column-chip >> text="${name}"`);
+    const chip = (name) => page.locator('[data-testid="selected-columns"] .chip', { hasText: name });
+    const from = await chip("city").boundingBox();
+    const to = await chip("id").boundingBox();
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step++) {
+      await page.mouse.move(from.x + from.width / 2 + ((to.x - from.x) * step) / 10, to.y + to.height / 2);
+    }
+    const transforms = await page.$$eval('[data-testid="selected-columns"] .chip', (chips) =>
+      chips.map((element) => getComputedStyle(element).transform),
+    );
+    await screenshot(page, "main-chip-dragged");
+    await page.mouse.up();
+    assert.ok(transforms.some((value) => value !== "none"), "the chips move while dragged");
+    for (const value of transforms) {
+      const [a, , , d] = value === "none" ? [1, 0, 0, 1] : value.slice(7, -1).split(",").map(Number);
+      assert.deepEqual([a, d], [1, 1], value);
+    }
+  });
+
+  test("returns to Full on the rows where the view is", async (t) => {
+    if (needs(t, "get_preview_slice")) return;
+    await openThroughDialog(path.join(data, "big.csv"));
+    await chooseMode("Tail");
+    await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 50, kShownRows);
+    await page.locator('[data-testid="preview-scroller"]').evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    const windows = recordRequests('\\"mode\\":\\"window\\"');
+    await chooseMode("Full");
+    // The first window asked for is the one around the rows in view, and they show at once.
+    await page.waitForFunction(() => document.querySelector('[data-testid="preview-scroller"]').scrollTop > 0);
+    const scrollTop = await page.locator('[data-testid="preview-scroller"]').evaluate((element) => element.scrollTop);
+    const expected = String(Math.floor(scrollTop / 28) + 1);
+    await page.waitForFunction(() => document.querySelector(".preview-scroller--full tbody tr:not(.preview-spacer)"));
+    await page.waitForTimeout(300);
+    assert.equal(await rowUnderHead(), expected);
+    assert.match(windows[0] ?? "", new RegExp(`offset\\\\":${Math.max(0, Number(expected) - 51)}\\b`));
+    await screenshot(page, "main-full-after-tail");
+  });
+
+  test("keeps rows in view during a long wheel scroll of the full mode", async (t) => {
+    if (needs(t, "get_preview_slice")) return;
+    await openThroughDialog(path.join(data, "big.csv"));
+    await chooseMode("Full");
+    await page.waitForFunction((selector) => document.querySelectorAll(selector).length > 0, kShownRows);
+    const windows = recordRequests('\\"mode\\":\\"window\\"');
+    const box = await page.locator('[data-testid="preview-scroller"]').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    let blank = 0;
+    let samples = 0;
+    const started = Date.now();
+    for (let tick = 0; Date.now() - started < 3000; tick++) {
+      await page.mouse.wheel(0, 120);
+      await page.waitForTimeout(16);
+      if (tick % 4 === 3) {
+        samples += 1;
+        if ((await rowUnderHead()) === null) blank += 1;
+      }
+    }
+    await screenshot(page, "main-full-wheel-scroll");
+    assert.ok(samples >= 10, `${samples} samples`);
+    assert.equal(blank, 0, `${blank} of ${samples} samples showed no row`);
+    assert.ok(windows.length >= 10, `${windows.length} window fetches in 3 s of scrolling`);
   });
 });

@@ -38,7 +38,7 @@ export function AppHeader() {
         <button
           type="button"
           className={`gear-button${popoverOpen ? " gear-button--open" : ""}`}
-          aria-label="Settings"
+          aria-label={t("labels.settings")}
           aria-expanded={popoverOpen}
           onClick={() => setPopoverOpen(!popoverOpen)}
         >

@@ -2,9 +2,6 @@ import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { usePage } from "./PageContext";
 
-export const kNoColumns = "Drop a CSV / Excel file here, or click the file name above";
-export const kNoMatch = "No matching columns";
-
 // The columns whose name contains the trimmed search text, compared in lower case.
 export function matchingColumns(columns: readonly string[], search: string): string[] {
   const needle = search.trim().toLowerCase();
@@ -27,8 +24,8 @@ export function ColumnsHead() {
       {sheetNames && sheetNames.length > 1 && (
         <select
           className="select sheet-select"
-          title="Excel sheet"
-          aria-label="Excel sheet"
+          title={t("labels.excelSheet")}
+          aria-label={t("labels.excelSheet")}
           value={activeSheet}
           onChange={(event) => void chooseSheet(event.target.value)}
         >
@@ -43,7 +40,7 @@ export function ColumnsHead() {
       <input
         className="input column-search"
         placeholder={t("placeholders.search")}
-        aria-label="Search columns"
+        aria-label={t("labels.searchColumns")}
         value={columnSearch}
         onChange={(event) => setColumnSearch(event.target.value)}
       />
@@ -54,6 +51,7 @@ export function ColumnsHead() {
 // Every column of the working table as a chip; a click adds it to the selection or removes it.
 // A file dragged over the list highlights it; the drop itself arrives as the host's event.
 export function ColumnList() {
+  const { t } = useTranslation();
   const { columns, columnSearch, dragHighlight, setDragHighlight } = usePage((s) => ({
     columns: s.columns,
     columnSearch: s.columnSearch,
@@ -81,9 +79,9 @@ export function ColumnList() {
       }}
     >
       {columns.length === 0 ? (
-        <div className="column-list__empty">{kNoColumns}</div>
+        <div className="column-list__empty">{t("info.dropFileHere")}</div>
       ) : shown.length === 0 ? (
-        <div className="column-list__empty">{kNoMatch}</div>
+        <div className="column-list__empty">{t("info.noMatchingColumns")}</div>
       ) : (
         shown.map((name) => (
           <button

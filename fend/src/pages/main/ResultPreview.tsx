@@ -1,7 +1,7 @@
 import { useTranslation } from "../../i18n";
 import {
   cellText,
-  kRowHeight,
+  fullLayout,
   previewHead,
   previewModes,
   previewRowNumber,
@@ -37,16 +37,18 @@ export function shownRows(state: Pick<PageStore, "lastPreview" | "preview">): Pr
   }
 }
 
-// The preview head: the label and the counts of the current table.
+// The preview head: the label and, while a file is loaded, the counts of the current table.
 export function PreviewHead() {
   const { t } = useTranslation();
-  const stats = usePage((s) => s.stats);
+  const { stats, loaded } = usePage((s) => ({ stats: s.stats, loaded: s.masterPath !== null }));
   return (
     <div className="preview-head">
       <span className="section-label">{t("labels.preview")}</span>
-      <span className="preview-head__counts" data-testid="preview-counts">
-        {t("labels.columns")}: {cellText(stats?.[1])} | {t("labels.rows")}: {cellText(stats?.[0])}
-      </span>
+      {loaded && (
+        <span className="preview-head__counts" data-testid="preview-counts">
+          {t("labels.columns")}: {cellText(stats?.[1])} | {t("labels.rows")}: {cellText(stats?.[0])}
+        </span>
+      )}
     </div>
   );
 }
@@ -59,7 +61,7 @@ export function PreviewModeSwitch() {
     choosePreviewMode: s.choosePreviewMode,
   }));
   return (
-    <div className="mode-switch" role="group" aria-label="Preview row mode">
+    <div className="mode-switch" role="group" aria-label={t("labels.previewRowMode")}>
       {previewModes.map((item) => (
         <button
           type="button"
@@ -75,8 +77,8 @@ export function PreviewModeSwitch() {
   );
 }
 
-// The table of the current result. In the full mode two spacer rows stand in for the rows outside
-// the window, so that the scroll bar spans the whole table at 28 px a row.
+// The table of the current result. In the full mode the body keeps the height of the whole table
+// (capped for very long ones) and draws only the rows in view, between two spacer rows.
 export function ResultPreview() {
   const state = usePage((s) => ({
     lastPreview: s.lastPreview,
@@ -84,15 +86,27 @@ export function ResultPreview() {
     stats: s.stats,
   }));
   const { lastPreview, preview } = state;
-  const { scrollerRef, onScroll } = usePreviewWindow();
-  const rows = shownRows(state);
+  const { scrollerRef, onScroll, view } = usePreviewWindow();
   const hasTable = lastPreview !== null && lastPreview.rows.length > 0;
   const columns = lastPreview?.columns ?? [];
   const rowCount = previewRowCount(state);
   const full = preview.mode === "full";
-  const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: preview.windowStart };
-  const above = full ? preview.windowStart * kRowHeight : 0;
-  const below = full ? Math.max(0, rowCount - preview.windowStart - rows.length) * kRowHeight : 0;
+  const layout = full
+    ? fullLayout({
+        rowCount,
+        windowStart: preview.windowStart,
+        windowLength: preview.windowRows.length,
+        scrollTop: view.scrollTop,
+        viewHeight: view.viewHeight,
+      })
+    : null;
+  const rows = layout
+    ? preview.windowRows.slice(layout.from - preview.windowStart, layout.to - preview.windowStart)
+    : shownRows(state);
+  const firstRow = layout?.from ?? 0;
+  const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: firstRow };
+  const above = layout?.above ?? 0;
+  const below = layout?.below ?? 0;
   const span = columns.length + 1;
 
   return (
@@ -121,7 +135,7 @@ export function ResultPreview() {
               </tr>
             )}
             {rows.map((row, index) => (
-              <tr key={full ? preview.windowStart + index : index}>
+              <tr key={full ? firstRow + index : index}>
                 <td className="preview-table__num">{previewRowNumber(numbering, index)}</td>
                 {columns.map((column) => {
                   const text = cellText(row[column]);

@@ -25,13 +25,13 @@ export function SaveRow() {
         <input
           className="input save-name"
           placeholder={t("placeholders.optionalNewName")}
-          aria-label="Output file name"
+          aria-label={t("labels.outputFileName")}
           value={page.saveName}
           onChange={(event) => page.setSaveName(event.target.value)}
         />
         <select
           className="select save-type"
-          aria-label="Output file type"
+          aria-label={t("labels.outputFileType")}
           value={page.saveType}
           onChange={(event) => page.setSaveType(event.target.value as SaveType)}
         >

@@ -1,7 +1,7 @@
+import { useEffect, useRef, useState } from "react";
 import { DndContext, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, rectSortingStrategy } from "@dnd-kit/sortable";
 import { AppButton } from "../../components/AppButton";
-import { AppInput } from "../../components/AppInput";
 import { SortableChip } from "../../components/SortableChip";
 import { ResetIcon } from "../../components/icons";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
@@ -32,14 +32,7 @@ export function SelectedColumnsPanel() {
             <br />
             {t("labels.row")}
           </span>
-          <AppInput
-            type="number"
-            className="header-row__input"
-            min={0}
-            ariaLabel="Header row"
-            value={page.headerRow}
-            onChange={(event) => page.changeHeaderRow(event.target.value)}
-          />
+          <HeaderRowInput value={page.headerRow} onChange={page.changeHeaderRow} label={t("labels.headerRow")} />
         </label>
         <div className="flex gap-2">
           <AppButton className="btn-plain" onClick={() => selectAllCols(page.columns)}>
@@ -62,5 +55,40 @@ export function SelectedColumnsPanel() {
         </DndContext>
       </div>
     </div>
+  );
+}
+
+// The header-row number input. It shows what the user types, also a text that is not a row number
+// yet ("-", "1e"), and passes every text the browser can read as a number to `onChange`; when
+// the field loses the focus it shows the value in force again.
+function HeaderRowInput({ value, onChange, label }: { value: number; onChange: (text: string) => void; label: string }) {
+  const [text, setText] = useState(String(value));
+  const focused = useRef(false);
+  useEffect(() => {
+    if (!focused.current) setText(String(value));
+  }, [value]);
+  return (
+    <input
+      type="number"
+      className="input header-row__input"
+      min={0}
+      aria-label={label}
+      value={text}
+      onFocus={() => {
+        focused.current = true;
+      }}
+      onBlur={() => {
+        focused.current = false;
+        setText(String(value));
+      }}
+      onChange={(event) => {
+        const typed = event.target.value;
+        setText(typed);
+        // A number input reads "-", "e" or letters as an empty value, and a key it refuses may
+        // still have deleted the selected text: neither is a cleared field.
+        const refusedKey = typed === "" && (event.nativeEvent as InputEvent).inputType?.startsWith("insert");
+        if (!event.target.validity.badInput && !refusedKey) onChange(typed);
+      }}
+    />
   );
 }

@@ -12,7 +12,7 @@ export type { FilterItem } from "./state/filtersSlice";
 export type { PreviewState } from "./state/previewSlice";
 export { previewRowCount } from "./state/previewSlice";
 export type { ColumnInfo } from "./state/sessionSlice";
-export { kHeaderRowPauseMs, kNoDataToSave, kSelectionReset } from "./state/sessionSlice";
+export { kHeaderRowPauseMs } from "./state/sessionSlice";
 
 export type PageStore = SessionSlice &
   ChromeSlice &

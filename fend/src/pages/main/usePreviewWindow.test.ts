@@ -13,30 +13,33 @@ afterEach(() => {
   removeMockPageApi();
 });
 
-// A page with its preview window over a 10-row-high scroller of the fake back end's 120 rows.
-function pageWithScroller() {
+// A page with its preview window over a 10-row-high scroller of `rows` rows (the fake back end's
+// 120 unless a test says otherwise).
+function pageWithScroller(rows = 120) {
   const page = newPage();
   const scroller = document.createElement("div");
   Object.defineProperty(scroller, "clientHeight", { value: 280 });
-  Object.defineProperty(scroller, "scrollHeight", { value: 120 * 28 });
+  Object.defineProperty(scroller, "scrollHeight", { value: rows * 28 });
   const window = createPreviewWindow(page, () => scroller);
   windows.push(window);
   return { page, scroller, window };
 }
 
 describe("the full mode's window", () => {
-  it("drops the old window when a new result arrives in the full mode", async () => {
+  it("drops the old window when a new result arrives in the full mode and shows it from the top", async () => {
     api = installMockPageApi(fakeBackend());
-    const { page, window } = pageWithScroller();
+    const { page, scroller, window } = pageWithScroller();
     await page.getState().loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     await window.fetchWindow(30);
     expect(page.getState().preview).toMatchObject({ windowStart: 19, windowTotal: 120, windowLoading: false });
+    scroller.scrollTop = 28 * 40;
     await page.getState().applySelection(["a"]);
     expect(page.getState().preview.windowRows).toEqual([]);
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101], [0, 50]]);
+    expect(scroller.scrollTop).toBe(0);
   });
 
   it("sends no second fetch for a window that is pending or already shown", async () => {
@@ -81,15 +84,47 @@ describe("the full mode's window", () => {
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
   });
 
-  it("answers a scroll that came during the page's own scroll once the guard is off", async () => {
+  it("answers a scroll after the first page with the window around the row in view", async () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
     await page.getState().loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
-    await expect.poll(() => page.getState().preview).toMatchObject({ windowLoading: false, windowStart: 0 });
+    await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     scroller.scrollTop = 28 * 60;
     window.onScroll();
     await expect.poll(() => page.getState().preview.windowStart).toBe(10);
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
+  });
+
+  it("opens the full mode on the window of the position the scroller is at", async () => {
+    api = installMockPageApi(fakeBackend());
+    const { page, scroller } = pageWithScroller();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("tail");
+    scroller.scrollTop = 28 * 60;
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => page.getState().preview.windowStart).toBe(10);
+    expect(slices().filter((request) => request.mode === "window").map((request) => [request.offset, request.limit])).toEqual([[10, 101]]);
+  });
+
+  it("fetches while a scroll goes on, not only after it stops", async () => {
+    const rows = 10000;
+    const backend = fakeBackend();
+    api = installMockPageApi((request) => {
+      const reply = backend(request) as Record<string, unknown>;
+      if ("get_preview_slice" in request) return { ...reply, data_preview: { ...(reply.data_preview as object), total: rows } };
+      return "master_file" in request ? { ...reply, stats: [rows, 3] } : reply;
+    });
+    const { page, scroller, window } = pageWithScroller(rows);
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
+    // A steady scroll of ten rows every 10 ms for 0.5 s.
+    for (let step = 1; step <= 50; step++) {
+      scroller.scrollTop = 28 * 10 * step;
+      window.onScroll();
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    expect(slices().length).toBeGreaterThanOrEqual(4);
   });
 });

@@ -1,12 +1,11 @@
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { StoreApi } from "zustand";
 import { readPreview } from "../../lib/backend";
-import { clampWindow, kPageSize, kRowHeight, kWindowLimit, statNumber, windowForScroll } from "../../lib/previewRows";
+import { clampWindow, kPageSize, kWindowLimit, statNumber, windowForScroll } from "../../lib/previewRows";
 import { usePageStore } from "./PageContext";
 import { previewRowCount, type PageStore } from "./pageStore";
 
 export const kScrollPauseMs = 80;
-export const kOwnScrollMs = 120;
 
 // The full mode's window over the preview scroller: which rows to fetch for a scroll position,
 // and when.
@@ -16,48 +15,53 @@ export interface PreviewWindow {
   dispose: () => void;
 }
 
+// The scroller's position and the height of its rows' part (the view without the head row).
+export interface ScrollView {
+  scrollTop: number;
+  viewHeight: number;
+}
+
 function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
+export function viewOf(scroller: HTMLElement): ScrollView {
+  const head = scroller.querySelector("thead");
+  return { scrollTop: scroller.scrollTop, viewHeight: Math.max(0, scroller.clientHeight - (head?.offsetHeight ?? 0)) };
+}
+
 export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () => HTMLElement | null): PreviewWindow {
   let scrollTimer: ReturnType<typeof setTimeout> | undefined;
-  let ownScrollTimer: ReturnType<typeof setTimeout> | undefined;
   let pendingOffset: number | null = null;
-  // Set while the page moves the scroller itself after new rows landed.
-  let ownScroll = false;
-
-  const cancelScrollResponse = () => {
-    clearTimeout(scrollTimer);
-    scrollTimer = undefined;
-  };
+  // A scroll came while a window was being fetched: it is answered when the fetch ends.
+  let scrolledWhilePending = false;
+  let lastFetchAt = -Infinity;
 
   const stopWaiting = () => {
-    cancelScrollResponse();
-    clearTimeout(ownScrollTimer);
+    clearTimeout(scrollTimer);
+    scrollTimer = undefined;
     pendingOffset = null;
-    ownScroll = false;
+    scrolledWhilePending = false;
   };
 
-  const fetchFirstPage = () => {
-    const { preview, lastPreview } = store.getState();
-    if (lastPreview && preview.mode === "full" && preview.windowRows.length === 0 && pendingOffset === null) {
-      void fetchWindow(0, kPageSize);
-    }
-  };
-
-  // A scroll made while a window was being fetched, or just after, is ignored; when that leaves
-  // rows in view that the window does not hold, the page answers it once the guards are off, so
-  // the view never stays on empty spacer rows.
-  const followScrollIfUncovered = () => {
+  const fetchForView = () => {
     const scroller = scrollerOf();
-    const state = store.getState();
-    const { preview } = state;
-    if (!scroller || preview.mode !== "full" || preview.windowRows.length === 0) return;
-    const top = Math.floor(scroller.scrollTop / kRowHeight);
-    const bottom = Math.floor((scroller.scrollTop + scroller.clientHeight) / kRowHeight);
-    const end = preview.windowStart + preview.windowRows.length;
-    if (top < preview.windowStart || Math.min(bottom, previewRowCount(state) - 1) >= end) onScroll();
+    const count = previewRowCount(store.getState());
+    const target = scroller
+      ? windowForScroll(scroller, count, viewOf(scroller).viewHeight)
+      : { offset: 0, limit: kPageSize };
+    void fetchWindow(target.offset, target.limit);
+  };
+
+  // The answer to a scroll waits 80 ms after the scroll that started it; a scroll that goes on does
+  // not push it back, so a long scroll fetches a window about every 80 ms.
+  const answerScroll = (wait = kScrollPauseMs) => {
+    if (scrollTimer !== undefined) return;
+    scrollTimer = setTimeout(() => {
+      scrollTimer = undefined;
+      if (pendingOffset !== null) scrolledWhilePending = true;
+      else fetchForView();
+    }, wait);
   };
 
   const fetchWindow = async (requestedOffset: number, requestedLimit = kWindowLimit) => {
@@ -67,59 +71,55 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     if (pendingOffset === offset) return;
     if (preview.windowStart === offset && preview.windowRows.length === limit) return;
     pendingOffset = offset;
+    lastFetchAt = performance.now();
     setPreview({ windowLoading: true });
     await nextFrame();
     const outcome = await store.getState().request({ get_preview_slice: true, mode: "window", offset, limit });
     if (generation !== store.getState().previewGeneration) return;
     const slice = outcome.kind === "ok" ? readPreview(outcome.reply.data_preview) : null;
     if (slice) {
-      // The position to keep is the one the new rows land under: the user may have scrolled
-      // while the request was out, and putting back the position of the request's start
-      // would throw that scroll away (and with it the window it asks for).
-      const scrollTop = scrollerOf()?.scrollTop ?? 0;
       setPreview({
         windowRows: slice.rows,
         windowStart: typeof slice.start === "number" ? slice.start : offset,
         windowTotal: typeof slice.total === "number" ? slice.total : count,
       });
-      await nextFrame();
-      const scroller = scrollerOf();
-      if (scroller) scroller.scrollTop = scrollTop;
-      ownScroll = true;
-      clearTimeout(ownScrollTimer);
-      ownScrollTimer = setTimeout(() => {
-        ownScroll = false;
-        followScrollIfUncovered();
-      }, kOwnScrollMs);
     }
     pendingOffset = null;
     setPreview({ windowLoading: false });
+    if (scrolledWhilePending) {
+      scrolledWhilePending = false;
+      answerScroll(Math.max(0, lastFetchAt + kScrollPauseMs - performance.now()));
+    }
   };
 
   const onScroll = () => {
     const { preview, stats } = store.getState();
-    if (preview.mode !== "full" || ownScroll || pendingOffset !== null) return;
+    if (preview.mode !== "full") return;
     const fromStats = statNumber(stats?.[0]);
     const count = preview.windowTotal > 0 ? preview.windowTotal : Number.isFinite(fromStats) ? fromStats : 0;
     if (count <= kPageSize) return;
-    cancelScrollResponse();
-    scrollTimer = setTimeout(() => {
-      scrollTimer = undefined;
-      const scroller = scrollerOf();
-      if (!scroller) return;
-      const target = windowForScroll(scroller, previewRowCount(store.getState()));
-      void fetchWindow(target.offset, target.limit);
-    }, kScrollPauseMs);
+    if (pendingOffset !== null) scrolledWhilePending = true;
+    else answerScroll();
   };
 
-  // A new last preview starts the window afresh; the full mode, chosen or kept, shows its first
-  // page until the user scrolls.
+  // The full mode shows a new result from its first page, scrolled to the top; chosen again, it
+  // fetches the window of the position it opens at. Both once the full body has been drawn.
+  const showFull = async (generation: number, newResult: boolean) => {
+    await nextFrame();
+    const { preview, lastPreview, previewGeneration } = store.getState();
+    if (generation !== previewGeneration || !lastPreview || preview.mode !== "full") return;
+    if (preview.windowRows.length > 0 || pendingOffset !== null) return;
+    const scroller = scrollerOf();
+    if (newResult && scroller) scroller.scrollTop = 0;
+    fetchForView();
+  };
+
   const unsubscribe = store.subscribe((state, previous) => {
     if (state.previewGeneration !== previous.previewGeneration) {
       stopWaiting();
-      fetchFirstPage();
+      void showFull(state.previewGeneration, state.preview.mode === "full");
     } else if (state.preview.mode !== previous.preview.mode) {
-      fetchFirstPage();
+      void showFull(state.previewGeneration, false);
     }
   });
 
@@ -133,23 +133,46 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
   };
 }
 
-// The preview scroller's window while the page is shown: a ref for the scroller and its scroll
-// handler.
-export function usePreviewWindow(): { scrollerRef: (element: HTMLElement | null) => void; onScroll: () => void } {
+// The preview scroller while the page is shown: a ref for it, its scroll handler, and the position
+// and height the full mode draws its rows for.
+export function usePreviewWindow(): {
+  scrollerRef: (element: HTMLElement | null) => void;
+  onScroll: () => void;
+  view: ScrollView;
+} {
   const store = usePageStore();
   const scroller = useRef<HTMLElement | null>(null);
   const controller = useRef<PreviewWindow | null>(null);
+  const [view, setView] = useState<ScrollView>({ scrollTop: 0, viewHeight: 0 });
+
+  const measure = useCallback(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const next = viewOf(element);
+    setView((shown) => (shown.scrollTop === next.scrollTop && shown.viewHeight === next.viewHeight ? shown : next));
+  }, []);
+
   useEffect(() => {
     const window = createPreviewWindow(store, () => scroller.current);
     controller.current = window;
+    const resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    if (resize && scroller.current) resize.observe(scroller.current);
     return () => {
+      resize?.disconnect();
       window.dispose();
       controller.current = null;
     };
-  }, [store]);
+  }, [store, measure]);
+
+  // The head row comes and goes with the table, and the body's height with the row count.
+  useLayoutEffect(measure);
+
   const scrollerRef = useCallback((element: HTMLElement | null) => {
     scroller.current = element;
   }, []);
-  const onScroll = useCallback(() => controller.current?.onScroll(), []);
-  return { scrollerRef, onScroll };
+  const onScroll = useCallback(() => {
+    measure();
+    controller.current?.onScroll();
+  }, [measure]);
+  return { scrollerRef, onScroll, view };
 }

@@ -4,7 +4,7 @@ import { lookup } from "../../../i18n";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { resetUiSettingsStore, useUiSettingsStore } from "../../../stores/UiSettingsStore";
-import { kHeaderRowPauseMs, kNoDataToSave } from "./sessionSlice";
+import { kHeaderRowPauseMs } from "./sessionSlice";
 import { fakeBackend, newPage, preview } from "./testPage";
 
 let api: MockPageApi;
@@ -46,17 +46,26 @@ describe("loading a master file", () => {
     expect(api.backendRequests()).toEqual([{ master_file: "/data/in.TSV" }]);
   });
 
-  it("keeps the previous file on screen after a failure, with no columns", async () => {
+  it("keeps the previous file on screen after a failure, with no columns, and names the file", async () => {
     let fail = false;
     api = installMockPageApi(fakeBackend({
-      master_file: () => (fail ? { status: "500", message: "Unsupported file type" } : fakeBackend()({ master_file: "x" })),
+      master_file: () => (fail ? { status: "500", message: "No such file or directory" } : fakeBackend()({ master_file: "x" })),
     }));
     const page = newPage();
     await page.getState().loadMasterFile("/data/a.csv");
     fail = true;
-    await page.getState().loadMasterFile("/data/b.pdf");
-    expect(page.getState()).toMatchObject({ masterPath: "/data/a.csv", columns: [], toastText: "Unsupported file type" });
+    await page.getState().loadMasterFile("/data/b.csv");
+    const failure = "Cannot open b.csv: No such file or directory";
+    expect(page.getState()).toMatchObject({ masterPath: "/data/a.csv", columns: [], toastText: failure, statusText: failure });
     expect(page.getState().lastPreview?.rows).toHaveLength(23);
+
+    // The same failure again shows a new toast; in Korean the message is translated too.
+    page.getState().setTranslate((key) => lookup("ko", key));
+    await page.getState().loadMasterFile("/data/b.csv");
+    expect(page.getState()).toMatchObject({
+      toastText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다!",
+      statusText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다",
+    });
   });
 
   it("shows Empty response for an empty reply and changes nothing else", async () => {
@@ -105,12 +114,28 @@ describe("header row", () => {
     page.getState().changeHeaderRow("1");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs / 2);
     page.getState().changeHeaderRow("12");
-    page.getState().changeHeaderRow("120");
+    page.getState().changeHeaderRow("-12");
+    page.getState().changeHeaderRow("1.5");
     expect(page.getState().headerRow).toBe(12);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 12 }]);
     expect(page.getState()).toMatchObject({
       columns: ["x", "y"], statusText: "Header row set to : 12", toastText: "Header row set to : 12",
+    });
+  });
+
+  it("sends nothing of a burst that ends past the last row, and says why", async () => {
+    vi.useFakeTimers();
+    api = installMockPageApi(fakeBackend());
+    const page = newPage();
+    await page.getState().loadMasterFile("/data/a.csv");
+    page.getState().changeHeaderRow("3");
+    await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
+    for (const text of ["1", "11", "119", "1199"]) page.getState().changeHeaderRow(text);
+    await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
+    expect(api.backendRequests().slice(1)).toEqual([{ header_row: 3 }]);
+    expect(page.getState()).toMatchObject({
+      headerRow: 3, statusText: "The header row must be below the row count (120)",
     });
   });
 
@@ -173,7 +198,7 @@ describe("saveCurrentResult", () => {
     expect(api.backendRequests()).toEqual([]);
     await page.getState().loadMasterFile("/data/empty.csv");
     await page.getState().saveCurrentResult();
-    expect(page.getState().statusText).toBe(kNoDataToSave);
+    expect(page.getState().statusText).toBe("No data available to save");
     expect(api.backendRequests()).toHaveLength(1);
   });
 });

@@ -2,7 +2,6 @@ import type { StateCreator } from "zustand";
 import type { Translate } from "../../../i18n";
 import {
   backendMessageText,
-  kEmptyResponse,
   readPreview,
   readStringList,
   sendRequest,
@@ -21,9 +20,6 @@ import { kNone } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
-
-export const kNoDataToSave = "No data available to save";
-export const kSelectionReset = "Selected columns reset";
 
 export interface ColumnInfo {
   dtype?: string;
@@ -76,6 +72,8 @@ const clearColumnsView = () => useSelectedColumnsStore.getState().clearSelectedC
 export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> = (set, get) => {
   let translate: Translate = (key) => key;
   let headerTimer: ReturnType<typeof setTimeout> | undefined;
+  // The header row the back end holds for the loaded file.
+  let sentHeaderRow = 0;
 
   const sendHeaderRow = async (value: number) => {
     const outcome = await get().request({ header_row: value });
@@ -85,6 +83,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     }
     if (outcome.kind !== "ok") return;
     const { reply } = outcome;
+    sentHeaderRow = value;
     clearColumnsView();
     set({ columns: readStringList(reply.columns), stats: readStats(reply) });
     get().setLastPreview(readPreview(reply.data_preview));
@@ -115,7 +114,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     // console only. Callers act on "ok" and "failed".
     request: async (body) => {
       const outcome = await sendRequest(body);
-      if (outcome.kind === "empty") get().setStatus(kEmptyResponse);
+      if (outcome.kind === "empty") get().setStatus(translate("message.emptyResponse"));
       if (outcome.kind === "rejected") console.error("Request failed:", outcome.error);
       return outcome;
     },
@@ -142,7 +141,10 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       const outcome = await get().request(body);
       if (outcome.kind === "failed") {
         set({ columns: [] });
-        get().showToast(get().messageText("message", outcome.message));
+        const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
+        const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
+        get().setStatus(text);
+        get().showToast(text + get().repeatMark());
         return false;
       }
       if (outcome.kind !== "ok") return false;
@@ -164,8 +166,9 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
       });
       clearColumnsView();
-      get().setStatus(`File loaded: ${lastComponent(path)}`);
+      get().setStatus(`${translate("message.fileLoaded")}: ${lastComponent(path)}`);
       const type = saveTypeFor(path);
+      sentHeaderRow = 0;
       set({ saveType: type, quickType: type, headerRow: 0 });
       get().resetNewColumnPanel();
       return true;
@@ -179,8 +182,18 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     },
 
     changeHeaderRow: (text) => {
-      const value = parseHeaderRow(text, get().sourceRowCount);
+      const value = parseHeaderRow(text, 0);
       if (value === null) return;
+      const rowCount = get().sourceRowCount;
+      if (rowCount > 0 && value >= rowCount) {
+        // The typing ended on a row the file does not have: nothing of it is sent, and the user
+        // learns why.
+        clearTimeout(headerTimer);
+        headerTimer = undefined;
+        set({ headerRow: sentHeaderRow });
+        get().setStatus(`${translate("message.headerRowBelowRowCount")} (${rowCount})`);
+        return;
+      }
       set({ headerRow: value });
       clearTimeout(headerTimer);
       headerTimer = setTimeout(() => {
@@ -207,7 +220,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       set({ stats: readStats(outcome.reply) });
       get().keepFiltersFor(names);
       get().setLastPreview(readPreview(outcome.reply.data_preview));
-      get().setStatus(`Applied ${names.length} columns`);
+      get().setStatus(translate("message.appliedColumns").replace("{count}", String(names.length)));
     },
 
     describeColumn: async (column, fromSource) => {
@@ -234,7 +247,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       if (masterPath === null) return;
       const name = outputFileName(saveName, masterPath, saveType);
       if (!lastPreview || lastPreview.columns.length === 0) {
-        get().setStatus(kNoDataToSave);
+        get().setStatus(translate("message.noDataToSave"));
         return;
       }
       const outcome = await get().request({ save_current_file: masterPath, new_file_name: name });
@@ -253,6 +266,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       const outcome = await get().request({ reset_master: true });
       if (outcome.kind === "empty" || outcome.kind === "rejected") return;
       clearTimeout(headerTimer);
+      sentHeaderRow = 0;
       set({
         headerRow: 0,
         sourceRowCount: 0,
@@ -277,7 +291,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       clearColumnsView();
       get().setLastPreview(null);
       set({ stats: null });
-      get().setStatus(kSelectionReset);
+      get().setStatus(translate("message.selectedColumnsReset"));
       get().resetFilterInputs();
       get().changeHeaderRow(String(get().headerRow));
       get().resetNewColumnPanel();
