@@ -28,6 +28,9 @@ check "quick mode shrinks the window to the strip" "$(wait_size 1200 152)" "SIZE
 check "the strip is centred" "$(wait_centred)" 'RESULT "200 374 1200 152"'
 check "quick mode opens the Saved tab" \
   "$(ask "eval return document.querySelector('.tab--active').textContent")" 'RESULT "Saved"'
+check "the strip shows the quick row whole" \
+  "$(ask "eval for (let i = 0; i < 100; i++) { const box = document.querySelector('.quick-row').getBoundingClientRect(); if (box.top >= 0 && box.bottom <= window.innerHeight) return 'visible'; await new Promise((done) => setTimeout(done, 50)); } return 'hidden'")" \
+  'RESULT "visible"'
 ask "eval await new Promise((done) => setTimeout(done, 600)); return true;" >/dev/null
 check "snapshot of quick mode" "$(ask "snapshot $build/screenshots/desktop-quick-mode.png")" "SNAPSHOT"
 import -window root "$build/screenshots/desktop-quick-mode-screen.png" && echo "saved $build/screenshots/desktop-quick-mode-screen.png"

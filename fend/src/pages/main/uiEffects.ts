@@ -24,7 +24,10 @@ export function quickHeight(platform: string): number {
   return 152;
 }
 
-// Shrinks the window to the quick-mode strip and centres it; a failure is not reported.
+// Shrinks the window to the quick-mode strip and centres it; a failure is not reported. The strip
+// is too short for the whole top of the working area here (the menu bar takes part of it), so
+// once the window has its new size the working area scrolls just far enough to show the Saved
+// tab's quick row, the one control the strip is for.
 export async function fitQuickWindow(height?: number): Promise<void> {
   try {
     await setWindowSize(kQuickWidth, height ?? quickHeight(platformName()));
@@ -32,6 +35,20 @@ export async function fitQuickWindow(height?: number): Promise<void> {
   } catch {
     // The window keeps its size.
   }
+  if (height === undefined) revealQuickRowAfterResize();
+}
+
+function revealQuickRow() {
+  document.querySelector(".quick-row")?.scrollIntoView({ block: "nearest" });
+}
+
+// The resize lands when the window system applies it, which may be after the calls above resolve.
+function revealQuickRowAfterResize() {
+  if (typeof window === "undefined") return;
+  requestAnimationFrame(revealQuickRow);
+  const onResize = () => requestAnimationFrame(revealQuickRow);
+  window.addEventListener("resize", onResize, { once: true });
+  setTimeout(() => window.removeEventListener("resize", onResize), 2000);
 }
 
 // Quick mode. When it turns on (by the switch or by the settings read at start), the Saved tab
