@@ -26,11 +26,11 @@ describe("dictionaries", () => {
     expect([...keys].filter(([, text]) => text.trim() === "")).toEqual([]);
   });
 
-  it("translate the main screen's texts into Korean and Japanese", () => {
+  it("translate the main screen's and its tabs' texts into Korean and Japanese", () => {
     for (const code of ["ko", "ja"]) {
       const keys = keysOf(dictionaries[code]);
       const untranslated = [...keys].filter(
-        ([key, text]) => /^(settings|buttons|labels|message)\./.test(key) && text === english.get(key),
+        ([key, text]) => /^(settings|buttons|labels|message|filtersTab|newColumnPanel|groupTab)\./.test(key) && text === english.get(key),
       );
       expect(untranslated.map(([key]) => key)).toEqual([]);
     }

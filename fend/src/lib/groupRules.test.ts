@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { lookup } from "../i18n";
 import {
   addCondition,
   addGroupBy,
@@ -230,8 +231,16 @@ describe("the requests built from the lists", () => {
 });
 
 describe("texts of rows", () => {
-  it("names a result by its default name when it has none", () => {
-    expect(resultText({ id: "r", agg: "Sum", column: "Price", name: "" })).toBe('Sum Price as "Price Sum"');
+  const en = (key: string) => lookup("en", key);
+
+  // The aggregation reads in the page's language; the name stays as it is sent.
+  it.each([
+    ["en", { agg: "Sum", name: "" }, 'Sum Price as "Price Sum"'],
+    ["ko", { agg: "Sum", name: "" }, '합계 Price as "Price Sum"'],
+    ["ja", { agg: "Distinct Count", name: "Kinds" }, '重複なし件数 Price as "Kinds"'],
+    ["ko", { agg: "Median", name: "" }, 'Median Price as "Price Median"'],
+  ])("in %s the result %j reads %j", (language, row, text) => {
+    expect(resultText({ id: "r", column: "Price", ...row }, (key) => lookup(language, key))).toBe(text);
   });
 
   it.each([
@@ -247,7 +256,7 @@ describe("texts of rows", () => {
     ],
     [{ column: "c", value: "" }, "N/A"],
   ])("a new column %j reads %j", (record, text) => {
-    expect(newColumnText(record)).toBe(text);
+    expect(newColumnText(record, en)).toBe(text);
   });
 });
 

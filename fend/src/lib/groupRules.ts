@@ -1,6 +1,8 @@
 // The Group tab's query builder as plain data: its rows, its inputs, the rules of each Add and
 // remove button, and the two requests built from the lists. Nothing here talks to the back end.
 
+import type { Translate } from "../i18n";
+
 export const kNone = "None";
 
 export type Join = "AND" | "OR";
@@ -102,31 +104,39 @@ export function resetGroupState(state: GroupState): GroupState {
 export interface ConditionOperator {
   op: string;
   tooltip: string;
+  // The dictionary key of the value input's placeholder.
   placeholder: string;
 }
 
-// The operators of WHERE and HAVING rows in the order offered. Their texts are not translated.
+// The placeholders of the value input, as dictionary keys.
+const kValue = "groupTab.placeholderValue";
+const kText = "groupTab.placeholderText";
+const kList = "groupTab.placeholderList";
+const kNoValue = "groupTab.placeholderNone";
+
+// The operators of WHERE and HAVING rows in the order offered. The operators and their tooltips
+// read the same in every language; the placeholders are translated.
 export const conditionOperators: readonly ConditionOperator[] = [
-  { op: "=", tooltip: "Equals value", placeholder: "Value" },
-  { op: "!=", tooltip: "Does not equal value", placeholder: "Value" },
-  { op: ">", tooltip: "Greater than value", placeholder: "Value" },
-  { op: ">=", tooltip: "Greater than or equal to value", placeholder: "Value" },
-  { op: "<", tooltip: "Less than value", placeholder: "Value" },
-  { op: "<=", tooltip: "Less than or equal to value", placeholder: "Value" },
-  { op: "LIKE", tooltip: "Contains text", placeholder: "Text to contain" },
-  { op: "NOT LIKE", tooltip: "Does not contain text", placeholder: "Text to contain" },
-  { op: "IN", tooltip: "Matches any comma-separated value", placeholder: "Comma-separated: 252, 253, 254" },
-  { op: "NOT IN", tooltip: "Does not match comma-separated values", placeholder: "Comma-separated: 252, 253, 254" },
-  { op: "IS EMPTY", tooltip: "Blank or null cells", placeholder: "No value needed" },
-  { op: "IS NOT EMPTY", tooltip: "Not blank and not null", placeholder: "No value needed" },
+  { op: "=", tooltip: "Equals value", placeholder: kValue },
+  { op: "!=", tooltip: "Does not equal value", placeholder: kValue },
+  { op: ">", tooltip: "Greater than value", placeholder: kValue },
+  { op: ">=", tooltip: "Greater than or equal to value", placeholder: kValue },
+  { op: "<", tooltip: "Less than value", placeholder: kValue },
+  { op: "<=", tooltip: "Less than or equal to value", placeholder: kValue },
+  { op: "LIKE", tooltip: "Contains text", placeholder: kText },
+  { op: "NOT LIKE", tooltip: "Does not contain text", placeholder: kText },
+  { op: "IN", tooltip: "Matches any comma-separated value", placeholder: kList },
+  { op: "NOT IN", tooltip: "Does not match comma-separated values", placeholder: kList },
+  { op: "IS EMPTY", tooltip: "Blank or null cells", placeholder: kNoValue },
+  { op: "IS NOT EMPTY", tooltip: "Not blank and not null", placeholder: kNoValue },
 ];
 
 export function takesValue(op: string): boolean {
   return op !== "IS EMPTY" && op !== "IS NOT EMPTY";
 }
 
-export function valuePlaceholder(op: string): string {
-  return conditionOperators.find((entry) => entry.op === op)?.placeholder ?? "Value";
+export function valuePlaceholder(op: string, t: Translate): string {
+  return t(conditionOperators.find((entry) => entry.op === op)?.placeholder ?? kValue);
 }
 
 // The aggregations offered: the value sent is always the English name; the key gives the text shown.
@@ -314,21 +324,23 @@ export function conditionText(row: { column: string; op: string; value: string }
   return [row.column, row.op, row.value].join(" ");
 }
 
-export function resultText(row: ResultCol): string {
-  return `${row.agg} ${row.column} as "${resultName(row)}"`;
+// The aggregation is shown in the page's language; its name (sent as typed) is not.
+export function resultText(row: ResultCol, t: Translate): string {
+  const key = aggregations.find((agg) => agg.value === row.agg)?.key;
+  return `${key ? t(key) : row.agg} ${row.column} as "${resultName(row)}"`;
 }
 
 // What the summary says about one created column, after its name.
-export function newColumnText(record: NewColumnLike): string {
+export function newColumnText(record: NewColumnLike, t: Translate): string {
   const value = record.value;
   if (typeof value === "string" && value !== "" && value !== kNone) return value;
   const terms = record.filter_terms;
-  if (!terms) return "N/A";
+  if (!terms) return t("groupTab.notAvailable");
   const populate = Array.isArray(terms.populate_cols) ? terms.populate_cols.map(String) : [];
-  if (populate.length > 0) return `From columns: [${populate.join("][")}]`;
+  if (populate.length > 0) return `${t("groupTab.fromColumns")}: [${populate.join("][")}]`;
   const text = (item: unknown) => (item === undefined || item === null ? "" : String(item));
   return (
-    `If [${text(terms.from_col)}] ${text(terms.filter_name)}: [${text(terms.filter_value)}] ` +
-    `then [${text(terms.true_value)}] else [${text(terms.false_value)}]`
+    `${t("groupTab.if")} [${text(terms.from_col)}] ${text(terms.filter_name)}: [${text(terms.filter_value)}] ` +
+    `${t("groupTab.then")} [${text(terms.true_value)}] ${t("groupTab.else")} [${text(terms.false_value)}]`
   );
 }

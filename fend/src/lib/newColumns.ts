@@ -87,9 +87,12 @@ function summaryText(record: NewColumn, t: Translate): { text: string; elseText?
     const joined = (terms.populate_cols ?? []).join(`]${terms.col_seperator ?? ""}[`);
     return { text: `: ${t("filter.fromColumns")} : [${joined}]` };
   }
-  const text = `: If [ ${terms.from_col ?? ""} ] ${t(`filter.${terms.filter_name ?? ""}`)} : [ ${terms.filter_value ?? ""} ]`;
+  const text = `: ${t("filtersTab.if")} [ ${terms.from_col ?? ""} ] ${t(`filter.${terms.filter_name ?? ""}`)} : [ ${terms.filter_value ?? ""} ]`;
   if (!terms.true_value) return { text };
-  return { text: `${text} then [ ${terms.true_value} ]`, elseText: `else [ ${terms.false_value ?? ""}] ` };
+  return {
+    text: `${text} ${t("filtersTab.then")} [ ${terms.true_value} ]`,
+    elseText: `${t("filtersTab.else")} [ ${terms.false_value ?? ""}] `,
+  };
 }
 
 // Whether the summary has a NEW COLUMNS part at all.

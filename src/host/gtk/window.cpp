@@ -5,6 +5,9 @@
 #include "main_thread.h"
 
 namespace host::gtk {
+namespace {
+constexpr guint kResizeAnswerMs = 500;
+}  // namespace
 
 GtkWindowHandle::GtkWindowHandle(std::string label, GtkWindow* window)
     : label_(std::move(label)), window_(window) {
@@ -15,6 +18,19 @@ GtkWindowHandle::GtkWindowHandle(std::string label, GtkWindow* window)
                      return FALSE;
                    }),
                    this);
+  // A resize is applied when the window system answers it; a centring asked for before that
+  // waits for the answer, so that it centres the new size rather than the old one.
+  g_signal_connect_after(window_, "configure-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) {
+                           auto* handle = static_cast<GtkWindowHandle*>(self);
+                           handle->resize_pending_ = false;
+                           if (handle->center_pending_) {
+                             handle->center_pending_ = false;
+                             handle->move_to_centre(event->width, event->height);
+                           }
+                           return FALSE;
+                         }),
+                         this);
 }
 
 std::string window_closed_message(std::string_view label) {
@@ -67,26 +83,59 @@ Result<void> GtkWindowHandle::set_fullscreen(bool on) {
 
 Result<void> GtkWindowHandle::set_size(LogicalSize size) {
   return on_main([this, size] {
-    gtk_window_resize(window_, static_cast<int>(std::lround(size.width)),
-                      static_cast<int>(std::lround(size.height)));
+    const int width = static_cast<int>(std::lround(size.width));
+    const int height = static_cast<int>(std::lround(size.height));
+    int current_width = 0;
+    int current_height = 0;
+    gtk_window_get_size(window_, &current_width, &current_height);
+    gtk_window_resize(window_, width, height);
+    // Only a visible window that changes size hears back from the window system.
+    if (gtk_widget_get_visible(GTK_WIDGET(window_)) &&
+        (width != current_width || height != current_height)) {
+      resize_pending_ = true;
+    }
   });
+}
+
+void GtkWindowHandle::move_to_centre(int width, int height) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                           : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
 Result<void> GtkWindowHandle::center() {
   return on_main([this] {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
-                                             : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == nullptr) return;
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
+    if (resize_pending_) {
+      // Should the window system never answer (a size it refused), centre the size there is.
+      if (!center_pending_) {
+        g_timeout_add(
+            kResizeAnswerMs,
+            +[](gpointer self) -> gboolean {
+              auto* handle = static_cast<GtkWindowHandle*>(self);
+              if (handle->center_pending_ && handle->window_ != nullptr) {
+                handle->resize_pending_ = handle->center_pending_ = false;
+                int width = 0;
+                int height = 0;
+                gtk_window_get_size(handle->window_, &width, &height);
+                handle->move_to_centre(width, height);
+              }
+              return G_SOURCE_REMOVE;
+            },
+            this);
+      }
+      center_pending_ = true;
+      return;
+    }
     int width = 0;
     int height = 0;
     gtk_window_get_size(window_, &width, &height);
-    gtk_window_move(window_, area.x + (area.width - width) / 2,
-                    area.y + (area.height - height) / 2);
+    move_to_centre(width, height);
   });
 }
 

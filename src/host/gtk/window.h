@@ -35,13 +35,17 @@ class GtkWindowHandle final : public Window {
 
  private:
   Result<void> on_main(std::function<void()> work);
-  void apply_size_limits();  // main thread
+  void apply_size_limits();                    // main thread
+  void move_to_centre(int width, int height);  // main thread
 
   std::string label_;
   GtkWindow* window_;  // main thread only; null once destroyed
   std::atomic<bool> fullscreen_{false};
   std::optional<LogicalSize> min_size_;
   std::optional<LogicalSize> max_size_;
+  // main thread: a resize asked for and not yet applied; a centring waiting for it
+  bool resize_pending_ = false;
+  bool center_pending_ = false;
 };
 
 }  // namespace host::gtk

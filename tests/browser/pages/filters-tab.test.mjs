@@ -70,14 +70,21 @@ async function selectColumns(names, applied = `Applied ${names.length} columns`)
   await waitForStatus(applied);
 }
 
+// The accessible names of the controls in the page's language.
+const kControlNames = {
+  en: { column: "Filter column", sort: "Sort", operator: "Filter operator", value: "Filter value" },
+  ko: { column: "필터 열", sort: "정렬", operator: "필터 연산자", value: "필터 값" },
+};
+let names = kControlNames.en;
+
 // Chooses a column, sort and operator as a user does and types the value key by key.
 async function addItem({ column, sort, operator, value }) {
-  if (column) await page.selectOption('select[aria-label="Filter column"]', column);
-  if (sort) await page.selectOption('select[aria-label="Sort"]', sort);
-  if (operator) await page.selectOption('select[aria-label="Filter operator"]', operator);
+  if (column) await page.selectOption(`select[aria-label="${names.column}"]`, column);
+  if (sort) await page.selectOption(`select[aria-label="${names.sort}"]`, sort);
+  if (operator) await page.selectOption(`select[aria-label="${names.operator}"]`, operator);
   if (value !== undefined) {
     // A refused row leaves its value in the input: the user clears it first.
-    await page.click('input[aria-label="Filter value"]');
+    await page.click(`input[aria-label="${names.value}"]`);
     await page.keyboard.press("Control+a");
     await page.keyboard.press("Backspace");
     await page.keyboard.type(value);
@@ -278,6 +285,7 @@ describe("filters tab", () => {
       await page.click(".gear-button");
       await page.selectOption(".language-select", "ko");
       await page.click(".gear-button");
+      names = kControlNames.ko;
       await selectColumns(["code", "city"], "2개 열을 적용했습니다");
       assert.equal((await page.textContent(".filter-controls__add")).trim(), "추가 +");
       await addItem({ column: "city", operator: "is in", value: "Seoul" });
@@ -286,12 +294,40 @@ describe("filters tab", () => {
         ["city", "목록에 있음 : [Seoul]"],
         ["code", "문자 추출 : [first:1]"],
       ]);
+      // The tooltips of the row and conversion buttons, and the value placeholder.
+      const tooltips = (selector) => page.$$eval(selector, (buttons) => buttons.map((b) => b.dataset.tooltip));
+      assert.deepEqual(await tooltips(".filter-row:first-child .icon-button"), ["편집", "삭제"]);
+      await page.waitForSelector(".convert-button");
+      assert.deepEqual(await tooltips(".convert-button"), ["숫자로 변환", "텍스트로 변환"]);
+      await page.selectOption(`select[aria-label="${names.operator}"]`, "only contains");
+      assert.equal(await page.getAttribute(`input[aria-label="${names.value}"]`, "placeholder"), "값 (대소문자 무시)");
+      await screenshots("filters-korean-list");
       await addItem({ column: "city", operator: "is in", value: "Seoul" });
       await waitForToast("이 열에 같은 필터가 이미 있습니다");
       await page.click('.filter-section__buttons >> text="필터 저장"');
       await page.waitForSelector('[data-testid="filter-summary"]');
       await screenshots("filters-korean-save-mode");
+
+      // The new-column panel with a source column: its inputs and the operator's empty choice.
+      await page.click('.button-row >> text="새 열"');
+      await page.selectOption('select[aria-label="값 가져오기"]', "city");
+      await page.waitForSelector('select[aria-label="새 열 연산자"]');
+      assert.equal(await page.textContent('select[aria-label="새 열 연산자"] option[value="None"]'), " 없음 ");
+      assert.equal(await page.getAttribute('input[aria-label="참일 때 값"]', "placeholder"), "값");
+      await page.locator('input[aria-label="새 열 이름"]').pressSequentially("flag");
+      await page.click('.button-row >> text="열 추가"');
+      // The toast carries the repeat mark of the page's previous toasts.
+      await page.waitForFunction(() => document.querySelector(".notify")?.textContent.startsWith("필터의 참/거짓 값을 입력하세요"));
+      await screenshots("filters-korean-new-column");
+      await page.click(".gear-button");
+      await page.selectOption(".language-select", "ja");
+      await page.click(".gear-button");
+      await screenshots("filters-japanese-new-column");
+      await page.click('.button-row >> text="列を選択"');
+      await page.click('.filter-section__buttons >> text="フィルター"');
+      await screenshots("filters-japanese-list");
     } finally {
+      names = kControlNames.en;
       // The next tests start in English again.
       await page.click(".gear-button");
       await page.selectOption(".language-select", "en");

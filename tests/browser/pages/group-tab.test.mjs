@@ -371,6 +371,83 @@ describe("group tab", () => {
     assert.ok(fs.existsSync(path.join(path.dirname(reply.file_path), names[0])));
   });
 
+  test("speaks Korean and Japanese: blocks, names, placeholders, rows, save view and messages", async () => {
+    const setLanguage = async (code) => {
+      await page.click(".gear-button");
+      await page.selectOption(".language-select", code);
+      await page.click(".gear-button");
+    };
+    const summary = () =>
+      page.$$eval(".group-summary tr", (rows) =>
+        rows.map((row) => [row.querySelector("th").textContent, row.querySelector("td").innerText.trim()]),
+      );
+    try {
+      await openFile("sales.csv");
+      await setLanguage("ko");
+      await page.click('.tab >> text="그룹"');
+      await page.waitForSelector('[data-block="groupBy"]');
+      assert.equal(await page.textContent('[data-block="groupBy"] .group-empty'), "그룹화할 열이 추가되지 않았습니다");
+
+      // The controls answer to their Korean names; the operators stay as written.
+      await choose("조건 열", "Qty");
+      for (const [op, placeholder] of [
+        ["LIKE", "포함할 텍스트"],
+        ["IN", "쉼표로 구분: 252, 253, 254"],
+        ["IS EMPTY", "값이 필요 없음"],
+        [">", "값"],
+      ]) {
+        await choose("조건 연산자", op);
+        assert.equal(await page.getAttribute('input[aria-label="조건 값"]', "placeholder"), placeholder);
+      }
+      await typeInto("조건 값", "1");
+      await add("conditions");
+      await choose("그룹 기준 열", "Region");
+      await add("groupBy");
+      await choose("집계", "Sum");
+      await choose("결과 열", "Price");
+      await add("result");
+      assert.deepEqual(
+        await page.$$eval(".group-block .section-label", (labels) => labels.map((label) => label.textContent)),
+        ["조건", "그룹 기준", "피벗 열", "결과", "그룹 조건", "정렬 기준"],
+      );
+      // The aggregation reads in Korean; the name it is sent under does not.
+      assert.deepEqual(await listTexts("resultCols"), ['합계 Price as "Price Sum"']);
+      assert.equal(await page.getAttribute('[data-list="groupBy"] .group-item__remove', "title"), "삭제");
+      await screenshots("group-korean-builder");
+
+      const { request } = await clickAction("적용", "apply_sql_builder");
+      assert.deepEqual(request.result_cols.map(({ agg, name }) => [agg, name]), [["Sum", "Price Sum"]]);
+      await waitForStatus("그룹화가 적용되었습니다");
+
+      await page.click('.group-actions >> role=button[name="저장"s]');
+      await page.waitForSelector(".group-save");
+      assert.equal(await page.textContent(".group-save__label"), "그룹 세트 이름:");
+      assert.equal(await page.getAttribute('input[aria-label="그룹 세트 이름"]', "placeholder"), "선택 | 기본값: my_group");
+      assert.deepEqual(await summary(), [
+        ["그룹 기준", "1. Region"],
+        ["피벗", "피벗 열 없음"],
+        ["조건", "Qty > 1"],
+        ["결과", '합계 Price as "Price Sum"'],
+        ["그룹 조건", "그룹 조건 없음"],
+        ["정렬 기준", "정렬 기준 없음"],
+        ["새 열", "새 열 없음"],
+      ]);
+      await screenshots("group-korean-save-view");
+
+      await setLanguage("ja");
+      assert.equal(await page.textContent(".group-save__label"), "グループセット名:");
+      assert.deepEqual((await summary()).map(([, text]) => text).slice(1, 2), ["ピボット列はありません"]);
+      await screenshots("group-japanese-save-view");
+      await typeInto("グループセット名", "weekly_ja");
+      await nextCallAfterClick("グループセットを保存", "save_group_set");
+      await waitForStatus("グループ設定を保存しました: weekly_ja.json");
+      await screenshots("group-japanese-builder");
+    } finally {
+      // The next tests start in English again.
+      await setLanguage("en");
+    }
+  });
+
   test("shows a back-end failure as sent; the builder survives a load", async () => {
     await openFile("sales.csv");
     await openGroupTab();

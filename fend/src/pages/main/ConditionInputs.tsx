@@ -1,3 +1,4 @@
+import { useTranslation } from "../../i18n";
 import { conditionOperators, takesValue, valuePlaceholder } from "../../lib/groupRules";
 
 export interface ConditionInputsProps {
@@ -5,18 +6,21 @@ export interface ConditionInputsProps {
   value: string;
   onOp: (op: string) => void;
   onValue: (value: string) => void;
-  label: string;
+  // The accessible names of the operator choice and of the value input.
+  opLabel: string;
+  valueLabel: string;
 }
 
 // The operator choice and the value input of a WHERE or HAVING row; the operators that test for
 // blank cells take no value, so their input is disabled.
-export function ConditionInputs({ op, value, onOp, onValue, label }: ConditionInputsProps) {
+export function ConditionInputs({ op, value, onOp, onValue, opLabel, valueLabel }: ConditionInputsProps) {
+  const { t } = useTranslation();
   const needsValue = takesValue(op);
   return (
     <>
       <select
         className="select group-op"
-        aria-label={`${label} operator`}
+        aria-label={opLabel}
         title={conditionOperators.find((entry) => entry.op === op)?.tooltip}
         value={op}
         onChange={(event) => onOp(event.target.value)}
@@ -29,8 +33,8 @@ export function ConditionInputs({ op, value, onOp, onValue, label }: ConditionIn
       </select>
       <input
         className="input group-value"
-        aria-label={`${label} value`}
-        placeholder={valuePlaceholder(op)}
+        aria-label={valueLabel}
+        placeholder={valuePlaceholder(op, t)}
         disabled={!needsValue}
         value={needsValue ? value : ""}
         onChange={(event) => onValue(event.target.value)}

@@ -31,7 +31,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
         <span className="filter-controls__label">{t("labels.column")}</span>
         <select
           className="select filter-controls__column"
-          aria-label="Filter column"
+          aria-label={t("filtersTab.columnChoice")}
           value={page.filterColumn}
           onChange={(event) => page.chooseFilterColumn(event.target.value)}
         >
@@ -46,14 +46,14 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
             <ColumnInfoLine info={info} />
             <AppButton
               className={toggleClass(info.dtype === "float64")}
-              tooltip="Convert to Numeric"
+              tooltip={t("filtersTab.convertToNumeric")}
               onClick={() => void page.convertFilterColumn("numeric")}
             >
               #
             </AppButton>
             <AppButton
               className={toggleClass(info.dtype === "object")}
-              tooltip="Convert to Text"
+              tooltip={t("filtersTab.convertToText")}
               onClick={() => void page.convertFilterColumn("text")}
             >
               Aa
@@ -65,15 +65,15 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
         <span className="filter-controls__label">{t("labels.sort")}</span>
         <select
           className="select"
-          aria-label="Sort"
+          aria-label={t("labels.sort")}
           value={page.filterSort}
           onChange={(event) => page.setFilterSort(event.target.value)}
         >
           <option value="None">{t("options.none")}</option>
-          <option value="ASC" title="ASC">
+          <option value="ASC" title={t("options.ASC")}>
             {t("options.asc")}
           </option>
-          <option value="DSC" title="DSC">
+          <option value="DSC" title={t("options.DSC")}>
             {t("options.dsc")}
           </option>
         </select>
@@ -85,12 +85,12 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
           operators={page.operatorList}
           value={page.filterOperator}
           noneText={t("options.none")}
-          ariaLabel="Filter operator"
+          ariaLabel={t("filtersTab.operatorChoice")}
           onChange={page.chooseFilterOperator}
         />
         <AppInput
           className="filter-controls__value"
-          ariaLabel="Filter value"
+          ariaLabel={t("filtersTab.valueInput")}
           value={page.filterValue}
           placeholder={page.filterPlaceholder}
           onChange={(event) => page.setFilterValue(event.target.value)}

@@ -25,10 +25,10 @@ export function FilterRows({ items, onEdit, onRemove }: FilterRowsProps) {
               {description}
             </span>
             <span className="filter-row__buttons">
-              <AppButton className="icon-button" tooltip="Edit" onClick={() => onEdit(item)}>
+              <AppButton className="icon-button" tooltip={t("buttons.edit")} onClick={() => onEdit(item)}>
                 <EditIcon size={13} />
               </AppButton>
-              <AppButton className="icon-button" tooltip="Delete" onClick={() => onRemove(item.id)}>
+              <AppButton className="icon-button" tooltip={t("buttons.delete")} onClick={() => onRemove(item.id)}>
                 <TrashIcon size={13} />
               </AppButton>
             </span>

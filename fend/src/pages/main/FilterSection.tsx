@@ -59,7 +59,7 @@ export function FilterSection() {
             <span className="filter-controls__label">{t("labels.filterName")} :</span>
             <AppInput
               className="filter-save-row__name"
-              ariaLabel="Filter set name"
+              ariaLabel={t("filtersTab.setName")}
               value={page.setName}
               placeholder={t("placeholders.optionalDefaultFilter")}
               onChange={(event) => page.setFilterSetName(event.target.value)}

@@ -20,7 +20,7 @@ export function FilterSetSummary({ selected }: { selected: readonly string[] }) 
       <div className="filter-summary__box">
         {page.activeSheet !== "" && (
           <div className="filter-summary__part">
-            <b>Sheet</b> {page.activeSheet}
+            <b>{t("labels.sheet")}</b> {page.activeSheet}
           </div>
         )}
         {hasListedNewColumns(page.records) && (

@@ -90,7 +90,7 @@ export function GroupBuilder() {
       <>
         <select
           className="select group-join"
-          aria-label="Condition join"
+          aria-label={t("groupTab.conditionJoin")}
           value={group.conditionJoin}
           onChange={(event) => setInputs({ conditionJoin: event.target.value as Join })}
         >
@@ -98,14 +98,15 @@ export function GroupBuilder() {
           <option value="OR">OR</option>
         </select>
         <ColumnSelect
-          label="Condition column"
+          label={t("groupTab.conditionColumn")}
           value={group.conditionColumn}
           noneText={t("labels.column")}
           choices={page.columns}
           onChange={(column) => setInputs({ conditionColumn: column })}
         />
         <ConditionInputs
-          label="Condition"
+          opLabel={t("groupTab.conditionOperator")}
+          valueLabel={t("groupTab.conditionValue")}
           op={group.conditionOp}
           value={group.conditionValue}
           onOp={(op) => setInputs({ conditionOp: op })}
@@ -123,7 +124,7 @@ export function GroupBuilder() {
     controls: (
       <>
         <ColumnSelect
-          label="Group by column"
+          label={t("groupTab.groupByColumn")}
           value={group.groupByChoice}
           noneText={t("options.none")}
           choices={page.columns}
@@ -142,7 +143,7 @@ export function GroupBuilder() {
       controls: (
         <>
           <ColumnSelect
-            label="Pivot column"
+            label={t("labels.pivotColumn")}
             value={group.pivotChoice}
             noneText={t("options.none")}
             choices={pivotChoices(page.columns, group)}
@@ -159,7 +160,7 @@ export function GroupBuilder() {
         <>
           <select
             className="select group-agg"
-            aria-label="Aggregation"
+            aria-label={t("groupTab.aggregation")}
             value={group.resultAgg}
             onChange={(event) => page.chooseResultAgg(event.target.value)}
           >
@@ -170,7 +171,7 @@ export function GroupBuilder() {
             ))}
           </select>
           <ColumnSelect
-            label="Result column"
+            label={t("groupTab.resultColumn")}
             value={group.resultColumn}
             noneText={t("options.none")}
             choices={resultColumnChoices(page.columns, group)}
@@ -178,7 +179,7 @@ export function GroupBuilder() {
           />
           <input
             className="input group-name"
-            aria-label="Result name"
+            aria-label={t("groupTab.resultName")}
             placeholder={defaultResultName(group.resultColumn, group.resultAgg)}
             value={group.resultName}
             onChange={(event) => setInputs({ resultName: event.target.value })}
@@ -196,14 +197,15 @@ export function GroupBuilder() {
       controls: (
         <>
           <ColumnSelect
-            label="Having column"
+            label={t("groupTab.havingColumn")}
             value={group.havingColumn}
             noneText={t("labels.column")}
             choices={nameChoices}
             onChange={(column) => setInputs({ havingColumn: column })}
           />
           <ConditionInputs
-            label="Having"
+            opLabel={t("groupTab.havingOperator")}
+            valueLabel={t("groupTab.havingValue")}
             op={group.havingOp}
             value={group.havingValue}
             onOp={(op) => setInputs({ havingOp: op })}
@@ -219,7 +221,7 @@ export function GroupBuilder() {
       controls: (
         <>
           <ColumnSelect
-            label="Order column"
+            label={t("groupTab.orderColumn")}
             value={group.orderColumn}
             noneText={t("options.none")}
             choices={nameChoices}
@@ -227,7 +229,7 @@ export function GroupBuilder() {
           />
           <select
             className="select group-direction"
-            aria-label="Order direction"
+            aria-label={t("groupTab.orderDirection")}
             value={group.orderDirection}
             onChange={(event) => setInputs({ orderDirection: event.target.value as SortDirection })}
           >
@@ -241,7 +243,7 @@ export function GroupBuilder() {
   }
 
   const pivotList = nameList("pivotColumns", group.pivotColumns);
-  const resultList = rowList("resultCols", group.resultCols, resultText);
+  const resultList = rowList("resultCols", group.resultCols, (row) => resultText(row, t));
   const havingList = rowList("having", group.having, (row) => `HAVING ${conditionText(row)}`);
   const orderList = rowList("orderBy", group.orderBy, (row) => `${t("labels.orderBy")} ${row.column} - ${row.direction}`);
   // Lists whose block is hidden stay visible while they hold rows, since they are still sent.

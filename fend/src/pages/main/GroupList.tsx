@@ -3,7 +3,7 @@ import { DndContext, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { SortableRow } from "../../components/SortableRow";
 import { TrashIcon } from "../../components/icons";
-import { droppedOrder, sortCollision, useSortSensors } from "../../components/sortable";
+import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 
 export interface GroupListProps<T> {
@@ -27,7 +27,12 @@ export function GroupList<T>({ items, idOf, textOf, connectorOf, onReorder, onRe
   const onDragEnd = (event: DragEndEvent) => onReorder(droppedOrder(items, idOf, event));
   return (
     <div className="group-list" data-list={name}>
-      <DndContext sensors={sensors} collisionDetection={sortCollision} onDragEnd={onDragEnd}>
+      <DndContext
+        sensors={sensors}
+        collisionDetection={sortCollision}
+        onDragEnd={onDragEnd}
+        accessibility={silentAnnouncements}
+      >
         <SortableContext items={ids} strategy={verticalListSortingStrategy}>
           {items.map((item, index) => (
             <SortableRow key={ids[index]} id={ids[index]}>

@@ -23,29 +23,29 @@ export function GroupSaveView() {
   const newColumns = namedNewColumns(page.newColumnRecords);
 
   const rows: [string, ReactNode][] = [];
-  if (page.activeSheet !== "") rows.push(["Sheet", page.activeSheet]);
+  if (page.activeSheet !== "") rows.push([t("labels.sheet"), page.activeSheet]);
   rows.push(
-    [t("labels.groupBy"), lines(numbered(group.groupBy), "No group by columns")],
-    [t("labels.pivot"), lines(numbered(group.pivotColumns), "No pivot columns")],
+    [t("labels.groupBy"), lines(numbered(group.groupBy), t("groupTab.noGroupBy"))],
+    [t("labels.pivot"), lines(numbered(group.pivotColumns), t("groupTab.noPivot"))],
     [
       t("labels.conditions"),
       lines(
         group.conditions.map((row, index) => (index > 0 ? `${row.join} ` : "") + conditionText(row)),
-        "No conditions",
+        t("groupTab.noConditions"),
       ),
     ],
-    [t("labels.groupResultColumns"), lines(group.resultCols.map(resultText), "No result columns")],
-    [t("labels.having"), lines(group.having.map(conditionText), "No having rules")],
-    [t("labels.orderBy"), lines(group.orderBy.map((row) => `${row.column} ${row.direction}`), "No order by rules")],
+    [t("labels.groupResultColumns"), lines(group.resultCols.map((row) => resultText(row, t)), t("groupTab.noResults"))],
+    [t("labels.having"), lines(group.having.map(conditionText), t("groupTab.noHaving"))],
+    [t("labels.orderBy"), lines(group.orderBy.map((row) => `${row.column} ${row.direction}`), t("groupTab.noOrderBy"))],
     [
       t("labels.newColumns"),
       lines(
         newColumns.map((record) => (
           <>
-            <b>{record.column}</b>: {newColumnText(record)}
+            <b>{record.column}</b>: {newColumnText(record, t)}
           </>
         )),
-        "No new columns",
+        t("groupTab.noNewColumns"),
       ),
     ],
   );
@@ -53,16 +53,16 @@ export function GroupSaveView() {
   return (
     <div className="group-save">
       <div className="group-save__name">
-        <span className="group-save__label">Groupset Name:</span>
+        <span className="group-save__label">{t("groupTab.setNameLabel")}</span>
         <input
           className="input group-save__input"
-          aria-label="Groupset name"
-          placeholder="Optional | Default: my_group"
+          aria-label={t("groupTab.setNameInput")}
+          placeholder={t("groupTab.setNamePlaceholder")}
           value={group.setName}
           onChange={(event) => page.setInputs({ setName: event.target.value })}
         />
-        <AppButton className="btn-save" onClick={() => void page.save()} ariaLabel="Save group set">
-          Save <DownloadIcon size={14} />
+        <AppButton className="btn-save" onClick={() => void page.save()} ariaLabel={t("groupTab.saveSetLabel")}>
+          {t("groupTab.saveSet")} <DownloadIcon size={14} />
         </AppButton>
       </div>
       <table className="group-summary">

@@ -56,7 +56,7 @@ export function MainPage() {
     filterPageWas.current = ui.filter_page;
   }, [ui.filter_page, store]);
 
-  useQuickMode(store, ui.quick_mode, state.activeTab);
+  useQuickMode(store, ui.quick_mode);
 
   return (
     <PageContext.Provider value={store}>

@@ -50,7 +50,7 @@ export function NewColumnPanel() {
         <span className="new-column-panel__band-label">{t("labels.newColumnName")}</span>
         <AppInput
           className="new-column-panel__name"
-          ariaLabel="New column name"
+          ariaLabel={t("labels.newColumnName")}
           value={page.name}
           placeholder={t("labels.newColumnName")}
           onChange={(event) => page.setField("newColumnName", event.target.value)}
@@ -60,7 +60,7 @@ export function NewColumnPanel() {
         <span className="new-column-panel__label">{t("newColumn.populateFrom")}</span>
         <select
           className="select new-column-panel__source"
-          aria-label="Populate from"
+          aria-label={t("newColumn.populateFrom")}
           value={page.source === "" ? "None" : page.source}
           onChange={(event) => page.chooseSource(event.target.value)}
         >
@@ -75,7 +75,7 @@ export function NewColumnPanel() {
         {constant && (
           <AppInput
             className="new-column-panel__grow"
-            ariaLabel="New column value"
+            ariaLabel={t("newColumnPanel.valueInput")}
             value={page.singleValue}
             placeholder={t("placeholders.enterValue")}
             onChange={(event) => page.setField("newColumnSingleValue", event.target.value)}
@@ -86,7 +86,7 @@ export function NewColumnPanel() {
           <>
             <AppInput
               className="new-column-panel__separator"
-              ariaLabel="Separator"
+              ariaLabel={t("newColumnPanel.separatorInput")}
               title={t("placeholders.customSeparator")}
               value={page.separator}
               placeholder={t("options.none")}
@@ -105,13 +105,13 @@ export function NewColumnPanel() {
               operators={page.operators}
               excluded={["replace"]}
               value={page.operator}
-              noneText=" None "
-              ariaLabel="New column operator"
+              noneText={` ${t("options.none")} `}
+              ariaLabel={t("newColumnPanel.operatorChoice")}
               onChange={page.chooseOperator}
             />
             <AppInput
               className="new-column-panel__grow"
-              ariaLabel="New column operator value"
+              ariaLabel={t("newColumnPanel.operatorValueInput")}
               value={page.operatorValue}
               placeholder={page.placeholder}
               onChange={(event) => page.setField("newColumnOperatorValue", event.target.value)}
@@ -121,7 +121,7 @@ export function NewColumnPanel() {
             <span className="new-column-panel__label">{t("newColumn.ifTrue")}</span>
             <AppInput
               className="new-column-panel__grow"
-              ariaLabel="If true"
+              ariaLabel={t("newColumnPanel.trueInput")}
               value={page.trueValue}
               placeholder={t("placeholders.value")}
               onChange={(event) => page.setField("newColumnTrueValue", event.target.value)}
@@ -129,7 +129,7 @@ export function NewColumnPanel() {
             <span className="new-column-panel__label new-column-panel__label--inline">{t("newColumn.ifFalse")}</span>
             <AppInput
               className="new-column-panel__grow"
-              ariaLabel="If false"
+              ariaLabel={t("newColumnPanel.falseInput")}
               value={page.falseValue}
               placeholder={t("placeholders.value")}
               onChange={(event) => page.setField("newColumnFalseValue", event.target.value)}

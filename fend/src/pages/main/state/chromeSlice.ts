@@ -22,7 +22,6 @@ export interface ChromeSlice {
   // shows a new toast.
   repeatMark: () => string;
   openTab: (tab: TabName) => void;
-  toggleSavedTab: () => void;
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
@@ -52,10 +51,6 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
       return;
     }
     set({ activeTab: tab, tabDirection: tab === "filters" ? "back" : "forward" });
-  },
-  toggleSavedTab: () => {
-    if (get().activeTab === "saved") set({ activeTab: "filters", tabDirection: "back" });
-    else set({ activeTab: "saved", tabDirection: "forward" });
   },
   setPopoverOpen: (open) => set({ popoverOpen: open }),
   setColumnSearch: (text) => set({ columnSearch: text }),

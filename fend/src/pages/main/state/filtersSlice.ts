@@ -212,7 +212,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     if (outcome.kind !== "ok") return;
     const { reply } = outcome;
     get().showToast(savedSetToast(String(reply.message ?? ""), get().messageText));
-    get().setStatus(`Saved as ${pathTail(String(reply.file_path ?? ""))}`);
+    get().setStatus(`${get().translate("filtersTab.savedAs")} ${pathTail(String(reply.file_path ?? ""))}`);
     set({ filterSetName: "", filterSaveMode: false, filterSlide: "back" });
   },
 

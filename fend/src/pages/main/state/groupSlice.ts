@@ -21,9 +21,6 @@ import {
 } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
-export const kGroupingApplied = "Grouping applied";
-export const kGroupSavedAs = "Group settings saved as ";
-
 export type GroupListName = "conditions" | "groupBy" | "pivotColumns" | "resultCols" | "having" | "orderBy";
 
 export interface GroupSlice {
@@ -111,8 +108,9 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       const { reply } = outcome;
       set({ stats: Array.isArray(reply.stats) ? reply.stats : null });
       get().setLastPreview(readPreview(reply.data_preview));
-      get().setStatus(kGroupingApplied);
-      toastAgain(kGroupingApplied);
+      const text = get().translate("groupTab.applied");
+      get().setStatus(text);
+      toastAgain(text);
     },
 
     saveGroupSettings: async () => {
@@ -120,7 +118,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       const { group, activeSheet } = get();
       const outcome = await get().request(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
       if (failed(outcome) || outcome.kind !== "ok") return;
-      const text = kGroupSavedAs + savedSetFileName(outcome.reply.file_path);
+      const text = `${get().translate("groupTab.savedAs")} ${savedSetFileName(outcome.reply.file_path)}`;
       get().setStatus(text);
       toastAgain(text);
       patchGroup({ setName: "", saveMode: false });

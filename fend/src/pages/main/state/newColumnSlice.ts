@@ -63,6 +63,9 @@ const kBlankInputs = {
 
 export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlice> = (set, get) => {
   const toastWithMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  // "Added new column: Q", naming the column the back end made.
+  const addedText = (outcome: Outcome & { kind: "ok" }) =>
+    `${get().translate("message.AddedNewCol")}: ${String(outcome.reply.new_col ?? "")}`;
 
   // After a successful add: the column list, the record, the selection ending with the new column,
   // the panel closed, and the selection applied so that the preview shows the column. The back end
@@ -77,7 +80,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       get().setStatus(text);
       return;
     }
-    if (toast) get().showToast(`${get().translate("message.AddedNewCol")}: ${String(outcome.reply.new_col ?? "")}`);
+    if (toast) get().showToast(addedText(outcome));
     set((state) => ({ newColumnRecords: withRecord(state.newColumnRecords, record), newColumnPanelShown: false }));
     const selection = selectionWith(useSelectedColumnsStore.getState().selectedCols, record.column);
     useSelectedColumnsStore.getState().setSelectedCols(selection);
@@ -144,7 +147,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     });
     if (sent?.kind === "failed") get().showToast(sent.message);
     else if (sent?.kind === "ok") await finish(sent, { column: name, value }, true);
-    else get().showToast("Error");
+    else get().showToast(translate("newColumnPanel.error"));
   };
 
   const addConditional = async (name: string) => {
@@ -168,12 +171,13 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       value = charExtractValue(parsed);
     }
     if (value.trim() === "") {
-      get().showToast("Enter filter terms");
-      get().setStatus(" Enter filter terms");
+      const text = translate("newColumnPanel.enterFilterTerms");
+      get().showToast(text);
+      get().setStatus(` ${text}`);
       return;
     }
     if (isNoOperator(operator)) return;
-    get().setStatus("Adding column with logic");
+    get().setStatus(translate("newColumnPanel.addingWithLogic"));
     const terms = panelTerms(source, value);
     const sent = await get().sendNewColumn({ column: name, value: state.newColumnSingleValue, filter_terms: terms });
     if (sent?.kind === "failed") {
@@ -181,13 +185,13 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       return;
     }
     if (sent?.kind !== "ok") {
-      get().showToast("Error");
+      get().showToast(translate("newColumnPanel.error"));
       return;
     }
     const { populate_cols: _joined, col_seperator: _separator, ...kept } = terms;
     const record: NewColumn = { column: name, value: "None", filter_terms: kept };
     if (columnWasAdded(readStringList(sent.reply.all_cols), name)) {
-      toastWithMark(`Added new column: ${String(sent.reply.new_col ?? "")}`);
+      toastWithMark(addedText(sent));
     }
     await finish(sent, record, false);
   };

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
+import { lookup } from "../../../i18n";
 import { fakeBackend, newPage, preview, type Request } from "./testPage";
 
 let api: MockPageApi;
@@ -320,5 +321,39 @@ describe("adding a new column", () => {
     s().resetNewColumnPanel();
     expect(s()).toMatchObject({ newColumnPanelShown: true, newColumnName: "", newColumnRecords: [], newColumnSource: "None" });
     expect(usePopulateColumnsStore.getState().selected_popcols).toEqual([]);
+  });
+});
+
+describe("the messages of the tabs in Korean", () => {
+  it("shows the save, the refused and the added new column, and the grouping in the page's language", async () => {
+    const page = await loadedPage({
+      save_filter_set: () => ({ status: "ok", message: "Filters are saved: q_1.json", file_path: "/d/filters/q_1.json" }),
+      adding_new_column_one: (request) => ({ status: "ok", all_cols: ["a", "b", "c", "Q"], new_col: request.adding_new_column_one }),
+      apply_sql_builder: () => ({ status: "ok", stats: [1, 1], data_preview: preview(["a"], 1) }),
+      save_group_set: () => ({ status: "ok", file_path: "/d/groups/g.json" }),
+    });
+    const s = () => page.getState();
+    s().setTranslate((key) => lookup("ko", key));
+    await s().saveFilterList();
+    expect(s().statusText).toBe("저장된 파일: q_1.json");
+
+    s().setNewColumnField("newColumnName", "Q");
+    s().chooseNewColumnSource("a");
+    s().chooseNewColumnOperator("delete empty cells");
+    s().setNewColumnField("newColumnTrueValue", "y");
+    s().setNewColumnField("newColumnFalseValue", "n");
+    await s().addNewColumn();
+    expect([s().toastText, s().statusText]).toEqual(["필터 조건을 입력하세요", " 필터 조건을 입력하세요"]);
+    s().chooseNewColumnOperator("math");
+    s().setNewColumnField("newColumnOperatorValue", "*2");
+    await s().addNewColumn();
+    expect(s().toastText).toMatch(/^새 열 추가됨: Q !?$/);
+
+    s().setGroupInputs({ groupByChoice: "a" });
+    s().addGroupBy();
+    await s().applyGroupSettings();
+    expect(s().statusText).toBe("그룹화가 적용되었습니다");
+    await s().saveGroupSettings();
+    expect(s().statusText).toBe("그룹 설정 저장됨: g.json");
   });
 });

@@ -1,0 +1,118 @@
+import { Fragment, type ReactNode } from "react";
+import { useTranslation } from "../../i18n";
+import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
+import { DetailsSection as Section } from "./DetailsSection";
+
+// One labelled list of the group set: its lines, or `empty` when it has none.
+function GroupList({ label, lines, empty }: { label: string; lines: ReactNode[]; empty: string }) {
+  return (
+    <Section label={label}>
+      {lines.length === 0 ? (
+        <div className="saved-details__line saved-details__none">{empty}</div>
+      ) : (
+        lines.map((line, index) => (
+          <div className="saved-details__line" key={index}>
+            {line}
+          </div>
+        ))
+      )}
+    </Section>
+  );
+}
+
+// What a saved group set holds, as its expanded entry in the Saved tab shows it; missing lists
+// count as empty.
+export function GroupSetDetails({ data }: { data: RecordOf }) {
+  const { t } = useTranslation();
+  const label = (key: string) => t(key).toUpperCase();
+  const sheet = textOf(data.sheet_name);
+  const pivot = listOf<unknown>(data.pivot_columns).map(textOf);
+  const newCols = listOf(data.new_cols);
+  return (
+    <div className="saved-details__content">
+      {sheet !== "" && (
+        <Section label="SHEET">
+          <b>{sheet}</b>
+        </Section>
+      )}
+      {pivot.length > 0 && (
+        <Section label={label("labels.pivot")}>
+          <div className="saved-details__line">{pivot.join(", ")}</div>
+        </Section>
+      )}
+      <GroupList
+        label={label("labels.groupBy")}
+        empty="No group by columns"
+        lines={listOf<unknown>(data.group_by).map((column, index) => `${index + 1}. ${textOf(column)}`)}
+      />
+      <GroupList
+        label={label("labels.conditions")}
+        empty="No conditions"
+        lines={listOf(data.conditions).map((row, index) => (
+          <>
+            {index > 0 && `${textOf(row.join)} `}
+            <b>{textOf(row.column)}</b> {textOf(row.op)} {textOf(row.value)}
+          </>
+        ))}
+      />
+      <GroupList
+        label={label("labels.groupResultColumns")}
+        empty="No result columns"
+        lines={listOf(data.result_cols).map((row) => (
+          <>
+            {textOf(row.agg)} <b>{textOf(row.column)}</b> as {textOf(row.name)}
+          </>
+        ))}
+      />
+      <GroupList
+        label={label("labels.having")}
+        empty="No having rules"
+        lines={listOf(data.having).map((row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`)}
+      />
+      <GroupList
+        label={label("labels.orderBy")}
+        empty="No order by rules"
+        lines={listOf(data.order_by).map((row) => `${textOf(row.column)} ${textOf(row.direction)}`)}
+      />
+      {newCols.length > 0 && (
+        <Section label="NEW COLUMNS">
+          {newCols.map((record, index) => (
+            <div className="saved-details__line" key={index}>
+              <GroupSetNewColumn record={record} />
+            </div>
+          ))}
+        </Section>
+      )}
+    </div>
+  );
+}
+
+function GroupSetNewColumn({ record }: { record: RecordOf }) {
+  const shape = newColumnShape(record);
+  const column = <b>{textOf(record.column)}</b>;
+  switch (shape.kind) {
+    case "constant":
+      return (
+        <>
+          {column}: {shape.value}
+        </>
+      );
+    case "joined":
+      return (
+        <>
+          {column}: From columns: [{shape.columns.join("][")}]
+        </>
+      );
+    case "conditional": {
+      const { terms } = shape;
+      return (
+        <>
+          {column}: If [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}] then [{terms.true_value}] else [
+          {terms.false_value}]
+        </>
+      );
+    }
+    default:
+      return <Fragment>{column}: N/A</Fragment>;
+  }
+}
