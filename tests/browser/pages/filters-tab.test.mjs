@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint } from "./harness.mjs";
+import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, newMainPage } from "./harness.mjs";
 
 const kItems = [
   "code,name,city,amount",
@@ -113,10 +113,7 @@ before(async () => {
 });
 
 beforeEach(async () => {
-  page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  page = await newMainPage(browser, server);
   await openFile(path.join(data, "items.csv"));
 });
 

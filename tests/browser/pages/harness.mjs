@@ -115,12 +115,19 @@ export function writeNarrowCsv(folder, name, rows) {
 }
 
 // A page server, the browser and one main page loaded from it, for a file of tests that share them.
+// A new tab on the main page, its script errors written to the test's output.
+export async function newMainPage(browser, server) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.goto(server.url);
+  await page.waitForSelector(".app-header");
+  return page;
+}
+
 export async function openMainPage() {
   const server = await startPageServer();
   const browser = await launchBrowser();
-  const page = await browser.newPage();
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  const page = await newMainPage(browser, server);
   return { server, browser, page };
 }
 

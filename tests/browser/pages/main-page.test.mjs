@@ -13,6 +13,7 @@ import {
   testEndpoint,
   waitForPreviewRow,
   writeCsv,
+  newMainPage,
 } from "./harness.mjs";
 
 const kShownRows = ".preview-table tbody tr:not(.preview-spacer)";
@@ -143,10 +144,7 @@ before(async () => {
 // Every test starts on a newly loaded main page: it shares the page server (its back end and its
 // settings store) with the others, and opens whatever file it needs itself.
 beforeEach(async () => {
-  page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  page = await newMainPage(browser, server);
   handles ??= await backendKeys(page, ["header_row", "selected_columns", "get_preview_slice", "save_current_file"]);
 });
 

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint } from "./harness.mjs";
+import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, newMainPage } from "./harness.mjs";
 
 const kPeople = ["id,First,Last,city,amount", "1,John,Doe,Seoul,10", "2,Mia,Ito,Tokyo,25", "3,Ana,Diaz,Lima,7"];
 
@@ -79,10 +79,7 @@ before(async () => {
 });
 
 beforeEach(async () => {
-  page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  page = await newMainPage(browser, server);
   await testEndpoint(server, "dialog", { paths: [path.join(data, "people.csv")] });
   await page.click(".file-chip");
   await waitForStatus("File loaded: people.csv");

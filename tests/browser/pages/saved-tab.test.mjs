@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, writeCsv } from "./harness.mjs";
+import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint, writeCsv, newMainPage } from "./harness.mjs";
 
 const kWorkbook = "/work/shared/fixtures/workbooks/temperature-table.xlsx";
 
@@ -149,10 +149,7 @@ before(async () => {
 beforeEach(async () => {
   writeSets(filtersDir(), kFilterSets);
   writeSets(groupsDir(), kGroupSets);
-  page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(server.url);
-  await page.waitForSelector(".app-header");
+  page = await newMainPage(browser, server);
 });
 
 afterEach(async () => {
