@@ -1,5 +1,9 @@
 #pragma once
 // Work shared out over threads: a loop over indexes, and steps taken in index order.
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,8 +16,18 @@
 
 namespace rend {
 
-// One per core (at least one).
-inline unsigned core_count() { return std::max(1u, std::thread::hardware_concurrency()); }
+// One per core this process may run on (at least one): a process started on some cores only
+// (taskset, a container's CPU set) gets as many threads as it has cores.
+inline unsigned core_count() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    return std::max(1, CPU_COUNT(&allowed));
+  }
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Runs task(index) for every index in [0, count) on up to `threads` threads (this one included),
 // handing the indexes out in increasing order. The first exception of a task is rethrown here;

@@ -44,13 +44,6 @@ double strtod_c_locale(std::string_view digits) {
 
 }  // namespace
 
-CellValue CellValue::real(double value) {
-  if (!std::isfinite(value)) return CellValue();
-  CellValue cell(CellKind::kFloat);
-  cell.d_ = value;
-  return cell;
-}
-
 double CellValue::number() const {
   switch (kind_) {
     case CellKind::kUint:
@@ -412,6 +405,31 @@ double plain_decimal_value(const PlainDecimal& decimal) {
 bool is_number_text(std::string_view text) {
   PlainDecimal decimal;
   return read_plain_decimal(text, decimal) || scan_number(text).kind != NumberText::kNone;
+}
+
+std::optional<NumberAndForm> parse_number_and_form(std::string_view text) {
+  PlainDecimal decimal;
+  if (!read_plain_decimal(text, decimal)) {
+    const std::optional<double> value = parse_number(text);
+    if (!value) return std::nullopt;
+    return NumberAndForm{*value, -1};
+  }
+  NumberAndForm number{plain_decimal_value(decimal), -1};
+  // read_plain_decimal saw at least one digit, so the text is not empty.
+  const std::size_t lead = text.front() == '-' ? 1 : 0;
+  if (text.front() == '+') return number;
+  const std::size_t point = text.find('.', lead);
+  const std::size_t int_digits = (point == std::string_view::npos ? text.size() : point) - lead;
+  const bool leading_zero = int_digits > 1 && text[lead] == '0';
+  if (int_digits == 0 || leading_zero) return number;
+  if (point == std::string_view::npos) {
+    number.fraction_digits = 0;  // at most 2^53: the double holds the integer exactly
+  } else if (decimal.after_point > 0 && decimal.digits < 1'000'000'000'000'000ULL) {
+    // Fifteen significant digits or fewer survive the trip through a double, and the double
+    // rounded to as many places is the text again.
+    number.fraction_digits = static_cast<int>(decimal.after_point);
+  }
+  return number;
 }
 
 std::optional<double> parse_number(std::string_view text) {

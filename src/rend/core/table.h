@@ -7,6 +7,9 @@
 // swaps the pointer (copy on write), so the three tables of the master state cost one set of
 // cells. Text cells point into string storage owned by the column (`Column::owners`), for a
 // loaded csv usually the decoded file text itself.
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,34 +34,25 @@ class CellValue {
  public:
   constexpr CellValue() = default;
   static CellValue null() { return {}; }
-  static CellValue boolean(bool value) {
-    CellValue cell(CellKind::kBool);
-    cell.u_ = value ? 1 : 0;
-    return cell;
-  }
-  static CellValue uint(std::uint64_t value) {
-    CellValue cell(CellKind::kUint);
-    cell.u_ = value;
-    return cell;
-  }
+  static CellValue boolean(bool value) { return from_parts(value ? 1 : 0, 0, CellKind::kBool); }
+  static CellValue uint(std::uint64_t value) { return from_parts(value, 0, CellKind::kUint); }
   static CellValue sint(std::int64_t value) {
-    CellValue cell(CellKind::kInt);
-    cell.i_ = value;
-    return cell;
+    return from_parts(static_cast<std::uint64_t>(value), 0, CellKind::kInt);
   }
   // A float cell is always finite: a value that is not becomes null.
-  static CellValue real(double value);
+  static CellValue real(double value) {
+    if (!std::isfinite(value)) return {};
+    return from_parts(std::bit_cast<std::uint64_t>(value), 0, CellKind::kFloat);
+  }
   // The text must outlive the cell (see Column::owners). Texts longer than 4 GiB are cut.
   static CellValue text_ref(std::string_view text) {
-    CellValue cell(CellKind::kText);
-    cell.s_ = text.data();
-    cell.len_ = static_cast<std::uint32_t>(text.size() > 0xffffffffu ? 0xffffffffu : text.size());
-    return cell;
+    return from_parts(
+        reinterpret_cast<std::uintptr_t>(text.data()),
+        static_cast<std::uint32_t>(text.size() > 0xffffffffu ? 0xffffffffu : text.size()),
+        CellKind::kText);
   }
   static CellValue json_ref(const Json* value) {
-    CellValue cell(CellKind::kJson);
-    cell.j_ = value;
-    return cell;
+    return from_parts(reinterpret_cast<std::uintptr_t>(value), 0, CellKind::kJson);
   }
 
   CellKind kind() const { return kind_; }
@@ -79,6 +73,20 @@ class CellValue {
 
  private:
   explicit constexpr CellValue(CellKind kind) : kind_(kind) {}
+  // The cell made as two 8-byte words in registers. Made member by member in memory and then
+  // copied into a column, it stalls the copy (one read of several smaller writes not yet done).
+  static CellValue from_parts(std::uint64_t payload, std::uint32_t len, CellKind kind) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::array<std::uint64_t, 2> words = {
+          payload, len | std::uint64_t{static_cast<std::uint8_t>(kind)} << 32};
+      return std::bit_cast<CellValue>(words);
+    } else {
+      CellValue cell(kind);
+      cell.u_ = payload;
+      cell.len_ = len;
+      return cell;
+    }
+  }
   union {
     std::uint64_t u_ = 0;
     std::int64_t i_;
@@ -88,6 +96,9 @@ class CellValue {
   };
   std::uint32_t len_ = 0;
   CellKind kind_ = CellKind::kNull;
+  // Named, so that a cell is copied as 16 whole bytes (two moves; the 13 used ones took two
+  // overlapping moves) and its last word is known whole (from_parts).
+  std::uint8_t spare_[3] = {};
 };
 static_assert(sizeof(CellValue) == 16);
 
@@ -188,6 +199,16 @@ std::string to_lower(std::string_view text);
 std::optional<double> parse_number(std::string_view text);
 // True when parse_number gives a value for the text (the syntax alone, without converting).
 bool is_number_text(std::string_view text);
+// parse_number for a text without surrounding space, also telling how to write the value back
+// as the same text: `fraction_digits` is the number of digits after the point when fixed notation
+// with that many digits gives exactly `text` (an optional "-", digits without leading zeros or a
+// single 0, then optionally a point and digits; at most 15 significant digits when there is a
+// point), and -1 for any other form ("+1", "007", "1e3", ".5", "inf", ...).
+struct NumberAndForm {
+  double value = 0.0;
+  int fraction_digits = -1;
+};
+std::optional<NumberAndForm> parse_number_and_form(std::string_view text);
 
 // value_to_text without a heap string: a text cell is viewed where it is, any other cell is
 // written into `scratch` (the view is valid until scratch changes).

@@ -137,7 +137,49 @@ TEST(ParseNumber, DecimalsRoundCorrectly) {
     const auto got = parse_number(text);
     ASSERT_TRUE(got.has_value()) << text;
     ASSERT_EQ(*got, want) << text;
+    // The form, when one is given, writes the value back as the very same text.
+    const auto with_form = parse_number_and_form(text);
+    ASSERT_TRUE(with_form.has_value()) << text;
+    ASSERT_EQ(with_form->value, want) << text;
+    if (with_form->fraction_digits >= 0) {
+      char out[64];
+      const auto end = std::to_chars(out, out + sizeof(out), with_form->value,
+                                     std::chars_format::fixed, with_form->fraction_digits);
+      ASSERT_EQ(std::string_view(out, end.ptr), text);
+    }
   }
+}
+
+TEST(ParseNumber, FormsThatWriteBack) {
+  struct Case {
+    std::string_view text;
+    int fraction_digits;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"789", 0},
+      {"-3.50", 2},
+      {"0.001", 3},
+      {"4442.58", 2},
+      {"123456789012.345", 3},
+      {"9007199254740992", 0},
+      {"+1", -1},
+      {"007", -1},
+      {"00.5", -1},
+      {"1.", -1},
+      {".5", -1},
+      {"1e3", -1},
+      {"inf", -1},
+      {"1234567890123456.7", -1},
+      {"99999999999999999999", -1},
+  };
+  for (const Case& c : cases) {
+    const auto got = parse_number_and_form(c.text);
+    ASSERT_TRUE(got.has_value()) << c.text;
+    EXPECT_EQ(got->fraction_digits, c.fraction_digits) << c.text;
+  }
+  EXPECT_FALSE(parse_number_and_form("1,5").has_value());
 }
 
 TEST(ParseDate, Patterns) {

@@ -1,19 +1,28 @@
-// The delimited reader in pieces (see table_csv_reader.h).
+// The delimited reader in pieces (see csv_reader.h).
 //
 // 1. The header is read, and the rest of the text is cut just after a line break about every
-//    piece_bytes. A cut may fall inside a quoted field, so every piece is first scanned on its
-//    own as if it started a record; then, in order, a piece whose predecessor's last record ran
-//    past the cut is scanned again from where that record really ended. The scan counts the
-//    records, the bytes of each column's fields, and whether each column's fields are all blank or
-//    numbers.
-// 2. A column is numeric when every piece says so and one of them saw a number (the rule of
-//    coerce_numeric_column, applied to the first column of each name).
-// 3. Every piece is read again, straight into its rows of the columns: numbers for the numeric
-//    columns, and each text copied into one block per piece and column, sized by the scan. The
-//    piece's part of the text is then given back to the system.
+//    piece_bytes. Every piece is passed over on its own (quotes and line breaks only, as if it
+//    started a record), counting its records; then, in order, a piece whose predecessor's last
+//    record ran past the cut (a cut inside a quoted field) is passed over again from where that
+//    record really ended.
+// 2. Every piece is read once, straight into its rows of the columns. A column is read as numbers
+//    while its fields are blank or numbers; at its first other field, and whenever another piece
+//    has already met one, the piece's earlier numbers in that column become the texts they were
+//    read from. Texts are copied into one block per piece, and the piece's part of the decoded
+//    text is then given back to the system.
+// 3. A column is numeric when every piece read it as numbers and one of them saw a number (the
+//    rule of coerce_numeric_column, applied to the first column of each name). Pieces that read
+//    numbers in a column that is not numeric write them back as their texts: each number is kept
+//    with how it was written (the count of digits after the point, or the text itself when fixed
+//    notation would not give it back).
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <charconv>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/parallel.h"
@@ -23,51 +32,21 @@ namespace rend {
 
 namespace {
 
-struct ColumnScan {
-  bool numeric = true;  // every field so far blank or a number
-  bool any_number = false;
-  std::size_t text_bytes = 0;   // of every field
-  std::size_t blank_bytes = 0;  // of the blank fields while numeric
-};
-
 struct Piece {
   std::size_t start = 0;  // where its first record (or the empty lines before it) starts
   std::size_t limit = 0;  // its records start before this
   std::size_t stop = 0;   // just after its last record (its start when it has none)
   std::size_t rows = 0;
-  std::vector<ColumnScan> columns;
 };
 
-// Owns the copied texts of one column.
-struct TextBlocks {
-  std::vector<std::unique_ptr<char[]>> blocks;
-};
-
-void scan_piece(std::string_view text, char delimiter, std::size_t width, Piece& piece) {
-  StringArena unescaped;
-  RecordReader reader(text, delimiter, unescaped, piece.start);
-  piece.columns.assign(width, ColumnScan{});
+void bound_piece(std::string_view text, char delimiter, Piece& piece) {
+  StringArena unused;
+  RecordReader reader(text, delimiter, unused, piece.start);
   piece.rows = 0;
   piece.stop = piece.start;
-  std::vector<std::string_view> fields;
-  while (reader.next(fields, piece.limit)) {
-    piece.stop = reader.position();
+  while (reader.skip(piece.limit)) {
     ++piece.rows;
-    const std::size_t present = std::min(fields.size(), width);
-    for (std::size_t col_idx = 0; col_idx < present; ++col_idx) {
-      ColumnScan& column = piece.columns[col_idx];
-      const std::string_view field = fields[col_idx];
-      column.text_bytes += field.size();
-      if (!column.numeric) continue;
-      const std::string_view trimmed = trim_unicode(field);
-      if (trimmed.empty()) {
-        column.blank_bytes += field.size();
-      } else if (is_number_text(trimmed)) {
-        column.any_number = true;
-      } else {
-        column.numeric = false;
-      }
-    }
+    piece.stop = reader.position();
   }
 }
 
@@ -88,6 +67,88 @@ std::vector<std::size_t> cut_points(std::string_view text, std::size_t from,
   }
   return cuts;
 }
+
+// The texts copied out of one piece. No copied text is longer than the field it came from, so
+// the piece's length is enough; the block is mapped at that length, and the pages past what was
+// used are handed back once the piece is read (pages never written take no memory meanwhile).
+class PieceTexts {
+ public:
+  explicit PieceTexts(std::size_t capacity) : capacity_(capacity) {
+    if (capacity_ == 0) return;
+    void* block =
+        mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(block);
+  }
+  PieceTexts(const PieceTexts&) = delete;
+  PieceTexts& operator=(const PieceTexts&) = delete;
+  ~PieceTexts() {
+    if (data_ != nullptr) munmap(data_, capacity_);
+  }
+
+  CellValue add(std::string_view text) {
+    // Each field is copied once at most, so this never fails; were it to, nothing is written
+    // past the block.
+    if (text.size() > capacity_ - used_) throw std::length_error("piece text block overrun");
+    char* at = data_ + used_;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    used_ += text.size();
+    return CellValue::text_ref(std::string_view(at, text.size()));
+  }
+
+  void trim() {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (used_ + page - 1) / page * page;
+    if (data_ == nullptr || keep >= capacity_) return;
+    if (keep == 0) {
+      munmap(data_, capacity_);
+      data_ = nullptr;
+    } else if (munmap(data_ + keep, capacity_ - keep) != 0) {
+      return;  // the block stays whole
+    }
+    capacity_ = keep;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+};
+
+// Owns every text of the table read in pieces (shared by all its columns).
+struct TextStore {
+  std::vector<std::unique_ptr<PieceTexts>> pieces;
+  std::vector<std::unique_ptr<char[]>> written;  // numbers written back as texts
+};
+
+// How each number a piece read in one column was written. Per row: the count of digits after the
+// point for fixed notation, kAsRead when the text is kept in `originals`, kNoNumber for a blank
+// text or a missing field.
+constexpr std::int8_t kNoNumber = -2;
+constexpr std::int8_t kAsRead = -1;
+struct NumberForms {
+  std::vector<std::int8_t> per_row;  // empty when every row has the form `uniform`
+  std::int8_t uniform = kNoNumber;
+  std::vector<std::string> originals;  // the texts of the kAsRead rows, in row order
+
+  std::int8_t form(std::size_t row) const { return per_row.empty() ? uniform : per_row[row]; }
+  void compact() {
+    if (per_row.empty() || std::any_of(per_row.begin(), per_row.end(),
+                                       [&](std::int8_t form) { return form != per_row.front(); })) {
+      return;
+    }
+    uniform = per_row.front();
+    per_row = {};
+  }
+};
+
+// What reading a piece leaves for the decision on the column types, per column.
+struct PieceColumns {
+  std::vector<std::uint8_t> numbers;  // read as numbers (and blanks)
+  std::vector<std::uint8_t> any_number;
+  std::vector<NumberForms> forms;  // of the columns read as numbers
+  std::vector<std::unique_ptr<char[]>> written;
+};
 
 // Gives the decoded text back to the system as the pieces are read: up to the first piece not yet
 // read (no reader looks behind its own start), in whole huge pages, so that none is split.
@@ -129,52 +190,147 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Reads the piece's records into rows [0, piece.rows) of `cells` (one array per column, its
-// elements already constructed) and returns the blocks its texts were copied into, per column.
-std::vector<std::unique_ptr<char[]>> read_piece(std::string_view text, char delimiter,
-                                                const Piece& piece,
-                                                const std::vector<std::uint8_t>& numeric,
-                                                const std::vector<CellValue*>& cells) {
-  const std::size_t width = numeric.size();
-  std::vector<std::unique_ptr<char[]>> blocks(width);
-  std::vector<char*> cursors(width, nullptr);
-  for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-    const ColumnScan& scan = piece.columns[col_idx];
-    const std::size_t bytes = numeric[col_idx] ? scan.blank_bytes : scan.text_bytes;
-    if (bytes == 0) continue;
-    blocks[col_idx] = std::make_unique_for_overwrite<char[]>(bytes);
-    cursors[col_idx] = blocks[col_idx].get();
-  }
-  const auto copy = [&](std::size_t col_idx, std::string_view field) {
-    char* at = cursors[col_idx];
-    if (!field.empty()) std::memcpy(at, field.data(), field.size());
-    cursors[col_idx] = at + field.size();
-    return CellValue::text_ref(std::string_view(at, field.size()));
+// The text a field holds when it is read as a number: the field itself unless it starts or ends
+// with a space (the usual case, without looking into the characters).
+std::string_view number_text(std::string_view field) {
+  const auto plain = [](char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    return code > 0x20 && code < 0x80;
   };
-  StringArena unescaped;
-  RecordReader reader(text, delimiter, unescaped, piece.start);
-  std::vector<std::string_view> fields;
-  // The scan counted the same records; the bound only keeps a miscount inside the arrays.
-  for (std::size_t row_idx = 0; row_idx < piece.rows && reader.next(fields, piece.limit);
-       ++row_idx) {
-    const std::size_t present = std::min(fields.size(), width);
-    for (std::size_t col_idx = 0; col_idx < present; ++col_idx) {
-      const std::string_view field = fields[col_idx];
-      CellValue& cell = cells[col_idx][row_idx];
-      if (!numeric[col_idx]) {
-        cell = copy(col_idx, field);
+  if (!field.empty() && plain(field.front()) && plain(field.back())) return field;
+  return trim_unicode(field);
+}
+
+// Reads one piece's records into its rows of the columns.
+class PieceReader {
+ public:
+  PieceReader(std::string_view text, char delimiter, const Piece& piece,
+              std::vector<CellValue*> cells, std::vector<std::atomic<bool>>& text_met,
+              PieceTexts& texts)
+      : text_(text),
+        delimiter_(delimiter),
+        piece_(piece),
+        cells_(std::move(cells)),
+        text_met_(text_met),
+        texts_(texts) {}
+
+  // `may_be_numeric`: per column, whether it can be read as numbers at all.
+  PieceColumns read(const std::vector<std::uint8_t>& may_be_numeric) {
+    const std::size_t width = cells_.size();
+    PieceColumns out;
+    out.numbers.assign(width, 0);
+    out.any_number.assign(width, 0);
+    out.forms.resize(width);
+    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+      if (may_be_numeric[col_idx] == 0 || text_met_[col_idx].load(std::memory_order_relaxed)) {
         continue;
       }
-      const std::string_view trimmed = trim_unicode(field);
-      if (trimmed.empty()) {
-        cell = copy(col_idx, field);
-      } else {
-        const std::optional<double> number = parse_number(trimmed);
-        cell = number ? CellValue::real(*number) : CellValue::null();
+      out.numbers[col_idx] = 1;
+      out.forms[col_idx].per_row.assign(piece_.rows, kNoNumber);
+    }
+    StringArena unescaped;
+    RecordReader reader(text_, delimiter_, unescaped, piece_.start);
+    std::vector<std::string_view> fields;
+    // The first pass counted the same records; the bound only keeps a miscount inside the arrays.
+    for (std::size_t row_idx = 0; row_idx < piece_.rows && reader.next(fields, piece_.limit);
+         ++row_idx) {
+      const std::size_t present = std::min(fields.size(), width);
+      for (std::size_t col_idx = 0; col_idx < present; ++col_idx) {
+        const std::string_view field = fields[col_idx];
+        CellValue& cell = cells_[col_idx][row_idx];
+        if (out.numbers[col_idx] == 0) {
+          cell = texts_.add(field);
+          continue;
+        }
+        const std::string_view trimmed = number_text(field);
+        if (trimmed.empty()) {
+          cell = texts_.add(field);
+          continue;
+        }
+        const std::optional<NumberAndForm> number = parse_number_and_form(trimmed);
+        if (!number) {
+          text_met_[col_idx].store(true, std::memory_order_relaxed);
+          as_texts(col_idx, row_idx, out);
+          cell = texts_.add(field);
+          continue;
+        }
+        out.any_number[col_idx] = 1;
+        cell = CellValue::real(number->value);  // not finite -> null
+        NumberForms& forms = out.forms[col_idx];
+        if (number->fraction_digits >= 0 && trimmed.size() == field.size()) {
+          forms.per_row[row_idx] = static_cast<std::int8_t>(number->fraction_digits);
+        } else {
+          forms.per_row[row_idx] = kAsRead;
+          forms.originals.emplace_back(field);
+        }
       }
     }
+    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+      if (out.numbers[col_idx] == 0) continue;
+      // Another piece met a text in the column meanwhile: the text is still here to copy from.
+      if (text_met_[col_idx].load(std::memory_order_relaxed)) {
+        as_texts(col_idx, piece_.rows, out);
+      } else {
+        out.forms[col_idx].compact();
+      }
+    }
+    return out;
   }
-  return blocks;
+
+ private:
+  // Rows [0, rows) of the column become the texts they were read from.
+  void as_texts(std::size_t col_idx, std::size_t rows, PieceColumns& out) {
+    const NumberForms& forms = out.forms[col_idx];
+    StringArena unescaped;
+    RecordReader reader(text_, delimiter_, unescaped, piece_.start);
+    std::vector<std::string_view> fields;
+    for (std::size_t row_idx = 0; row_idx < rows && reader.next(fields, piece_.limit); ++row_idx) {
+      if (forms.per_row[row_idx] != kNoNumber)
+        cells_[col_idx][row_idx] = texts_.add(fields[col_idx]);
+    }
+    out.numbers[col_idx] = 0;
+    out.forms[col_idx] = {};
+  }
+
+  std::string_view text_;
+  char delimiter_;
+  const Piece& piece_;
+  std::vector<CellValue*> cells_;  // row 0 of the piece, per column
+  std::vector<std::atomic<bool>>& text_met_;
+  PieceTexts& texts_;
+};
+
+// Writes the numbers a piece read in a column that turned out not to be numeric back as the texts
+// they were read from.
+void write_back(const NumberForms& forms, std::size_t rows, CellValue* cells,
+                std::vector<std::unique_ptr<char[]>>& written) {
+  std::string out;
+  std::vector<std::size_t> ends(rows, 0);
+  std::size_t original = 0;
+  char digits[64];
+  for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
+    const std::int8_t form = forms.form(row_idx);
+    if (form == kAsRead) {
+      out += forms.originals[original++];
+    } else if (form != kNoNumber) {
+      const auto result = std::to_chars(digits, digits + sizeof(digits), cells[row_idx].as_float(),
+                                        std::chars_format::fixed, form);
+      out.append(digits, result.ptr);
+    }
+    ends[row_idx] = out.size();
+  }
+  if (out.empty()) return;
+  auto block = std::make_unique_for_overwrite<char[]>(out.size());
+  std::memcpy(block.get(), out.data(), out.size());
+  std::size_t begin = 0;
+  for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
+    if (forms.form(row_idx) != kNoNumber) {
+      cells[row_idx] =
+          CellValue::text_ref(std::string_view(block.get() + begin, ends[row_idx] - begin));
+    }
+    begin = ends[row_idx];
+  }
+  written.push_back(std::move(block));
 }
 
 }  // namespace
@@ -203,30 +359,23 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
     pieces[idx].limit = idx + 1 < cuts.size() ? cuts[idx + 1] : view.size();
   }
   run_in_parallel(pieces.size(), threads,
-                  [&](std::size_t idx) { scan_piece(view, delimiter, width, pieces[idx]); });
+                  [&](std::size_t idx) { bound_piece(view, delimiter, pieces[idx]); });
   // A record that ran past its piece's end moves the next piece's start to where it ended.
   for (std::size_t idx = 1; idx < pieces.size(); ++idx) {
     const std::size_t start = std::max(pieces[idx - 1].limit, pieces[idx - 1].stop);
     if (pieces[idx].start == start) continue;
     pieces[idx].start = start;
-    scan_piece(view, delimiter, width, pieces[idx]);
+    bound_piece(view, delimiter, pieces[idx]);
   }
 
   std::size_t rows = 0;
   for (const Piece& piece : pieces) rows += piece.rows;
-  std::vector<std::uint8_t> numeric(width, 0);
+  // Coercion goes by name: of two columns sharing a name only the first is coerced.
+  std::vector<std::uint8_t> may_be_numeric(width, 0);
   {
-    // Coercion goes by name: of two columns sharing a name only the first is coerced.
     std::unordered_set<std::string_view> seen;
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-      if (!seen.insert(table.columns[col_idx]).second || rows == 0) continue;
-      bool all_numeric = true;
-      bool any_number = false;
-      for (const Piece& piece : pieces) {
-        all_numeric = all_numeric && piece.columns[col_idx].numeric;
-        any_number = any_number || piece.columns[col_idx].any_number;
-      }
-      numeric[col_idx] = all_numeric && any_number ? 1 : 0;
+      may_be_numeric[col_idx] = seen.insert(table.columns[col_idx]).second ? 1 : 0;
     }
   }
 
@@ -238,7 +387,10 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   }
   std::vector<std::size_t> first_rows = {0};
   for (const Piece& piece : pieces) first_rows.push_back(first_rows.back() + piece.rows);
-  std::vector<std::vector<std::unique_ptr<char[]>>> blocks(pieces.size());
+  auto store = std::make_shared<TextStore>();
+  store->pieces.resize(pieces.size());
+  std::vector<PieceColumns> read(pieces.size());
+  std::vector<std::atomic<bool>> text_met(width);
   // Each piece first grows the columns over its rows (as null cells), in piece order and so
   // only just before it fills them: the cells take memory as the text gives it back.
   Turns turns;
@@ -251,18 +403,43 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
         cells[col_idx] = columns[col_idx]->cells.data() + first_rows[idx];
       }
     });
-    blocks[idx] = read_piece(view, delimiter, pieces[idx], numeric, cells);
+    const Piece& piece = pieces[idx];
+    auto texts = std::make_unique<PieceTexts>(piece.stop - std::min(piece.start, piece.stop));
+    read[idx] = PieceReader(view, delimiter, piece, std::move(cells), text_met, *texts)
+                    .read(may_be_numeric);
+    texts->trim();
+    store->pieces[idx] = std::move(texts);
     release.piece_read(idx);
   });
+
+  // The column types, and the numbers read in columns that are not numeric written back.
+  std::vector<std::uint8_t> numeric(width, 0);
+  for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+    bool all_numbers = may_be_numeric[col_idx] != 0;
+    bool any_number = false;
+    for (const PieceColumns& piece : read) {
+      all_numbers = all_numbers && piece.numbers[col_idx] != 0;
+      any_number = any_number || piece.any_number[col_idx] != 0;
+    }
+    numeric[col_idx] = all_numbers && any_number ? 1 : 0;
+  }
+  run_in_parallel(pieces.size(), threads, [&](std::size_t idx) {
+    PieceColumns& piece = read[idx];
+    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+      if (piece.numbers[col_idx] == 0 || numeric[col_idx] != 0) continue;
+      write_back(piece.forms[col_idx], pieces[idx].rows,
+                 columns[col_idx]->cells.data() + first_rows[idx], piece.written);
+    }
+    piece.forms = {};
+  });
+  for (PieceColumns& piece : read) {
+    for (auto& block : piece.written) store->written.push_back(std::move(block));
+  }
 
   table.row_count = rows;
   table.data.reserve(width);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-    auto texts = std::make_shared<TextBlocks>();
-    for (auto& piece_blocks : blocks) {
-      if (piece_blocks[col_idx]) texts->blocks.push_back(std::move(piece_blocks[col_idx]));
-    }
-    if (!texts->blocks.empty()) columns[col_idx]->owners.push_back(std::move(texts));
+    columns[col_idx]->owners.push_back(store);
     table.data.push_back(std::move(columns[col_idx]));
   }
   return table;

@@ -49,11 +49,14 @@ void expect_same_readers(const std::string& text, char delimiter, const PieceOpt
   expect_same(*one, *pieces, context + " piece_bytes " + std::to_string(options.piece_bytes));
 }
 
-// Every cut position: pieces of 1 byte upwards.
+// Every cut position: pieces of 1 byte upwards, read on one thread (pieces in order, so the
+// numbers read before a later text must be written back) and on three.
 void expect_same_at_every_cut(const std::string& text, char delimiter, const std::string& name) {
   for (std::size_t piece_bytes = 1; piece_bytes <= text.size() + 1; ++piece_bytes) {
-    expect_same_readers(text, delimiter, {piece_bytes, 3}, name);
-    if (testing::Test::HasFatalFailure()) return;
+    for (const unsigned threads : {1u, 3u}) {
+      expect_same_readers(text, delimiter, {piece_bytes, threads}, name);
+      if (testing::Test::HasFatalFailure()) return;
+    }
   }
 }
 
@@ -68,6 +71,11 @@ TEST(PiecesReader, SameCellsWhereverTheTextIsCut) {
       {"ragged rows and empty lines", "a,b,c\n\n1\n\r\n\r\n2,3,4,5\n\n6,,\n"},
       {"numeric with blanks", "n,t\n1, \n 2.5,x\n,y\n-3e2,z\n\u00a04\u00a0,w\n1.,v\n.5E+1,u\n"},
       {"numeric until a late text", "n,m\n1,1\n2,2\n3,3\n4,x\n5,5\n6,6\n"},
+      {"number forms before a late text",
+       "v,w\n1.50,1\n+3,2\n007,3\n 4,4\n4 ,5\n1e3,6\ninf,7\n-0,8\n-0.0,9\n.5,10\n5.,11\n"
+       "1234567890123456.7,12\n0.000001,13\n9007199254740993,14\n\"2\",15\n,16\n  ,17\n"
+       "-442.731,18\nNaN,19\n1e999,20\nn/a,21\n7,22\n"},
+      {"blanks, numbers and a text", "a,b\n \n1,x\n  \n\u00a0\n2\nword\n \n"},
       {"repeated names", "a,a,a_1\n1,2,3\n4,5,6\n"},
       {"byte-order mark", "\xEF\xBB\xBFid,v\n1,2\n3,4\n"},
       {"delimiter at the end", "a,b\n1,2\n3,"},
@@ -117,15 +125,23 @@ TEST(PiecesReader, SameCellsOnFiles) {
   EXPECT_GT(files, 5u);
 
   // A larger table like a real export: numbers, dates, texts with quoted commas and line breaks.
-  std::string table = "id,price,name,note,day\r\n";
+  // The amounts are numbers in many forms until a text near the end.
+  std::string table = "id,price,name,note,day,amount\r\n";
   for (int row = 0; row < 3000; ++row) {
     table += std::to_string(row) + "," + std::to_string(row * 7 % 1000) + "." +
              std::to_string(row % 100) + ",name " + std::to_string(row % 37) + ",";
     table += row % 7 == 0 ? "\"multi\r\nline, \"\"quoted\"\"\"" : row % 11 == 0 ? "" : "plain";
-    table += ",2024-0" + std::to_string(1 + row % 9) + "-1" + std::to_string(row % 10) + "\r\n";
+    table += ",2024-0" + std::to_string(1 + row % 9) + "-1" + std::to_string(row % 10) + ",";
+    table += row == 2900     ? std::string("n/a")
+             : row % 13 == 0 ? "+" + std::to_string(row)
+             : row % 5 == 0  ? std::to_string(row % 50) + ".50"
+                             : std::to_string(row * 3) + "." + std::to_string(row % 7);
+    table += "\r\n";
   }
   for (const std::size_t piece_bytes : {64, 997, 4096}) {
-    expect_same_readers(table, ',', {static_cast<std::size_t>(piece_bytes), 4}, "export");
+    for (const unsigned threads : {1u, 4u}) {
+      expect_same_readers(table, ',', {static_cast<std::size_t>(piece_bytes), threads}, "export");
+    }
   }
 }
 

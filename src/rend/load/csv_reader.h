@@ -11,7 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -32,10 +31,6 @@ class RecordReader {
   // before one).
   RecordReader(std::string_view text, char delimiter, StringArena& unescaped, std::size_t start = 0)
       : text_(text), delimiter_(delimiter), unescaped_(unescaped), pos_(start) {
-    special_.fill(false);
-    special_[static_cast<unsigned char>(delimiter)] = true;
-    special_['\r'] = true;
-    special_['\n'] = true;
     // One U+FEFF at the very start is not part of the first field.
     if (start == 0 && text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   }
@@ -64,6 +59,35 @@ class RecordReader {
     }
   }
 
+  // next() without the fields: passes over the next non-empty record by the same rules, looking
+  // only for quotes and line breaks. A quote opens a quoted field only where a field starts (at
+  // the record's start or just after a delimiter); elsewhere it is a character.
+  bool skip(std::size_t limit = kNoLimit) {
+    while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
+    if (pos_ >= text_.size() || pos_ >= limit) return false;
+    const std::size_t record_start = pos_;
+    while (true) {
+      pos_ = find_any(pos_, '"', '\r', '\n');
+      if (pos_ >= text_.size()) return true;
+      if (text_[pos_] == '"') {
+        if (pos_ != record_start && text_[pos_ - 1] != delimiter_) {
+          ++pos_;
+          continue;
+        }
+        bool doubled = false;
+        const std::size_t end = closing_quote(pos_, doubled);
+        if (end == std::string_view::npos) {
+          pos_ = text_.size();
+          return true;
+        }
+        pos_ = end + 1;
+        continue;
+      }
+      if (text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
+
   // Where reading stopped: just after the last record read (or after the empty lines skipped).
   std::size_t position() const { return pos_; }
 
@@ -76,49 +100,62 @@ class RecordReader {
     return text_.substr(start, pos_ - start);
   }
 
-  // The first delimiter or line break at or after `pos` (the text's size when there is none),
-  // sixteen bytes at a time where the processor allows.
-  std::size_t field_end(std::size_t pos) const {
+  // The first delimiter or line break at or after `pos` (the text's size when there is none).
+  std::size_t field_end(std::size_t pos) const { return find_any(pos, delimiter_, '\r', '\n'); }
+
+  // The first of three bytes at or after `pos` (the text's size when there is none), sixteen
+  // bytes at a time where the processor allows.
+  std::size_t find_any(std::size_t pos, char first, char second, char third) const {
     const char* data = text_.data();
 #if defined(__SSE2__)
-    const __m128i delimiter = _mm_set1_epi8(delimiter_);
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i first_bytes = _mm_set1_epi8(first);
+    const __m128i second_bytes = _mm_set1_epi8(second);
+    const __m128i third_bytes = _mm_set1_epi8(third);
     while (pos + 16 <= text_.size()) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-      const __m128i hits =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, delimiter), _mm_cmpeq_epi8(chunk, cr)),
-                       _mm_cmpeq_epi8(chunk, lf));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, first_bytes), _mm_cmpeq_epi8(chunk, second_bytes)),
+          _mm_cmpeq_epi8(chunk, third_bytes));
       const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
       if (mask != 0) return pos + static_cast<std::size_t>(std::countr_zero(mask));
       pos += 16;
     }
 #endif
-    while (pos < text_.size() && !special_[static_cast<unsigned char>(data[pos])]) ++pos;
+    while (pos < text_.size() && data[pos] != first && data[pos] != second && data[pos] != third) {
+      ++pos;
+    }
     return pos;
   }
 
-  std::string_view read_quoted() {
-    const std::size_t start = ++pos_;
-    bool doubled = false;
+  // Where the closing quote of the quoted field opened at `pos` is, or npos when it is never
+  // closed; `doubled` tells whether a doubled quote was met on the way.
+  std::size_t closing_quote(std::size_t pos, bool& doubled) const {
+    ++pos;
     while (true) {
-      const void* quote = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-      if (quote == nullptr) {  // unterminated: the field runs to the end
-        pos_ = text_.size();
-        return finish_quoted(start, text_.size(), doubled, {});
-      }
-      pos_ = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+      const void* quote = std::memchr(text_.data() + pos, '"', text_.size() - pos);
+      if (quote == nullptr) return std::string_view::npos;
+      pos = static_cast<std::size_t>(static_cast<const char*>(quote) - text_.data());
+      if (pos + 1 < text_.size() && text_[pos + 1] == '"') {
         doubled = true;
-        pos_ += 2;
+        pos += 2;
         continue;
       }
-      const std::size_t end = pos_++;
-      // Anything between the closing quote and the next delimiter or line end joins the field.
-      const std::size_t tail_start = pos_;
-      pos_ = field_end(pos_);
-      return finish_quoted(start, end, doubled, text_.substr(tail_start, pos_ - tail_start));
+      return pos;
     }
+  }
+
+  std::string_view read_quoted() {
+    const std::size_t start = pos_ + 1;
+    bool doubled = false;
+    const std::size_t end = closing_quote(pos_, doubled);
+    if (end == std::string_view::npos) {  // unterminated: the field runs to the end
+      pos_ = text_.size();
+      return finish_quoted(start, text_.size(), doubled, {});
+    }
+    // Anything between the closing quote and the next delimiter or line end joins the field.
+    const std::size_t tail_start = end + 1;
+    pos_ = field_end(tail_start);
+    return finish_quoted(start, end, doubled, text_.substr(tail_start, pos_ - tail_start));
   }
 
   std::string_view finish_quoted(std::size_t start, std::size_t end, bool doubled,
@@ -138,7 +175,6 @@ class RecordReader {
   std::string_view text_;
   char delimiter_;
   StringArena& unescaped_;
-  std::array<bool, 256> special_{};
   std::size_t pos_ = 0;
 };
 
