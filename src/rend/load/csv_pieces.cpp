@@ -8,15 +8,14 @@
 // 2. Every piece is read once, straight into its rows of the columns. A column is read as numbers
 //    while its fields are blank or numbers; at its first other field, and whenever another piece
 //    has already met one, the piece's earlier numbers in that column become the texts they were
-//    read from. Texts are copied into one block per piece, and the piece's part of the decoded
-//    text is then given back to the system.
+//    read from. Texts are copied into one block per piece and column, and the piece's part of
+//    the decoded text is then given back to the system.
 // 3. A column is numeric when every piece read it as numbers and one of them saw a number (the
 //    rule of coerce_numeric_column, applied to the first column of each name). Pieces that read
 //    numbers in a column that is not numeric write them back as their texts: each number is kept
 //    with how it was written (the count of digits after the point, or the text itself when fixed
 //    notation would not give it back).
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
@@ -68,57 +67,56 @@ std::vector<std::size_t> cut_points(std::string_view text, std::size_t from,
   return cuts;
 }
 
-// The texts copied out of one piece. No copied text is longer than the field it came from, so
-// the piece's length is enough; the block is mapped at that length, and the pages past what was
-// used are handed back once the piece is read (pages never written take no memory meanwhile).
+// The texts copied out of one piece: one buffer per column while the piece is read (no copied
+// text is longer than its field, so the piece's length is enough for each), then moved into a
+// block of their exact size per column, so that a column's texts lie together.
 class PieceTexts {
  public:
-  explicit PieceTexts(std::size_t capacity) : capacity_(capacity) {
-    if (capacity_ == 0) return;
-    void* block =
-        mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(block);
-  }
-  PieceTexts(const PieceTexts&) = delete;
-  PieceTexts& operator=(const PieceTexts&) = delete;
-  ~PieceTexts() {
-    if (data_ != nullptr) munmap(data_, capacity_);
-  }
+  PieceTexts(std::size_t width, std::size_t capacity)
+      : buffers_(width), used_(width, 0), capacity_(capacity) {}
 
-  CellValue add(std::string_view text) {
+  CellValue add(std::size_t col_idx, std::string_view text) {
+    if (text.empty()) return CellValue::text_ref(std::string_view(kEmpty, 0));
     // Each field is copied once at most, so this never fails; were it to, nothing is written
-    // past the block.
-    if (text.size() > capacity_ - used_) throw std::length_error("piece text block overrun");
-    char* at = data_ + used_;
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    used_ += text.size();
+    // past the buffer.
+    if (text.size() > capacity_ - used_[col_idx]) throw std::length_error("piece text overrun");
+    std::unique_ptr<char[]>& buffer = buffers_[col_idx];
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(capacity_);
+    char* at = buffer.get() + used_[col_idx];
+    std::memcpy(at, text.data(), text.size());
+    used_[col_idx] += text.size();
     return CellValue::text_ref(std::string_view(at, text.size()));
   }
 
-  void trim() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t keep = (used_ + page - 1) / page * page;
-    if (data_ == nullptr || keep >= capacity_) return;
-    if (keep == 0) {
-      munmap(data_, capacity_);
-      data_ = nullptr;
-    } else if (munmap(data_ + keep, capacity_ - keep) != 0) {
-      return;  // the block stays whole
+  // Moves the column's texts into a block of their size and points the piece's cells at it.
+  std::unique_ptr<char[]> settle(std::size_t col_idx, CellValue* cells, std::size_t rows) {
+    const std::size_t used = used_[col_idx];
+    if (used == 0) return nullptr;
+    auto block = std::make_unique_for_overwrite<char[]>(used);
+    const char* buffer = buffers_[col_idx].get();
+    std::memcpy(block.get(), buffer, used);
+    for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
+      CellValue& cell = cells[row_idx];
+      if (!cell.is_text() || cell.as_text().empty()) continue;
+      const std::string_view text = cell.as_text();
+      cell =
+          CellValue::text_ref(std::string_view(block.get() + (text.data() - buffer), text.size()));
     }
-    capacity_ = keep;
+    buffers_[col_idx].reset();
+    used_[col_idx] = 0;
+    return block;
   }
 
  private:
-  char* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t used_ = 0;
+  static constexpr char kEmpty[] = "";
+  std::vector<std::unique_ptr<char[]>> buffers_;
+  std::vector<std::size_t> used_;
+  std::size_t capacity_;
 };
 
-// Owns every text of the table read in pieces (shared by all its columns).
-struct TextStore {
-  std::vector<std::unique_ptr<PieceTexts>> pieces;
-  std::vector<std::unique_ptr<char[]>> written;  // numbers written back as texts
+// Owns the texts of one column read in pieces.
+struct TextBlocks {
+  std::vector<std::unique_ptr<char[]>> blocks;
 };
 
 // How each number a piece read in one column was written. Per row: the count of digits after the
@@ -146,8 +144,8 @@ struct NumberForms {
 struct PieceColumns {
   std::vector<std::uint8_t> numbers;  // read as numbers (and blanks)
   std::vector<std::uint8_t> any_number;
-  std::vector<NumberForms> forms;  // of the columns read as numbers
-  std::vector<std::unique_ptr<char[]>> written;
+  std::vector<NumberForms> forms;                            // of the columns read as numbers
+  std::vector<std::vector<std::unique_ptr<char[]>>> blocks;  // that its texts lie in
 };
 
 // Gives the decoded text back to the system as the pieces are read: up to the first piece not yet
@@ -221,6 +219,7 @@ class PieceReader {
     out.numbers.assign(width, 0);
     out.any_number.assign(width, 0);
     out.forms.resize(width);
+    out.blocks.resize(width);
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
       if (may_be_numeric[col_idx] == 0 || text_met_[col_idx].load(std::memory_order_relaxed)) {
         continue;
@@ -239,19 +238,19 @@ class PieceReader {
         const std::string_view field = fields[col_idx];
         CellValue& cell = cells_[col_idx][row_idx];
         if (out.numbers[col_idx] == 0) {
-          cell = texts_.add(field);
+          cell = texts_.add(col_idx, field);
           continue;
         }
         const std::string_view trimmed = number_text(field);
         if (trimmed.empty()) {
-          cell = texts_.add(field);
+          cell = texts_.add(col_idx, field);
           continue;
         }
         const std::optional<NumberAndForm> number = parse_number_and_form(trimmed);
         if (!number) {
           text_met_[col_idx].store(true, std::memory_order_relaxed);
           as_texts(col_idx, row_idx, out);
-          cell = texts_.add(field);
+          cell = texts_.add(col_idx, field);
           continue;
         }
         out.any_number[col_idx] = 1;
@@ -286,7 +285,7 @@ class PieceReader {
     std::vector<std::string_view> fields;
     for (std::size_t row_idx = 0; row_idx < rows && reader.next(fields, piece_.limit); ++row_idx) {
       if (forms.per_row[row_idx] != kNoNumber)
-        cells_[col_idx][row_idx] = texts_.add(fields[col_idx]);
+        cells_[col_idx][row_idx] = texts_.add(col_idx, fields[col_idx]);
     }
     out.numbers[col_idx] = 0;
     out.forms[col_idx] = {};
@@ -387,8 +386,6 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   }
   std::vector<std::size_t> first_rows = {0};
   for (const Piece& piece : pieces) first_rows.push_back(first_rows.back() + piece.rows);
-  auto store = std::make_shared<TextStore>();
-  store->pieces.resize(pieces.size());
   std::vector<PieceColumns> read(pieces.size());
   std::vector<std::atomic<bool>> text_met(width);
   // Each piece first grows the columns over its rows (as null cells), in piece order and so
@@ -404,11 +401,13 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
       }
     });
     const Piece& piece = pieces[idx];
-    auto texts = std::make_unique<PieceTexts>(piece.stop - std::min(piece.start, piece.stop));
-    read[idx] = PieceReader(view, delimiter, piece, std::move(cells), text_met, *texts)
-                    .read(may_be_numeric);
-    texts->trim();
-    store->pieces[idx] = std::move(texts);
+    PieceTexts texts(width, piece.stop - std::min(piece.start, piece.stop));
+    read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read(may_be_numeric);
+    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
+      if (auto block = texts.settle(col_idx, cells[col_idx], piece.rows)) {
+        read[idx].blocks[col_idx].push_back(std::move(block));
+      }
+    }
     release.piece_read(idx);
   });
 
@@ -428,18 +427,19 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
       if (piece.numbers[col_idx] == 0 || numeric[col_idx] != 0) continue;
       write_back(piece.forms[col_idx], pieces[idx].rows,
-                 columns[col_idx]->cells.data() + first_rows[idx], piece.written);
+                 columns[col_idx]->cells.data() + first_rows[idx], piece.blocks[col_idx]);
     }
     piece.forms = {};
   });
-  for (PieceColumns& piece : read) {
-    for (auto& block : piece.written) store->written.push_back(std::move(block));
-  }
 
   table.row_count = rows;
   table.data.reserve(width);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-    columns[col_idx]->owners.push_back(store);
+    auto texts = std::make_shared<TextBlocks>();
+    for (PieceColumns& piece : read) {
+      for (auto& block : piece.blocks[col_idx]) texts->blocks.push_back(std::move(block));
+    }
+    if (!texts->blocks.empty()) columns[col_idx]->owners.push_back(std::move(texts));
     table.data.push_back(std::move(columns[col_idx]));
   }
   return table;
