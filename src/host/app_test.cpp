@@ -259,6 +259,17 @@ TEST(ProcessService, ExitAndRestartReachTheRuntime) {
   EXPECT_EQ(test.runtime->exit_code, 3);
 }
 
+// Submits a command as the page does; the future tells whether it was answered without an error.
+std::future<bool> submit(TestApp& test, std::string command, Json args) {
+  auto answered = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = answered->get_future();
+  test.app->submit_invoke(std::make_unique<Invoke>(
+      std::move(command), std::move(args), test.page, [answered](InvokeAnswer reply) {
+        answered->set_value(!std::holds_alternative<InvokeAnswer::Error>(reply.value));
+      }));
+  return answer;
+}
+
 // The page's requests to the back end, sent back to back while platform commands run beside them:
 // each takes a different time, the later ones less, so that any second runner would overtake.
 TEST(CommandQueue, ProgramCommandsRunInTheOrderThePageSentThem) {
@@ -279,22 +290,41 @@ TEST(CommandQueue, ProgramCommandsRunInTheOrderThePageSentThem) {
   });
   TestApp test = make_test_app(std::move(builder));
   std::vector<std::future<bool>> answers;
-  auto submit = [&](std::string command, Json args) {
-    auto answered = std::make_shared<std::promise<bool>>();
-    answers.push_back(answered->get_future());
-    test.app->submit_invoke(std::make_unique<Invoke>(
-        std::move(command), std::move(args), test.page, [answered](InvokeAnswer answer) {
-          answered->set_value(!std::holds_alternative<InvokeAnswer::Error>(answer.value));
-        }));
-  };
   for (int seq = 0; seq < kCalls; ++seq) {
-    submit("call_backend", {{"seq", seq}});
-    if (seq % 3 == 0) submit("plugin:event|emit", {{"event", "tick"}});
+    answers.push_back(submit(test, "call_backend", {{"seq", seq}}));
+    if (seq % 3 == 0) answers.push_back(submit(test, "plugin:event|emit", {{"event", "tick"}}));
   }
   for (auto& answer : answers) EXPECT_TRUE(answer.get());
   std::vector<int> sent(kCalls);
   std::iota(sent.begin(), sent.end(), 0);
   EXPECT_EQ(order, sent);
+}
+
+// A long request to the back end (a large file loading) runs on the program's own thread: the
+// thread that submits it (the window's) goes on at once, and platform commands are answered
+// while it runs.
+TEST(CommandQueue, ALongRequestHoldsNeitherTheWindowNorPlatformCommands) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::promise<std::thread::id> ran_on;
+  Builder builder;
+  builder.invoke_handler([&](App&, Invoke& invoke) {
+    if (invoke.command() != "call_backend") return false;
+    ran_on.set_value(std::this_thread::get_id());
+    // Waits to be let go, for at most a few seconds so that a failure cannot hang the tests.
+    released.wait_for(std::chrono::seconds(10));
+    invoke.resolve(true);
+    return true;
+  });
+  TestApp test = make_test_app(std::move(builder));
+  std::future<bool> load = submit(test, "call_backend", {{"master_file", "big.csv"}});
+  EXPECT_NE(ran_on.get_future().get(), std::this_thread::get_id());
+  std::future<bool> emit = submit(test, "plugin:event|emit", {{"event", "tick"}});
+  ASSERT_EQ(emit.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_TRUE(emit.get());
+  EXPECT_EQ(load.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_TRUE(load.get());
 }
 
 }  // namespace
