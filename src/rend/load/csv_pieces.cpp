@@ -20,8 +20,6 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
-#include <new>
-#include <stdexcept>
 #include <unordered_set>
 
 #include "core/parallel.h"
@@ -67,51 +65,42 @@ std::vector<std::size_t> cut_points(std::string_view text, std::size_t from,
   return cuts;
 }
 
-// The texts copied out of one piece: one buffer per column while the piece is read (no copied
-// text is longer than its field, so the piece's length is enough for each), then moved into a
-// block of their exact size per column, so that a column's texts lie together.
+// The texts of one piece. While the piece is read, text cells view their fields where they are
+// (in the decoded text, or among the fields that had to be unescaped); then each column's texts
+// are gathered into one block of their exact size, so that a column's texts lie together.
 class PieceTexts {
  public:
-  PieceTexts(std::size_t width, std::size_t capacity)
-      : buffers_(width), used_(width, 0), capacity_(capacity) {}
+  explicit PieceTexts(std::size_t width) : bytes_(width, 0) {}
+
+  // Where the piece's readers put the fields they unescape (kept until the texts are gathered).
+  StringArena& unescaped() { return unescaped_; }
 
   CellValue add(std::size_t col_idx, std::string_view text) {
     if (text.empty()) return CellValue::text_ref(std::string_view(kEmpty, 0));
-    // Each field is copied once at most, so this never fails; were it to, nothing is written
-    // past the buffer.
-    if (text.size() > capacity_ - used_[col_idx]) throw std::length_error("piece text overrun");
-    std::unique_ptr<char[]>& buffer = buffers_[col_idx];
-    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(capacity_);
-    char* at = buffer.get() + used_[col_idx];
-    std::memcpy(at, text.data(), text.size());
-    used_[col_idx] += text.size();
-    return CellValue::text_ref(std::string_view(at, text.size()));
+    bytes_[col_idx] += text.size();
+    return CellValue::text_ref(text);
   }
 
-  // Moves the column's texts into a block of their size and points the piece's cells at it.
-  std::unique_ptr<char[]> settle(std::size_t col_idx, CellValue* cells, std::size_t rows) {
-    const std::size_t used = used_[col_idx];
-    if (used == 0) return nullptr;
-    auto block = std::make_unique_for_overwrite<char[]>(used);
-    const char* buffer = buffers_[col_idx].get();
-    std::memcpy(block.get(), buffer, used);
+  // Gathers the column's texts into a block of their size and points the piece's cells at it.
+  std::unique_ptr<char[]> settle(std::size_t col_idx, CellValue* cells, std::size_t rows) const {
+    if (bytes_[col_idx] == 0) return nullptr;
+    auto block = std::make_unique_for_overwrite<char[]>(bytes_[col_idx]);
+    char* at = block.get();
     for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
       CellValue& cell = cells[row_idx];
       if (!cell.is_text() || cell.as_text().empty()) continue;
       const std::string_view text = cell.as_text();
-      cell =
-          CellValue::text_ref(std::string_view(block.get() + (text.data() - buffer), text.size()));
+      std::memcpy(at, text.data(), text.size());
+      cell = CellValue::text_ref(std::string_view(at, text.size()));
+      at += text.size();
     }
-    buffers_[col_idx].reset();
-    used_[col_idx] = 0;
     return block;
   }
 
  private:
   static constexpr char kEmpty[] = "";
-  std::vector<std::unique_ptr<char[]>> buffers_;
-  std::vector<std::size_t> used_;
-  std::size_t capacity_;
+  StringArena unescaped_;
+  std::vector<std::size_t> bytes_;  // per column
 };
 
 // Owns the texts of one column read in pieces.
@@ -227,8 +216,7 @@ class PieceReader {
       out.numbers[col_idx] = 1;
       out.forms[col_idx].per_row.assign(piece_.rows, kNoNumber);
     }
-    StringArena unescaped;
-    RecordReader reader(text_, delimiter_, unescaped, piece_.start);
+    RecordReader reader(text_, delimiter_, texts_.unescaped(), piece_.start);
     std::vector<std::string_view> fields;
     // The first pass counted the same records; the bound only keeps a miscount inside the arrays.
     for (std::size_t row_idx = 0; row_idx < piece_.rows && reader.next(fields, piece_.limit);
@@ -280,8 +268,7 @@ class PieceReader {
   // Rows [0, rows) of the column become the texts they were read from.
   void as_texts(std::size_t col_idx, std::size_t rows, PieceColumns& out) {
     const NumberForms& forms = out.forms[col_idx];
-    StringArena unescaped;
-    RecordReader reader(text_, delimiter_, unescaped, piece_.start);
+    RecordReader reader(text_, delimiter_, texts_.unescaped(), piece_.start);
     std::vector<std::string_view> fields;
     for (std::size_t row_idx = 0; row_idx < rows && reader.next(fields, piece_.limit); ++row_idx) {
       if (forms.per_row[row_idx] != kNoNumber)
@@ -401,7 +388,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
       }
     });
     const Piece& piece = pieces[idx];
-    PieceTexts texts(width, piece.stop - std::min(piece.start, piece.stop));
+    PieceTexts texts(width);
     read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read(may_be_numeric);
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
       if (auto block = texts.settle(col_idx, cells[col_idx], piece.rows)) {
