@@ -45,13 +45,13 @@ double strtod_c_locale(std::string_view digits) {
 }  // namespace
 
 double CellValue::number() const {
-  switch (kind_) {
+  switch (kind()) {
     case CellKind::kUint:
-      return static_cast<double>(u_);
+      return static_cast<double>(as_uint());
     case CellKind::kInt:
-      return static_cast<double>(i_);
+      return static_cast<double>(as_int());
     case CellKind::kFloat:
-      return d_;
+      return as_float();
     default:
       return 0.0;
   }

@@ -7,7 +7,6 @@
 // swaps the pointer (copy on write), so the three tables of the master state cost one set of
 // cells. Text cells point into string storage owned by the column (`Column::owners`), for a
 // loaded csv usually the decoded file text itself.
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -55,50 +54,38 @@ class CellValue {
     return from_parts(reinterpret_cast<std::uintptr_t>(value), 0, CellKind::kJson);
   }
 
-  CellKind kind() const { return kind_; }
-  bool is_null() const { return kind_ == CellKind::kNull; }
-  bool is_bool() const { return kind_ == CellKind::kBool; }
-  bool is_text() const { return kind_ == CellKind::kText; }
+  CellKind kind() const { return static_cast<CellKind>(static_cast<std::uint8_t>(meta_ >> 32)); }
+  bool is_null() const { return kind() == CellKind::kNull; }
+  bool is_bool() const { return kind() == CellKind::kBool; }
+  bool is_text() const { return kind() == CellKind::kText; }
   bool is_number() const {
-    return kind_ == CellKind::kUint || kind_ == CellKind::kInt || kind_ == CellKind::kFloat;
+    const CellKind cell_kind = kind();
+    return cell_kind == CellKind::kUint || cell_kind == CellKind::kInt ||
+           cell_kind == CellKind::kFloat;
   }
-  bool as_bool() const { return u_ != 0; }
-  std::uint64_t as_uint() const { return u_; }
-  std::int64_t as_int() const { return i_; }
-  double as_float() const { return d_; }
+  bool as_bool() const { return payload_ != 0; }
+  std::uint64_t as_uint() const { return payload_; }
+  std::int64_t as_int() const { return static_cast<std::int64_t>(payload_); }
+  double as_float() const { return std::bit_cast<double>(payload_); }
   // Any number as a double (integers convert with the usual rounding).
   double number() const;
-  std::string_view as_text() const { return {s_, len_}; }
-  const Json& as_json() const { return *j_; }
+  std::string_view as_text() const {
+    return {reinterpret_cast<const char*>(payload_), static_cast<std::uint32_t>(meta_)};
+  }
+  const Json& as_json() const { return *reinterpret_cast<const Json*>(payload_); }
 
  private:
-  explicit constexpr CellValue(CellKind kind) : kind_(kind) {}
-  // The cell made as two 8-byte words in registers. Made member by member in memory and then
-  // copied into a column, it stalls the copy (one read of several smaller writes not yet done).
+  // Two whole words, so that a cell is made in two registers and copied with two moves. (Made
+  // member by member in memory, a cell was then read back as one 16-byte value before the
+  // smaller writes had landed, and every such copy stalled.)
   static CellValue from_parts(std::uint64_t payload, std::uint32_t len, CellKind kind) {
-    if constexpr (std::endian::native == std::endian::little) {
-      const std::array<std::uint64_t, 2> words = {
-          payload, len | std::uint64_t{static_cast<std::uint8_t>(kind)} << 32};
-      return std::bit_cast<CellValue>(words);
-    } else {
-      CellValue cell(kind);
-      cell.u_ = payload;
-      cell.len_ = len;
-      return cell;
-    }
+    CellValue cell;
+    cell.payload_ = payload;
+    cell.meta_ = len | std::uint64_t{static_cast<std::uint8_t>(kind)} << 32;
+    return cell;
   }
-  union {
-    std::uint64_t u_ = 0;
-    std::int64_t i_;
-    double d_;
-    const char* s_;
-    const Json* j_;
-  };
-  std::uint32_t len_ = 0;
-  CellKind kind_ = CellKind::kNull;
-  // Named, so that a cell is copied as 16 whole bytes (two moves; the 13 used ones took two
-  // overlapping moves) and its last word is known whole (from_parts).
-  std::uint8_t spare_[3] = {};
+  std::uint64_t payload_ = 0;  // the number's bits, or the text or JSON value's address
+  std::uint64_t meta_ = 0;     // the text's length in the low 32 bits, the kind in the next 8
 };
 static_assert(sizeof(CellValue) == 16);
 
