@@ -20,6 +20,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/parallel.h"
@@ -86,10 +87,13 @@ class PieceTexts {
     if (bytes_[col_idx] == 0) return nullptr;
     auto block = std::make_unique_for_overwrite<char[]>(bytes_[col_idx]);
     char* at = block.get();
+    const char* const end = at + bytes_[col_idx];
     for (std::size_t row_idx = 0; row_idx < rows; ++row_idx) {
       CellValue& cell = cells[row_idx];
       if (!cell.is_text() || cell.as_text().empty()) continue;
       const std::string_view text = cell.as_text();
+      // Every text was counted once as it was added; were one not, nothing is written past.
+      if (text.size() > static_cast<std::size_t>(end - at)) throw std::length_error("piece texts");
       std::memcpy(at, text.data(), text.size());
       cell = CellValue::text_ref(std::string_view(at, text.size()));
       at += text.size();
