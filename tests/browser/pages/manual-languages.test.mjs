@@ -30,9 +30,18 @@ after(async () => {
   await server?.stop();
 });
 
+// A page that has just loaded may not listen for menu events yet: the event is sent again until
+// the page has followed it.
 async function openMenu(id, route) {
-  await testEndpoint(server, "menu", { id });
-  await page.waitForFunction((want) => window.location.pathname === want, route);
+  for (let attempt = 1; ; attempt++) {
+    await testEndpoint(server, "menu", { id });
+    try {
+      await page.waitForFunction((want) => window.location.pathname === want, route, { timeout: 2000 });
+      return;
+    } catch (error) {
+      if (attempt === 10) throw error;
+    }
+  }
 }
 
 // The labels the new-column panel shows for a file loaded in the page's language.
@@ -44,9 +53,16 @@ async function panelLabels() {
   await page.waitForSelector('[data-testid="new-column-panel"]');
   const source = page.locator(".new-column-panel__source");
   const existing = await source.locator('option[value="from_columns"]').textContent();
-  await source.selectOption("Month");
-  await page.waitForSelector('.new-column-panel__operator option[value="is in"]');
-  const option = (name) => page.locator(`.new-column-panel__operator option[value="${name}"]`).textContent();
+  // The operators offered depend on the source column: char extract for a text column, is in
+  // for every column.
+  const option = async (column, name) => {
+    await source.selectOption(column);
+    const choice = page.locator(`.new-column-panel__operator option[value="${name}"]`);
+    await choice.waitFor({ state: "attached" });
+    return choice.textContent();
+  };
+  const charExtract = await option("FirstName", "char extract");
+  const isIn = await option("Month", "is in");
   const labels = await page.$$eval(".new-column-panel__label", (nodes) => nodes.map((node) => node.textContent));
   return {
     populateFrom: labels[0],
@@ -54,8 +70,8 @@ async function panelLabels() {
     ifTrue: labels[2],
     ifFalse: labels[3],
     existing,
-    isIn: await option("is in"),
-    charExtract: await option("char extract"),
+    isIn,
+    charExtract,
   };
 }
 
@@ -88,6 +104,8 @@ describe("the manual in the page's language", () => {
 
       await page.evaluate(() => document.getElementById("filters-guide").scrollIntoView({ block: "start" }));
       await screenshot(page, `manual-${language}-filters-guide`);
+      await page.evaluate(() => [...document.querySelectorAll("#filters-guide .manual-filter-card")].at(-1).scrollIntoView());
+      await screenshot(page, `manual-${language}-modify-data`);
       await page.evaluate(() => document.getElementById("nc-guide").scrollIntoView({ block: "start" }));
       await screenshot(page, `manual-${language}-new-column-guide`);
       await page.click(".page-close");
