@@ -14,6 +14,8 @@
 //                    operation now and then; prints "FLOODING" at once
 //   references       prints "REFERENCES <n>": the references held to the view's user content
 //                    manager
+//   accels           prints "ACCELS" and, for every menu item that shows a key, " <label>=<key>"
+//                    (mnemonic marks left out: "Undo=Ctrl+Z")
 //   close            closes the window as the menu's quit does; prints "CLOSING"
 // Once the window has been destroyed it tries to resize it and prints "AFTER-CLOSE <error>" (or
 // "AFTER-CLOSE resized").
@@ -37,6 +39,39 @@ namespace {
 void reply(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// " Label=Key" for every item of every submenu of the window's menu bar that shows a key.
+std::string shown_accelerators(GtkWindow* window) {
+  std::string out;
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    if (!GTK_IS_MENU_BAR(child->data)) continue;
+    GList* tops = gtk_container_get_children(GTK_CONTAINER(child->data));
+    for (GList* top = tops; top != nullptr; top = top->next) {
+      GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data));
+      if (submenu == nullptr) continue;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+      for (GList* item = items; item != nullptr; item = item->next) {
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->data));
+        if (label == nullptr || !GTK_IS_ACCEL_LABEL(label)) continue;
+        guint key = 0;
+        GdkModifierType modifiers = GdkModifierType(0);
+        gtk_accel_label_refetch(GTK_ACCEL_LABEL(label));
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+        if (key == 0) continue;
+        std::string text = gtk_label_get_text(GTK_LABEL(label));
+        char* shown = gtk_accelerator_get_label(key, modifiers);
+        out += " " + text + "=" + shown;
+        g_free(shown);
+      }
+      g_list_free(items);
+    }
+    g_list_free(tops);
+  }
+  g_list_free(children);
+  return out;
 }
 
 void run_command(host::gtk::ProbeAccess access, const std::string& line) {
@@ -120,6 +155,8 @@ void run_command(host::gtk::ProbeAccess access, const std::string& line) {
   } else if (verb == "references") {
     GObject* content = G_OBJECT(webkit_web_view_get_user_content_manager(access.view));
     reply("REFERENCES " + std::to_string(g_atomic_int_get(&content->ref_count)));
+  } else if (verb == "accels") {
+    reply("ACCELS" + shown_accelerators(access.window));
   } else if (verb == "close") {
     access.app.handle_menu_event("quit");
     reply("CLOSING");
