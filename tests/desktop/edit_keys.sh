@@ -5,30 +5,40 @@
 read -r _ edit_window _ _ <<<"$(ask droptarget)"
 xdotool windowfocus --sync "$edit_window" 2>/dev/null || xdotool windowfocus "$edit_window"
 field="document.querySelector('.save-name')"
-# The field's value and selection once they have settled after a key press.
-field_state() {
-  ask "eval await new Promise((done) => setTimeout(done, 150)); const f = $field; return [f.value, f.selectionStart, f.selectionEnd, document.activeElement === f].join('|')"
+# The field's value, selection and focus as "value|start|end|focused", once they are WANT (keys
+# arrive a moment after xdotool returns), else after 3 s as they are.
+field_is() {
+  ask "eval const f = $field; let got = ''; for (let i = 0; i < 60; i++) { got = [f.value, f.selectionStart, f.selectionEnd, document.activeElement === f].join('|'); if (got === '$1') break; await new Promise((done) => setTimeout(done, 50)); } return got"
 }
+field_check() { check "$1" "$(field_is "$2")" "RESULT \"$2\""; }
 keys() { xdotool key --delay 60 "$@"; }
 check "a text field of the page takes the focus" \
   "$(ask "eval const f = $field; f.focus(); f.select(); return document.activeElement === f")" "RESULT true"
 xdotool type --delay 40 "abc"
-check "typing reaches the field" "$(field_state)" 'RESULT "abc|3|3|true"'
+field_check "typing reaches the field" "abc|3|3|true"
 keys ctrl+z
-check "Ctrl+Z undoes the typing" "$(field_state)" 'RESULT "|'
+field_check "Ctrl+Z undoes the typing" "|0|0|true"
 keys ctrl+shift+z
-check "Ctrl+Shift+Z redoes it" "$(field_state)" 'RESULT "abc|'
-keys ctrl+z ctrl+y
-check "Ctrl+Y redoes it too" "$(field_state)" 'RESULT "abc|'
+field_check "Ctrl+Shift+Z redoes it" "abc|3|3|true"
+keys ctrl+z
+field_check "Ctrl+Z undoes it again" "|0|0|true"
+keys ctrl+y
+field_check "Ctrl+Y redoes it too" "abc|3|3|true"
 keys ctrl+a
-check "Ctrl+A selects the whole field" "$(field_state)" 'RESULT "abc|0|3|true"'
+field_check "Ctrl+A selects the whole field" "abc|0|3|true"
 keys ctrl+x
-check "Ctrl+X cuts the selection" "$(field_state)" 'RESULT "|0|0|true"'
+field_check "Ctrl+X cuts the selection" "|0|0|true"
 keys ctrl+v ctrl+v
-check "Ctrl+V pastes what was cut" "$(field_state)" 'RESULT "abcabc|6|6|true"'
+field_check "Ctrl+V pastes what was cut" "abcabc|6|6|true"
 keys ctrl+a ctrl+c End ctrl+v
-check "Ctrl+C copies the selection" "$(field_state)" 'RESULT "abcabcabcabc|12|12|true"'
+field_check "Ctrl+C copies the selection" "abcabcabcabc|12|12|true"
 keys ctrl+a BackSpace
-check "the field is empty again" "$(field_state)" 'RESULT "|0|0|true"'
+field_check "the field is empty again" "|0|0|true"
 check "the edit items of the menu show their keys" "$(ask accels)" \
-  "ACCELS Undo=Ctrl+Z Redo=Shift+Ctrl+Z Cut=Ctrl+X Copy=Ctrl+C Paste=Ctrl+V Select All=Ctrl+A Quit=Ctrl+Q"
+  "ACCELS Undo=Ctrl+Z Redo=Shift+Ctrl+Z[Ctrl+Y] Cut=Ctrl+X Copy=Ctrl+C Paste=Ctrl+V Select All=Ctrl+A Quit=Ctrl+Q"
+# A picture of the open Window menu, to look at.
+eval "$(xdotool getwindowgeometry --shell "$edit_window")"
+xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+sleep 0.5
+import -window root "$build/screenshots/desktop-edit-menu.png" && echo "saved $build/screenshots/desktop-edit-menu.png"
+xdotool key Escape

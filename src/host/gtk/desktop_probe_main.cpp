@@ -41,7 +41,9 @@ void reply(const std::string& line) {
   std::fflush(stdout);
 }
 
-// " Label=Key" for every item of every submenu of the window's menu bar that shows a key.
+// " Label=Key" for every item of every submenu of the window's menu bar that shows a key. An item's
+// label shows the first of its accelerators when that one is marked visible; the keys of the
+// others follow in brackets: "Redo=Shift+Ctrl+Z[Ctrl+Y]".
 std::string shown_accelerators(GtkWindow* window) {
   std::string out;
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
@@ -55,16 +57,31 @@ std::string shown_accelerators(GtkWindow* window) {
       GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
       for (GList* item = items; item != nullptr; item = item->next) {
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->data));
-        if (label == nullptr || !GTK_IS_ACCEL_LABEL(label)) continue;
-        guint key = 0;
-        GdkModifierType modifiers = GdkModifierType(0);
-        gtk_accel_label_refetch(GTK_ACCEL_LABEL(label));
-        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
-        if (key == 0) continue;
-        std::string text = gtk_label_get_text(GTK_LABEL(label));
-        char* shown = gtk_accelerator_get_label(key, modifiers);
-        out += " " + text + "=" + shown;
-        g_free(shown);
+        GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(item->data));
+        std::string keys;
+        bool first = true;
+        for (GList* closure = closures; closure != nullptr; closure = closure->next) {
+          auto* accel = static_cast<GClosure*>(closure->data);
+          GtkAccelGroup* group = gtk_accel_group_from_accel_closure(accel);
+          GtkAccelKey* key = group == nullptr
+                                 ? nullptr
+                                 : gtk_accel_group_find(
+                                       group,
+                                       [](GtkAccelKey*, GClosure* found, gpointer data) {
+                                         return static_cast<gboolean>(found == data);
+                                       },
+                                       accel);
+          if (key == nullptr) continue;
+          char* name = gtk_accelerator_get_label(key->accel_key, key->accel_mods);
+          bool shown = first && (key->accel_flags & GTK_ACCEL_VISIBLE) != 0;
+          keys += shown ? std::string(name) : "[" + std::string(name) + "]";
+          g_free(name);
+          first = false;
+        }
+        g_list_free(closures);
+        if (!keys.empty() && label != nullptr && GTK_IS_LABEL(label)) {
+          out += " " + std::string(gtk_label_get_text(GTK_LABEL(label))) + "=" + keys;
+        }
       }
       g_list_free(items);
     }
