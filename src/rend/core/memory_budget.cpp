@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <fstream>
@@ -29,20 +30,36 @@ std::size_t resource_limit(int resource) {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-// The cgroup v2 limit ("max" or bytes) of the group this process runs in, when there is one.
+// A limit file of a control group: bytes, or "max" (or a missing file) for none.
+std::size_t limit_in_file(const std::string& path) {
+  std::ifstream file(path);
+  std::string text;
+  if (!(file >> text)) return kUnlimited;
+  std::size_t bytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  return error == std::errc() && end == text.data() + text.size() ? bytes : kUnlimited;
+}
+
+// The memory limit of the control group this process runs in: version 2 ("0::<path>", the file
+// memory.max) or version 1 ("<n>:memory:<path>", memory.limit_in_bytes). Inside a container the
+// group's path may not show under /sys/fs/cgroup, whose top then is the group itself.
 std::size_t control_group_limit() {
   std::ifstream groups("/proc/self/cgroup");
+  std::size_t limit = kUnlimited;
   std::string line;
   while (std::getline(groups, line)) {
-    if (!line.starts_with("0::")) continue;
-    std::ifstream max("/sys/fs/cgroup" + line.substr(3) + "/memory.max");
-    std::string text;
-    if (!(max >> text)) return kUnlimited;
-    std::size_t bytes = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
-    return error == std::errc() && end == text.data() + text.size() ? bytes : kUnlimited;
+    if (line.starts_with("0::")) {
+      const std::string path = line.substr(3);
+      limit = std::min({limit, limit_in_file("/sys/fs/cgroup" + path + "/memory.max"),
+                        limit_in_file("/sys/fs/cgroup/memory.max")});
+    } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
+      const std::string path = line.substr(at + 8);
+      limit =
+          std::min({limit, limit_in_file("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes"),
+                    limit_in_file("/sys/fs/cgroup/memory/memory.limit_in_bytes")});
+    }
   }
-  return kUnlimited;
+  return limit;
 }
 
 std::size_t system_budget() {
