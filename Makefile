@@ -39,6 +39,7 @@ test: build build-asan build-fuzz
 	@if [ -x tests/browser/run ]; then ./tests/browser/run build; fi
 	@if [ -x tests/desktop/run ]; then ./tests/desktop/run build; fi
 	@if [ -x tests/desktop/main-page ]; then ./tests/desktop/main-page build; fi
+	@if [ -x tests/desktop/page-looks ]; then ./tests/desktop/page-looks build; fi
 
 run: build
 	@if [ -x build/sorvel ]; then ./build/sorvel; \
