@@ -70,6 +70,14 @@ async function walkScreens(language, visit) {
   await page.waitForSelector(".notify");
   await settle();
   await visit("filters-list");
+  // A new column that is then left out of the selection: the set's summary shows it muted.
+  await page.click(".button-row .btn-switch");
+  await page.click(".new-column-panel__name");
+  await page.keyboard.type("tag");
+  await page.click(".new-column-panel__row .new-column-panel__grow");
+  await page.keyboard.type("x");
+  await page.locator(".button-row .btn-apply").click();
+  await page.click('[data-testid="selected-columns"] .chip >> text="tag"');
   await page.click(".filter-section__buttons .btn-switch");
   await settle();
   await visit("filters-save-mode");
