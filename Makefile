@@ -39,6 +39,7 @@ test: build build-asan build-fuzz
 	./tests/browser/run build
 	./tests/desktop/run build
 	./tests/desktop/main-page build
+	./tests/desktop/page-looks build
 
 run: build
 	./build/sorvel
