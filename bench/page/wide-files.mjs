@@ -23,6 +23,10 @@ const { server, browser, page } = await openMainPage();
 try {
   for (const [columns, rows] of kCases) {
     const file = writeWideCsv(folder, `wide-${columns}.csv`, columns, rows);
+    await page.evaluate(() => {
+      const scroller = document.querySelector('[data-testid="preview-scroller"]');
+      if (scroller) scroller.scrollLeft = 0;
+    });
     await testEndpoint(server, "dialog", { paths: [file] });
     const replied = page.waitForResponse((response) => (response.request().postData() ?? "").includes("master_file"));
     const started = Date.now();
