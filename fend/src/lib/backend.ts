@@ -13,6 +13,10 @@ export interface DataPreview {
   rows: PreviewRow[];
   start?: number;
   total?: number;
+  // Only in previews of a result wider than one reply holds: the index of the first of "columns"
+  // and the result's column count.
+  column_start?: number;
+  column_count?: number;
 }
 
 // What became of one request:

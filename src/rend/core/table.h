@@ -184,8 +184,6 @@ std::string to_lower(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
-// True when parse_number gives a value for the text (the syntax alone, without converting).
-bool is_number_text(std::string_view text);
 // parse_number for a text without surrounding space, also telling how to write the value back
 // as the same text: `fraction_digits` is the number of digits after the point when fixed notation
 // with that many digits gives exactly `text` (an optional "-", digits without leading zeros or a
@@ -229,6 +227,8 @@ CivilDate date_from_day_number(std::int64_t days);
 Dtype infer_dtype(std::span<const CellValue> cells);
 // In place on `table`; true when the column was found and inferred float64 (and so coerced).
 bool coerce_numeric_column(Table& table, std::string_view name);
+// The same for the column at `col_idx` (< column_count()), without a lookup by name.
+bool coerce_numeric_column_at(Table& table, std::size_t col_idx);
 Table clone_table(const Table& table);
 // Every name must be a column of the table (callers check).
 Table project_columns(const Table& table, std::span<const std::string> names);

@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kFilterSetNotList = "apply_filter_set must be an array";
 constexpr std::string_view kNewColumnNotText = "adding_new_column_one must be a string";
 constexpr std::string_view kFilterTermsMissing = "filter_terms missing";
+constexpr std::string_view kOperatorMakesNoColumn = "Operator does not make a column: ";
 
 }  // namespace
 
@@ -24,9 +25,10 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
                     ? state->working_table
                     : project_columns(state->working_table, state->selected_columns);
   apply_filter_entries(table, read_filter_items(items));
-  state->current_table = std::move(table);
   Reply reply = Reply::ok();
-  return add_table_preview(reply, state->current_table);
+  add_table_preview(reply, table);
+  state->current_table = std::move(table);
+  return reply;
 }
 
 Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request) {
@@ -40,13 +42,19 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
     const auto it = request.find("filter_terms");
     if (it == request.end()) return error_reply(kFilterTermsMissing);
     terms = read_filter_terms(*it);
+    // Refused before anything changes: such an operator would drop rows or rewrite its source
+    // column while the user asked for a new column.
+    if (terms_make_no_column(terms)) {
+      return error_reply(std::string(kOperatorMakesNoColumn) + terms.filter_name);
+    }
   }
-  state->working_table =
+  Table working =
       add_new_column(state->working_table, name,
                      constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
   Reply reply = Reply::ok();
-  reply.add_strings("all_cols", state->working_table.columns);
+  reply.add_strings("all_cols", working.columns);
   reply.add_text("new_col", name);
+  state->working_table = std::move(working);
   return reply;
 }
 

@@ -1,20 +1,18 @@
-import { Fragment, type ReactNode } from "react";
-import { useTranslation } from "../../i18n";
+import { memo, type ReactNode } from "react";
+import { useTranslation, type Translate } from "../../i18n";
+import { aggregationText } from "../../lib/groupRules";
 import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
+import { DetailLines } from "./LongList";
 
-// One labelled list of the group set: its lines, or `empty` when it has none.
-function GroupList({ label, lines, empty }: { label: string; lines: ReactNode[]; empty: string }) {
+// One labelled list of the group set: a line per item, or `empty` when it has none.
+function GroupList<T>({ label, items, line, empty }: { label: string; items: T[]; line: (item: T, index: number) => ReactNode; empty: string }) {
   return (
     <Section label={label}>
-      {lines.length === 0 ? (
+      {items.length === 0 ? (
         <div className="saved-details__line saved-details__none">{empty}</div>
       ) : (
-        lines.map((line, index) => (
-          <div className="saved-details__line" key={index}>
-            {line}
-          </div>
-        ))
+        <DetailLines count={items.length} line={(index) => line(items[index], index)} />
       )}
     </Section>
   );
@@ -22,7 +20,7 @@ function GroupList({ label, lines, empty }: { label: string; lines: ReactNode[];
 
 // What a saved group set holds, as its expanded entry in the Saved tab shows it; missing lists
 // count as empty.
-export function GroupSetDetails({ data }: { data: RecordOf }) {
+export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: RecordOf }) {
   const { t } = useTranslation();
   const label = (key: string) => t(key).toUpperCase();
   const sheet = textOf(data.sheet_name);
@@ -31,7 +29,7 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
   return (
     <div className="saved-details__content">
       {sheet !== "" && (
-        <Section label="SHEET">
+        <Section label={label("labels.sheet")}>
           <b>{sheet}</b>
         </Section>
       )}
@@ -42,52 +40,53 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
       )}
       <GroupList
         label={label("labels.groupBy")}
-        empty="No group by columns"
-        lines={listOf<unknown>(data.group_by).map((column, index) => `${index + 1}. ${textOf(column)}`)}
+        empty={t("groupTab.noGroupBy")}
+        items={listOf<unknown>(data.group_by)}
+        line={(column, index) => `${index + 1}. ${textOf(column)}`}
       />
       <GroupList
         label={label("labels.conditions")}
-        empty="No conditions"
-        lines={listOf(data.conditions).map((row, index) => (
+        empty={t("groupTab.noConditions")}
+        items={listOf(data.conditions)}
+        line={(row, index) => (
           <>
             {index > 0 && `${textOf(row.join)} `}
             <b>{textOf(row.column)}</b> {textOf(row.op)} {textOf(row.value)}
           </>
-        ))}
+        )}
       />
       <GroupList
         label={label("labels.groupResultColumns")}
-        empty="No result columns"
-        lines={listOf(data.result_cols).map((row) => (
+        empty={t("groupTab.noResults")}
+        items={listOf(data.result_cols)}
+        line={(row) => (
           <>
-            {textOf(row.agg)} <b>{textOf(row.column)}</b> as {textOf(row.name)}
+            {aggregationText(textOf(row.agg), t)} <b>{textOf(row.column)}</b> {t("groupTab.as")} {textOf(row.name)}
           </>
-        ))}
+        )}
       />
       <GroupList
         label={label("labels.having")}
-        empty="No having rules"
-        lines={listOf(data.having).map((row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`)}
+        empty={t("groupTab.noHaving")}
+        items={listOf(data.having)}
+        line={(row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`}
       />
       <GroupList
         label={label("labels.orderBy")}
-        empty="No order by rules"
-        lines={listOf(data.order_by).map((row) => `${textOf(row.column)} ${textOf(row.direction)}`)}
+        empty={t("groupTab.noOrderBy")}
+        items={listOf(data.order_by)}
+        line={(row) => `${textOf(row.column)} ${textOf(row.direction)}`}
       />
       {newCols.length > 0 && (
-        <Section label="NEW COLUMNS">
-          {newCols.map((record, index) => (
-            <div className="saved-details__line" key={index}>
-              <GroupSetNewColumn record={record} />
-            </div>
-          ))}
+        <Section label={label("labels.newColumns")}>
+          <DetailLines count={newCols.length} line={(index) => <GroupSetNewColumn record={newCols[index]} t={t} />} />
         </Section>
       )}
     </div>
   );
-}
+});
 
-function GroupSetNewColumn({ record }: { record: RecordOf }) {
+function GroupSetNewColumn({ record, t }: { record: RecordOf; t: Translate }) {
   const shape = newColumnShape(record);
   const column = <b>{textOf(record.column)}</b>;
   switch (shape.kind) {
@@ -100,19 +99,23 @@ function GroupSetNewColumn({ record }: { record: RecordOf }) {
     case "joined":
       return (
         <>
-          {column}: From columns: [{shape.columns.join("][")}]
+          {column}: {t("groupTab.fromColumns")}: [{shape.columns.join("][")}]
         </>
       );
     case "conditional": {
       const { terms } = shape;
       return (
         <>
-          {column}: If [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}] then [{terms.true_value}] else [
-          {terms.false_value}]
+          {column}: {t("groupTab.if")} [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}]{" "}
+          {t("groupTab.then")} [{terms.true_value}] {t("groupTab.else")} [{terms.false_value}]
         </>
       );
     }
     default:
-      return <Fragment>{column}: N/A</Fragment>;
+      return (
+        <>
+          {column}: {t("groupTab.notAvailable")}
+        </>
+      );
   }
 }

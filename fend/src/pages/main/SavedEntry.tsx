@@ -12,7 +12,16 @@ const stop = (event: MouseEvent | KeyboardEvent) => event.stopPropagation();
 
 // One saved set: a header row that opens and closes the details, with rename and edit buttons,
 // and, while open, the set's content and its delete button.
-export function SavedEntry({ item }: { item: SavedListItem }) {
+// In a long list, `measure` and `index` let the list measure the entry once it is drawn.
+export function SavedEntry({
+  item,
+  measure,
+  index,
+}: {
+  item: SavedListItem;
+  measure?: (element: HTMLElement | null) => void;
+  index?: number;
+}) {
   const { t } = useTranslation();
   const { kind, entry } = item;
   const path = entry.name;
@@ -37,12 +46,17 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
     else if (event.key === "Escape") page.cancelRename();
   };
   return (
-    <li className={`saved-entry${page.expanded ? " saved-entry--open" : ""}`} data-kind={kind}>
+    <li
+      className={`saved-entry${page.expanded ? " saved-entry--open" : ""}`}
+      data-kind={kind}
+      ref={measure}
+      data-index={index}
+    >
       <div className="saved-entry__head" onClick={() => page.toggleSavedEntry(path)}>
         {page.renaming ? (
           <input
             className="input saved-entry__rename"
-            aria-label="New set name"
+            aria-label={t("savedTab.renameInput")}
             autoFocus
             value={page.renameText}
             onChange={(event) => page.setRenameText(event.target.value)}
@@ -52,13 +66,13 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
           />
         ) : (
           <span className="saved-entry__name">
-            {!isFilter && "Group: "}
+            {!isFilter && `${t("labels.group")}: `}
             {savedSetName(path)}
           </span>
         )}
         <AppButton
           className="saved-entry__rename-button"
-          tooltip={isFilter ? "Rename Filter" : "Rename Group"}
+          tooltip={t(isFilter ? "savedTab.renameFilter" : "savedTab.renameGroup")}
           onClick={(event) => {
             stop(event);
             page.startRename(path, kind);
@@ -69,7 +83,7 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
         <span className="saved-entry__spacer" />
         <AppButton
           className="saved-entry__edit"
-          tooltip={isFilter ? "Edit Filters" : "Edit Group"}
+          tooltip={t(isFilter ? "savedTab.editFilters" : "savedTab.editGroup")}
           onClick={(event) => {
             stop(event);
             void (isFilter ? page.replayFilterSet(entry) : page.replayGroupSet(entry));

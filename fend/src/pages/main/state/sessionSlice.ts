@@ -9,7 +9,7 @@ import {
   type Reply,
 } from "../../../lib/backend";
 import { fileUriToPath } from "../../../lib/fileUriToPath";
-import { parseHeaderRow } from "../../../lib/headerRow";
+import { readHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
 import { statNumber } from "../../../lib/previewRows";
 import { openFileDialog, shellOpen } from "../../../platform";
@@ -51,7 +51,8 @@ export interface SessionSlice {
   loadDroppedPaths: (paths: readonly string[]) => Promise<void>;
   loadMasterFile: (path: string, sheet?: string) => Promise<boolean>;
   chooseSheet: (sheet: string) => Promise<void>;
-  changeHeaderRow: (text: string) => void;
+  // Takes the typed text as the header row; false when it is refused (the status line says why).
+  changeHeaderRow: (text: string) => boolean;
   applySelection: (list: readonly string[]) => Promise<void>;
   describeColumn: (column: string, fromSource: boolean) => Promise<ColumnInfo | null>;
   openContainingFolder: (path: string) => Promise<void>;
@@ -182,24 +183,29 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     },
 
     changeHeaderRow: (text) => {
-      const value = parseHeaderRow(text, 0);
-      if (value === null) return;
       const rowCount = get().sourceRowCount;
-      if (rowCount > 0 && value >= rowCount) {
+      const reading = readHeaderRow(text, rowCount);
+      if ("refusal" in reading) {
+        if (reading.refusal === "notWhole") {
+          get().setStatus(translate("message.headerRowNotWhole"));
+          return false;
+        }
         // The typing ended on a row the file does not have: nothing of it is sent, and the user
         // learns why.
         clearTimeout(headerTimer);
         headerTimer = undefined;
         set({ headerRow: sentHeaderRow });
         get().setStatus(`${translate("message.headerRowBelowRowCount")} (${rowCount})`);
-        return;
+        return false;
       }
+      const { value } = reading;
       set({ headerRow: value });
       clearTimeout(headerTimer);
       headerTimer = setTimeout(() => {
         headerTimer = undefined;
         if (get().masterPath !== null) void sendHeaderRow(value);
       }, kHeaderRowPauseMs);
+      return true;
     },
 
     applySelection: async (list) => {
@@ -252,7 +258,9 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       }
       const outcome = await get().request({ save_current_file: masterPath, new_file_name: name });
       if (outcome.kind === "failed") {
-        get().showToast(get().messageText("message", outcome.message));
+        const text = get().messageText("message", outcome.message);
+        get().showToast(text);
+        get().setStatus(text);
         return;
       }
       if (outcome.kind !== "ok") return;
