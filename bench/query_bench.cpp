@@ -136,6 +136,13 @@ void BM_query_large(benchmark::State& state, const std::string& request) {
 
 int main(int argc, char** argv) {
   bench::setup_process();
+  // First, on a fresh heap: run after the other workloads it measured several times slower here,
+  // which is the memory layout of the process, not the query.
+  benchmark::AddCustomContext("peer.query_group_two_keys", bench::mixed_csv(kLargeRows).string());
+  benchmark::RegisterBenchmark("query_group_two_keys", BM_query_large,
+                               std::string(kLargeGroupRequest))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   for (const QueryWorkload& workload : kQueryWorkloads) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
     benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());
@@ -148,10 +155,5 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  benchmark::AddCustomContext("peer.query_group_two_keys", bench::mixed_csv(kLargeRows).string());
-  benchmark::RegisterBenchmark("query_group_two_keys", BM_query_large,
-                               std::string(kLargeGroupRequest))
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
   return bench::run_benchmarks(argc, argv);
 }

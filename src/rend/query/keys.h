@@ -70,7 +70,7 @@ class TupleInterner {
 // core (`threads` 0: one per core, 1: never), with the results of the one-thread path. Tests
 // lower the threshold.
 struct QueryPieces {
-  std::size_t min_rows = 1'000'000;
+  std::size_t min_rows = 2'000'000;
   unsigned threads = 0;
 };
 QueryPieces& query_pieces();
