@@ -1,6 +1,6 @@
 import { useTranslation } from "../../i18n";
 import { backendMessageText } from "../../lib/backend";
-import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
+import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
 
 // What a saved filter set holds, as its expanded entry in the Saved tab shows it. Lists the file
@@ -30,9 +30,9 @@ export function FilterSetDetails({ data }: { data: RecordOf }) {
       )}
       <Section label={t("labels.columns").toUpperCase()}>
         <div className="saved-details__chips">
-          {listOf<unknown>(data.sel_cols).map((column, index) => (
+          {textItems(data.sel_cols).map((column, index) => (
             <span className="chip" key={index}>
-              {textOf(column)}
+              {column}
             </span>
           ))}
         </div>

@@ -1,6 +1,6 @@
 import { Fragment, type ReactNode } from "react";
 import { useTranslation } from "../../i18n";
-import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
+import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
 
 // One labelled list of the group set: its lines, or `empty` when it has none.
@@ -26,7 +26,7 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
   const { t } = useTranslation();
   const label = (key: string) => t(key).toUpperCase();
   const sheet = textOf(data.sheet_name);
-  const pivot = listOf<unknown>(data.pivot_columns).map(textOf);
+  const pivot = textItems(data.pivot_columns);
   const newCols = listOf(data.new_cols);
   return (
     <div className="saved-details__content">
@@ -43,7 +43,7 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
       <GroupList
         label={label("labels.groupBy")}
         empty="No group by columns"
-        lines={listOf<unknown>(data.group_by).map((column, index) => `${index + 1}. ${textOf(column)}`)}
+        lines={textItems(data.group_by).map((column, index) => `${index + 1}. ${column}`)}
       />
       <GroupList
         label={label("labels.conditions")}

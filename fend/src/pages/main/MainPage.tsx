@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { Notify } from "../../components/Notify";
 import { StatusBar } from "../../components/StatusBar";
+import { ViewBoundary } from "../../components/ViewBoundary";
 import { useTranslation } from "../../i18n";
 import { hasPageApi, kDragDropEvent, listen, type DragDropPayload, type Unlisten } from "../../platform";
 import { useUiSettingsStore } from "../../stores/UiSettingsStore";
@@ -18,6 +19,9 @@ import { SaveRow } from "./SaveRow";
 import { TabBar } from "./TabBar";
 import { themeFor, useQuickMode } from "./uiEffects";
 import "./MainPage.css";
+
+// The dictionary key of each tab's name, for the message of a tab that failed.
+const kTabNames = { filters: "labels.filters", group: "labels.group", saved: "labels.saved" } as const;
 
 // The data screen of the route "/". Its state starts afresh on every mount.
 export function MainPage() {
@@ -43,9 +47,10 @@ export function MainPage() {
   );
   const ui = useUiSettingsStore((s) => s.uiSettings);
 
+  const { dark_mode, auto_mode } = ui;
   useEffect(() => {
-    document.documentElement.dataset.theme = themeFor(ui, new Date());
-  }, [ui.dark_mode, ui.auto_mode]);
+    document.documentElement.dataset.theme = themeFor({ dark_mode, auto_mode }, new Date());
+  }, [dark_mode, auto_mode]);
 
   // Filter Page opens the Saved tab whenever it becomes true (also by the settings loaded at start).
   const filterPageWas = useRef(false);
@@ -64,18 +69,22 @@ export function MainPage() {
         <AppHeader />
         <main className="work-area">
           <section className="panel left-side">
-            <ColumnsHead />
-            <ColumnList />
-            <PreviewHead />
-            <ResultPreview />
-            <SaveRow />
+            <ViewBoundary view="labels.preview">
+              <ColumnsHead />
+              <ColumnList />
+              <PreviewHead />
+              <ResultPreview />
+              <SaveRow />
+            </ViewBoundary>
           </section>
           <section className="panel right-side">
             <TabBar />
             <div className={`tab-view tab-view--${state.tabDirection}`} key={state.activeTab}>
-              {state.activeTab === "filters" && <FiltersTab />}
-              {state.activeTab === "group" && <GroupTab />}
-              {state.activeTab === "saved" && <SavedTab />}
+              <ViewBoundary view={kTabNames[state.activeTab]}>
+                {state.activeTab === "filters" && <FiltersTab />}
+                {state.activeTab === "group" && <GroupTab />}
+                {state.activeTab === "saved" && <SavedTab />}
+              </ViewBoundary>
             </div>
           </section>
         </main>

@@ -2,7 +2,7 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { saveTypes, type SaveType } from "../../lib/paths";
-import { savedSetName, type SavedSetEntry } from "../../lib/savedSets";
+import { quickSetChoice, savedSetName, type SavedSetEntry } from "../../lib/savedSets";
 import { usePage } from "./PageContext";
 
 function SetOptions({ label, sets }: { label: string; sets: readonly SavedSetEntry[] }) {
@@ -25,7 +25,7 @@ export function SavedQuickRow() {
   const page = usePage((s) => ({
     filterSets: s.filterSets,
     groupSets: s.groupSets,
-    chosenSet: s.chosenSet,
+    chosenSet: quickSetChoice(s.chosenSet, s.filterSets, s.groupSets),
     quickName: s.quickName,
     quickType: s.quickType,
     setChosenSet: s.setChosenSet,

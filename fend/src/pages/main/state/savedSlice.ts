@@ -1,11 +1,15 @@
 import type { StateCreator } from "zustand";
 import { readPreview, readStringList, type Outcome } from "../../../lib/backend";
-import type { Condition, HavingRule, OrderBy, ResultCol } from "../../../lib/groupRules";
+import { applyRequest } from "../../../lib/groupRules";
 import type { NewColumn } from "../../../lib/newColumns";
 import { lastComponent, outputFileName, type SaveType } from "../../../lib/paths";
-import { isRecord, listOf, textOf, type RecordOf } from "../../../lib/savedSetContent";
+import { filterItemsOf, groupListsOf, isRecord, newColumnsOf, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import {
+  choiceAfterDelete,
+  isGroupSetData,
   kNoRename,
+  quickSetChoice,
+  storedHeaderRow,
   nextSortOrder,
   readSavedSetEntries,
   renameCancelled,
@@ -20,7 +24,7 @@ import {
   type SavedSetsSortOrder,
 } from "../../../lib/savedSets";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import type { FilterItem, PageStore } from "../pageStore";
+import type { PageStore } from "../pageStore";
 
 // The Saved tab: the listed sets of both folders, the quick row, the list's search, order and open
 // entries, and the inline rename. All of it lives as long as the page, across tab switches.
@@ -99,6 +103,26 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     return get().loadMasterFile(path, sheet);
   };
 
+  // Only listed sets count as open: a set renamed or deleted (here or outside) is open no more.
+  const keepListedOpen = () =>
+    set((state) => {
+      const listed = new Set([...state.filterSets, ...state.groupSets].map((entry) => entry.name));
+      const open = state.expandedSets.filter((path) => listed.has(path));
+      return open.length === state.expandedSets.length ? {} : { expandedSets: open };
+    });
+
+  // After a quick save the back end holds the set's result as its current table, with the sheet
+  // and header row the set names: the page shows it so that the save row writes what is shown.
+  const takeQuickResult = async (path: string) => {
+    const entry = [...get().filterSets, ...get().groupSets].find((listed) => listed.name === path);
+    const data = isRecord(entry?.data) ? entry.data : {};
+    const sheet = textOf(data.sheet_name);
+    if (sheet !== "") set({ activeSheet: sheet });
+    if (!isGroupSetData(data)) get().heldHeaderRow(storedHeaderRow(data.header_row));
+    else if (sheet !== "") get().heldHeaderRow(0);
+    await get().takeCurrentTable();
+  };
+
   return {
     filterSets: [],
     groupSets: [],
@@ -118,6 +142,10 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       void (async () => {
         const filters = await get().listFilterSets();
         const groups = await get().listGroupSets();
+        // The user's choice stays while its set is listed; else the first filter set as the
+        // folder lists them, else the first group set.
+        const { chosenSet } = get();
+        if ([...(filters ?? []), ...(groups ?? [])].some((entry) => entry.name === chosenSet)) return;
         const first = filters?.[0]?.name ?? groups?.[0]?.name;
         if (first !== undefined) set({ chosenSet: first });
       })();
@@ -128,6 +156,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         toastMarked(get().messageText("message", message)),
       );
       if (files) set({ filterSets: sortByFileName(files) });
+      keepListedOpen();
       return files;
     },
 
@@ -136,11 +165,13 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       if (!files) return null;
       const sorted = sortByFileName(files);
       set({ groupSets: sorted });
+      keepListedOpen();
       return sorted;
     },
 
     quickApplySave: async () => {
-      const { masterPath, chosenSet, quickName, quickType } = get();
+      const { masterPath, quickName, quickType } = get();
+      const chosenSet = quickSetChoice(get().chosenSet, get().filterSets, get().groupSets);
       if (masterPath === null) {
         toastMarked(t("message.selectFile"));
         return;
@@ -164,6 +195,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       const text = `${t("message.fileSavedAs")}: ${lastComponent(saved)}`;
       get().showToast(text);
       get().setStatus(text);
+      await takeQuickResult(chosenSet);
     },
 
     startRename: (path, kind) => set({ rename: renameStarted(path, kind) }),
@@ -200,8 +232,11 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       }
       if (outcome.kind !== "ok") return;
       toastSpacedMark(textOf(outcome.reply.message));
-      const renamed = textOf(outcome.reply.file_path);
-      set({ chosenSet: renamed !== "" ? renamed : target.path });
+      const renamed = textOf(outcome.reply.file_path) || target.path;
+      set((state) => ({
+        chosenSet: renamed,
+        expandedSets: state.expandedSets.map((path) => (path === target.path ? renamed : path)),
+      }));
       get().cancelRename();
       await listOfKind(target.kind);
     },
@@ -217,7 +252,9 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       }
       if (outcome.kind !== "ok") return;
       toastMarked(get().messageText("message", textOf(outcome.reply.message)));
+      set((state) => ({ expandedSets: state.expandedSets.filter((path) => path !== entry.name) }));
       await listOfKind(kind);
+      if (get().chosenSet === entry.name) set({ chosenSet: choiceAfterDelete(kind, get().filterSets, get().groupSets) });
     },
 
     replayFilterSet: async (entry) => {
@@ -232,22 +269,30 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       const data = isRecord(entry.data) ? entry.data : {};
       if (!(await reloadSheet(data))) return;
       if (data.header_row !== undefined && data.header_row !== null) {
-        const value = data.header_row;
-        set({ headerRow: typeof value === "number" ? value : Number(value) || 0 });
-        const outcome = await get().request({ header_row: value });
-        if (outcome.kind === "ok" && Array.isArray(outcome.reply.columns)) {
-          set({ columns: readStringList(outcome.reply.columns) });
-        }
+        if (!(await get().sendHeaderRow(storedHeaderRow(data.header_row), false))) return;
       }
-      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
+      const newCols = newColumnsOf(data.new_cols);
       if (newCols.length > 0) {
         set({ newColumnRecords: newCols });
         if (!(await replayNewColumns(newCols))) return;
       }
-      const selection = listOf<unknown>(data.sel_cols).map(textOf);
-      useSelectedColumnsStore.getState().setSelectedCols(selection);
-      await get().applySelection(selection);
-      const filters = listOf(data.filter_sets) as unknown as FilterItem[];
+      const selection = textItems(data.sel_cols);
+      const selectedColumns = useSelectedColumnsStore.getState();
+      selectedColumns.setSelectedCols(selection);
+      const columns = get().columns;
+      if (!(await get().applySelection(selection)) && selection.length > 0) {
+        // The back end holds no selection now. When the selection names columns the loaded file
+        // lacks, the replay stops here and says which.
+        selectedColumns.clearSelectedCols();
+        const missing = selection.filter((name) => !columns.includes(name));
+        if (missing.length > 0) {
+          const text = `${get().messageText("message", "Columns does not match!")} ${t("message.missingColumns").replace("{columns}", missing.join(", "))}`;
+          get().setStatus(text);
+          toastMarked(text);
+        }
+        return;
+      }
+      const filters = filterItemsOf(data.filter_sets);
       if (filters.length > 0) {
         set({ filterItems: filters });
         await get().applyFilterList(filters);
@@ -263,32 +308,14 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       const data = isRecord(entry.data) ? entry.data : {};
       if (!(await reloadSheet(data))) return;
       set({ activeTab: "group", tabDirection: "back" });
-      const lists = {
-        group_by: listOf<unknown>(data.group_by),
-        result_cols: listOf(data.result_cols),
-        conditions: listOf(data.conditions),
-        having: listOf(data.having),
-        order_by: listOf(data.order_by),
-        pivot_columns: listOf<unknown>(data.pivot_columns),
-      };
       // The builder shows the set's rows as stored (their ids included).
-      get().setGroupLists({
-        groupBy: lists.group_by.map(textOf),
-        resultCols: lists.result_cols as unknown as ResultCol[],
-        conditions: lists.conditions as unknown as Condition[],
-        having: lists.having as unknown as HavingRule[],
-        orderBy: lists.order_by as unknown as OrderBy[],
-        pivotColumns: lists.pivot_columns.map(textOf),
-      });
-      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
+      const lists = groupListsOf(data);
+      get().setGroupLists(lists);
+      const newCols = newColumnsOf(data.new_cols);
       set({ newColumnRecords: newCols });
       if (!(await replayNewColumns(newCols))) return;
       const name = savedSetName(entry.name);
-      const outcome = await get().request({
-        apply_sql_builder: true,
-        ...lists,
-        pivot_columns: lists.pivot_columns.length > 0 ? lists.pivot_columns : undefined,
-      });
+      const outcome = await get().request(applyRequest(lists));
       if (outcome.kind === "rejected") {
         get().setStatus(`Loaded group: ${name}`);
         return;

@@ -46,7 +46,7 @@ describe("loading a master file", () => {
     expect(api.backendRequests()).toEqual([{ master_file: "/data/in.TSV" }]);
   });
 
-  it("keeps the previous file on screen after a failure, with no columns, and names the file", async () => {
+  it("keeps the previous file on screen after a failure, its columns included, and names the file", async () => {
     let fail = false;
     api = installMockPageApi(fakeBackend({
       master_file: () => (fail ? { status: "500", message: "No such file or directory" } : fakeBackend()({ master_file: "x" })),
@@ -56,7 +56,9 @@ describe("loading a master file", () => {
     fail = true;
     await page.getState().loadMasterFile("/data/b.csv");
     const failure = "Cannot open b.csv: No such file or directory";
-    expect(page.getState()).toMatchObject({ masterPath: "/data/a.csv", columns: [], toastText: failure, statusText: failure });
+    expect(page.getState()).toMatchObject({
+      masterPath: "/data/a.csv", columns: ["a", "b", "c"], toastText: failure, statusText: failure,
+    });
     expect(page.getState().lastPreview?.rows).toHaveLength(23);
 
     // The same failure again shows a new toast; in Korean the message is translated too.
@@ -81,6 +83,20 @@ describe("loading a master file", () => {
     await page.getState().loadMasterFile("/data/w.xlsx");
     await page.getState().chooseSheet("Sheet2");
     expect(api.backendRequests()[1]).toEqual({ master_file: "/data/w.xlsx", sheet_name: "Sheet2" });
+  });
+
+  it("shows the sheet the back end holds after a sheet that cannot be loaded", async () => {
+    api = installMockPageApi(fakeBackend({
+      master_file: (request) =>
+        request.sheet_name === "Bad"
+          ? { status: "500", message: "Cannot read sheet: Bad" }
+          : { status: "ok", columns: ["a", "b"], stats: [3, 2], data_preview: preview(["a", "b"], 3), sheet_names: ["Good", "Bad"], active_sheet: "Good" },
+    }));
+    const page = newPage();
+    await page.getState().loadMasterFile("/data/w.xlsx");
+    await page.getState().chooseSheet("Bad");
+    expect(page.getState()).toMatchObject({ activeSheet: "Good", columns: ["a", "b"], stats: [3, 2], sheetNames: ["Good", "Bad"] });
+    expect(page.getState().statusText).toContain("Cannot read sheet: Bad");
   });
 
   it("loads the first dropped path, converted from a file URI", async () => {
@@ -174,7 +190,7 @@ describe("applySelection", () => {
     await page.getState().loadMasterFile("/data/a.csv");
     await page.getState().applySelection(["zz"]);
     expect(page.getState()).toMatchObject({
-      columns: [], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
+      columns: ["a", "b", "c"], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
     });
   });
 });

@@ -5,13 +5,14 @@ import {
   readPreview,
   readStringList,
   sendRequest,
+  type DataPreview,
   type Outcome,
   type Reply,
 } from "../../../lib/backend";
 import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { parseHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
-import { statNumber } from "../../../lib/previewRows";
+import { kSeparatorCell, statNumber } from "../../../lib/previewRows";
 import { openFileDialog, shellOpen } from "../../../platform";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
@@ -20,6 +21,8 @@ import { kNone } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
+// Rows shown from each end of a table that a data reply would preview in part.
+const kPeekEdge = 10;
 
 export interface ColumnInfo {
   dtype?: string;
@@ -52,7 +55,15 @@ export interface SessionSlice {
   loadMasterFile: (path: string, sheet?: string) => Promise<boolean>;
   chooseSheet: (sheet: string) => Promise<void>;
   changeHeaderRow: (text: string) => void;
-  applySelection: (list: readonly string[]) => Promise<void>;
+  // Sends the header row at once; true when the back end took it (the page then shows its table).
+  sendHeaderRow: (value: number, announce: boolean) => Promise<boolean>;
+  // The header row the back end holds after a request that set it by itself.
+  heldHeaderRow: (value: number) => void;
+  // Shows the back end's current table as it stands (columns, counts, first and last rows), with
+  // no selection: after a request that changed the table without saying how.
+  takeCurrentTable: () => Promise<boolean>;
+  // True when the back end took the selection.
+  applySelection: (list: readonly string[]) => Promise<boolean>;
   describeColumn: (column: string, fromSource: boolean) => Promise<ColumnInfo | null>;
   openContainingFolder: (path: string) => Promise<void>;
   saveCurrentResult: () => Promise<void>;
@@ -75,23 +86,30 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
   // The header row the back end holds for the loaded file.
   let sentHeaderRow = 0;
 
-  const sendHeaderRow = async (value: number) => {
-    const outcome = await get().request({ header_row: value });
-    if (outcome.kind === "failed") {
-      get().showToast(get().messageText("message", outcome.message));
-      return;
-    }
-    if (outcome.kind !== "ok") return;
-    const { reply } = outcome;
-    sentHeaderRow = value;
+  // Fills the page from a reply that carries the working table: the column list, the counts and the
+  // preview, with no selection.
+  const showWorkingTable = (reply: Reply) => {
     clearColumnsView();
     set({ columns: readStringList(reply.columns), stats: readStats(reply) });
     get().setLastPreview(readPreview(reply.data_preview));
-    const text = `${translate("message.HeaderRowSetTo")} : ${value}`;
-    get().setStatus(text);
-    get().showToast(text);
   };
 
+  // The first and last rows of the current table in the form of a data reply's preview: all rows
+  // up to twice the edge, else the first and last `kPeekEdge` with three rows of "..." between.
+  const fetchPeek = async (): Promise<DataPreview | null> => {
+    const first = await get().request({ get_preview_slice: true, mode: "head", limit: 2 * kPeekEdge });
+    if (first.kind !== "ok") return null;
+    const head = readPreview(first.reply.data_preview);
+    if (!head) return null;
+    const total = statNumber(head.total);
+    if (!Number.isFinite(total) || total <= 2 * kPeekEdge) return { columns: head.columns, rows: head.rows, total };
+    const last = await get().request({ get_preview_slice: true, mode: "tail", limit: kPeekEdge });
+    const tail = last.kind === "ok" ? readPreview(last.reply.data_preview) : null;
+    if (!tail) return null;
+    const separator = Object.fromEntries(head.columns.map((column) => [column, kSeparatorCell]));
+    const rows = [...head.rows.slice(0, kPeekEdge), separator, separator, separator, ...tail.rows];
+    return { columns: head.columns, rows, total };
+  };
   return {
     masterPath: null,
     columns: [],
@@ -135,12 +153,12 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       if (paths.length > 0) await get().loadMasterFile(fileUriToPath(paths[0]));
     },
 
+    // A failed load leaves the page as it was: the back end keeps the file it had.
     loadMasterFile: async (path, sheet) => {
       const body: Record<string, unknown> = { master_file: path };
       if (sheet !== undefined) body.sheet_name = sheet;
       const outcome = await get().request(body);
       if (outcome.kind === "failed") {
-        set({ columns: [] });
         const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
         const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
         get().setStatus(text);
@@ -174,11 +192,14 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       return true;
     },
 
+    // The choice shows the sheet at once and goes back to the sheet the back end holds when that
+    // sheet cannot be loaded.
     chooseSheet: async (sheet) => {
       const path = get().masterPath;
       if (path === null) return;
+      const held = get().activeSheet;
       set({ activeSheet: sheet });
-      await get().loadMasterFile(path, sheet);
+      if (!(await get().loadMasterFile(path, sheet))) set({ activeSheet: held });
     },
 
     changeHeaderRow: (text) => {
@@ -198,29 +219,63 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       clearTimeout(headerTimer);
       headerTimer = setTimeout(() => {
         headerTimer = undefined;
-        if (get().masterPath !== null) void sendHeaderRow(value);
+        if (get().masterPath !== null) void get().sendHeaderRow(value, true);
       }, kHeaderRowPauseMs);
     },
 
+    sendHeaderRow: async (value, announce) => {
+      const outcome = await get().request({ header_row: value });
+      if (outcome.kind === "failed") {
+        get().showToast(get().messageText("message", outcome.message));
+        return false;
+      }
+      if (outcome.kind !== "ok") return false;
+      sentHeaderRow = value;
+      set({ headerRow: value });
+      showWorkingTable(outcome.reply);
+      if (announce) {
+        const text = `${translate("message.HeaderRowSetTo")} : ${value}`;
+        get().setStatus(text);
+        get().showToast(text);
+      }
+      return true;
+    },
+
+    heldHeaderRow: (value) => {
+      clearTimeout(headerTimer);
+      headerTimer = undefined;
+      sentHeaderRow = value;
+      set({ headerRow: value });
+    },
+
+    takeCurrentTable: async () => {
+      const peek = await fetchPeek();
+      if (!peek) return false;
+      clearColumnsView();
+      set({ columns: peek.columns, stats: [peek.total, peek.columns.length] });
+      get().setLastPreview({ columns: peek.columns, rows: peek.rows });
+      return true;
+    },
+
     applySelection: async (list) => {
-      if (get().masterPath === null) return;
+      if (get().masterPath === null) return false;
       if (list.length === 0) {
         get().setStatus(translate("message.noColumnsSelected"));
-        return;
+        return false;
       }
       const names = [...list];
       const outcome = await get().request({ selected_columns: names });
       if (outcome.kind === "failed") {
-        set({ columns: [] });
         get().showToast(get().messageText("message", outcome.message));
         get().setStatus(get().messageText("info", outcome.message));
-        return;
+        return false;
       }
-      if (outcome.kind !== "ok") return;
+      if (outcome.kind !== "ok") return false;
       set({ stats: readStats(outcome.reply) });
       get().keepFiltersFor(names);
       get().setLastPreview(readPreview(outcome.reply.data_preview));
       get().setStatus(translate("message.appliedColumns").replace("{count}", String(names.length)));
+      return true;
     },
 
     describeColumn: async (column, fromSource) => {
