@@ -61,6 +61,7 @@ const kNpmIds = {
   scheduler: "scheduler",
   "set-cookie-parser": "setCookieParser",
   tslib: "tslib",
+  zod: "zod",
   zustand: "zustand",
 };
 

@@ -38,9 +38,10 @@ export function NewColumnPanel() {
   const sensors = useSortSensors();
   const onDragEnd = (event: DragEndEvent) => setSelectedPopCols((list) => droppedOrder(list, (name) => name, event));
 
+  const { source, loadSourceInfo } = page;
   useEffect(() => {
-    void page.loadSourceInfo(page.source);
-  }, [page.source, page.loadSourceInfo]);
+    void loadSourceInfo(source);
+  }, [source, loadSourceInfo]);
 
   const joined = page.source === kFromColumns;
   const constant = page.source === "None" || page.source === "";
