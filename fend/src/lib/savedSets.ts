@@ -24,19 +24,6 @@ export function savedSetName(path: string): string {
   return stemOf(path);
 }
 
-// The entries of a listing reply, keeping only the ones that carry a path.
-export function readSavedSetEntries(value: unknown): SavedSetEntry[] {
-  if (!Array.isArray(value)) return [];
-  const entries: SavedSetEntry[] = [];
-  for (const item of value) {
-    if (item === null || typeof item !== "object") continue;
-    const { name, created_at: created, data } = item as Record<string, unknown>;
-    if (typeof name !== "string") continue;
-    entries.push({ name, created_at: typeof created === "number" ? created : 0, data });
-  }
-  return entries;
-}
-
 const collator = new Intl.Collator();
 
 // A listing ordered by file name (the back end lists in folder order).

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { StoreApi } from "zustand";
-import { readPreview } from "../../lib/backend";
 import { clampWindow, kPageSize, kWindowLimit, statNumber, windowForScroll } from "../../lib/previewRows";
 import { usePageStore } from "./PageContext";
 import { previewRowCount, type PageStore } from "./pageStore";
@@ -74,9 +73,9 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     lastFetchAt = performance.now();
     setPreview({ windowLoading: true });
     await nextFrame();
-    const outcome = await store.getState().request({ get_preview_slice: true, mode: "window", offset, limit });
+    const outcome = await store.getState().client.previewSlice("window", limit, offset);
     if (generation !== store.getState().previewGeneration) return;
-    const slice = outcome.kind === "ok" ? readPreview(outcome.reply.data_preview) : null;
+    const slice = outcome.kind === "ok" ? outcome.reply.data_preview : null;
     if (slice) {
       setPreview({
         windowRows: slice.rows,

@@ -1,5 +1,4 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type Reply } from "../../../lib/backend";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import { hasSameItem, pathTail, savedSetToast, type FilterItem } from "../../../lib/filterItems";
 import { filterValuePlaceholder, isNoOperator, takesNoValue } from "../../../lib/operators";
@@ -49,16 +48,8 @@ export interface FiltersSlice {
   keepFiltersFor: (columns: readonly string[]) => void;
 }
 
-function readInfo(value: unknown): ColumnInfo | null {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as ColumnInfo) : null;
-}
-
 function operatorsOf(info: ColumnInfo | null): string[] {
-  return Array.isArray(info?.col_filters) ? info.col_filters.map(String) : [];
-}
-
-function readStats(reply: Reply): unknown[] | null {
-  return Array.isArray(reply.stats) ? reply.stats : null;
+  return info?.col_filters ?? [];
 }
 
 const hasColumn = (column: string) => column !== "" && column !== "None";
@@ -151,7 +142,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       get().setStatus(text);
       return;
     }
-    const outcome = await get().request({ apply_filter_set: list });
+    const outcome = await get().client.applyFilterSet(list);
     if (outcome.kind === "rejected") {
       get().setStatus(String(outcome.error));
       return;
@@ -161,8 +152,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       return;
     }
     if (outcome.kind !== "ok") return;
-    set({ stats: readStats(outcome.reply) });
-    get().setLastPreview(readPreview(outcome.reply.data_preview));
+    get().applyDataReply(outcome.reply);
     get().setStatus(translate("message.filtersApplied"));
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
@@ -173,7 +163,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   convertFilterColumn: async (target) => {
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
-    const outcome = await get().request({ convert_col_type: column, target_type: target });
+    const outcome = await get().client.convertColumn(column, target);
     if (outcome.kind === "rejected") {
       get().setStatus(String(outcome.error));
       return;
@@ -186,7 +176,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       get().setStatus(String(outcome.reply.message ?? ""));
       return;
     }
-    const info = readInfo(outcome.reply.info);
+    const { info } = outcome.reply;
     set({ filterInfo: info, operatorList: operatorsOf(info) });
   },
 
@@ -204,15 +194,15 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       newcolumns_set: newColumnRecords.filter((record) => record.column.trim() !== ""),
     };
     if (activeSheet !== "") body.sheet_name = activeSheet;
-    const outcome = await get().request(body);
+    const outcome = await get().client.saveFilterSet(body);
     if (outcome.kind === "failed") {
       get().setStatus(outcome.message);
       return;
     }
     if (outcome.kind !== "ok") return;
     const { reply } = outcome;
-    get().showToast(savedSetToast(String(reply.message ?? ""), get().messageText));
-    get().setStatus(`${get().translate("filtersTab.savedAs")} ${pathTail(String(reply.file_path ?? ""))}`);
+    get().showToast(savedSetToast(reply.message, get().messageText));
+    get().setStatus(`${get().translate("filtersTab.savedAs")} ${pathTail(reply.file_path)}`);
     set({ filterSetName: "", filterSaveMode: false, filterSlide: "back" });
   },
 

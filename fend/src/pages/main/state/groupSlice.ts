@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type Outcome } from "../../../lib/backend";
+import type { Outcome } from "../../../lib/backend";
 import {
   addCondition,
   addGroupBy,
@@ -63,7 +63,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     return true;
   };
 
-  const failed = (outcome: Outcome) => {
+  const failed = (outcome: Outcome<unknown>) => {
     if (outcome.kind !== "failed") return false;
     get().setStatus(outcome.message);
     toastAgain(outcome.message);
@@ -103,11 +103,10 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
 
     applyGroupSettings: async () => {
       if (fileMissing()) return;
-      const outcome = await get().request(applyRequest(get().group));
+      const outcome = await get().client.applyQuery(applyRequest(get().group));
       if (failed(outcome) || outcome.kind !== "ok") return;
       const { reply } = outcome;
-      set({ stats: Array.isArray(reply.stats) ? reply.stats : null });
-      get().setLastPreview(readPreview(reply.data_preview));
+      get().applyDataReply(reply);
       const text = get().translate("groupTab.applied");
       get().setStatus(text);
       toastAgain(text);
@@ -116,7 +115,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     saveGroupSettings: async () => {
       if (fileMissing()) return;
       const { group, activeSheet } = get();
-      const outcome = await get().request(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
+      const outcome = await get().client.saveGroupSet(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
       if (failed(outcome) || outcome.kind !== "ok") return;
       const text = `${get().translate("groupTab.savedAs")} ${savedSetFileName(outcome.reply.file_path)}`;
       get().setStatus(text);

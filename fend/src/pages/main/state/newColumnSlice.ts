@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readStringList, type Outcome } from "../../../lib/backend";
+import type { NewColumnReply, Outcome } from "../../../lib/backend";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import {
   columnWasAdded,
@@ -46,7 +46,7 @@ export interface NewColumnSlice {
   loadSourceInfo: (source: string) => Promise<void>;
   chooseNewColumnOperator: (operator: string) => void;
   // Sends one record; yields the outcome, or null for an empty reply.
-  sendNewColumn: (record: NewColumn) => Promise<Outcome | null>;
+  sendNewColumn: (record: NewColumn) => Promise<Outcome<NewColumnReply> | null>;
   addNewColumn: () => Promise<void>;
   resetNewColumnPanel: () => void;
 }
@@ -64,15 +64,15 @@ const kBlankInputs = {
 export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlice> = (set, get) => {
   const toastWithMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
   // "Added new column: Q", naming the column the back end made.
-  const addedText = (outcome: Outcome & { kind: "ok" }) =>
-    `${get().translate("message.AddedNewCol")}: ${String(outcome.reply.new_col ?? "")}`;
+  const addedText = (outcome: Outcome<NewColumnReply> & { kind: "ok" }) =>
+    `${get().translate("message.AddedNewCol")}: ${outcome.reply.new_col}`;
 
   // After a successful add: the column list, the record, the selection ending with the new column,
   // the panel closed, and the selection applied so that the preview shows the column. The back end
   // also answers "ok" when the operator made no column; then nothing is recorded or selected.
-  const finish = async (outcome: Outcome, record: NewColumn, toast: boolean) => {
+  const finish = async (outcome: Outcome<NewColumnReply>, record: NewColumn, toast: boolean) => {
     if (outcome.kind !== "ok") return;
-    const allCols = readStringList(outcome.reply.all_cols);
+    const allCols = outcome.reply.all_cols ?? [];
     set({ columns: allCols });
     if (!columnWasAdded(allCols, record.column)) {
       const text = get().translate("message.NoColumnAdded");
@@ -190,7 +190,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     }
     const { populate_cols: _joined, col_seperator: _separator, ...kept } = terms;
     const record: NewColumn = { column: name, value: "None", filter_terms: kept };
-    if (columnWasAdded(readStringList(sent.reply.all_cols), name)) {
+    if (columnWasAdded(sent.reply.all_cols ?? [], name)) {
       toastWithMark(addedText(sent));
     }
     await finish(sent, record, false);
@@ -232,7 +232,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     },
 
     sendNewColumn: async (record) => {
-      const outcome = await get().request(newColumnRequest(record));
+      const outcome = await get().client.addNewColumn(newColumnRequest(record));
       return outcome.kind === "empty" ? null : outcome;
     },
 

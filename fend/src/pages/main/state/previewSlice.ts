@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type DataPreview, type PreviewRow } from "../../../lib/backend";
+import type { DataPreview, PreviewRow } from "../../../lib/backend";
 import { kPageSize, statNumber, type PreviewMode } from "../../../lib/previewRows";
 import type { PageStore } from "../pageStore";
 
@@ -67,9 +67,9 @@ export const createPreviewSlice: StateCreator<PageStore, [], [], PreviewSlice> =
   // they were.
   fetchEdgeRows: async (mode) => {
     const generation = get().previewGeneration;
-    const outcome = await get().request({ get_preview_slice: true, mode, limit: kPageSize });
+    const outcome = await get().client.previewSlice(mode, kPageSize);
     if (outcome.kind !== "ok" || generation !== get().previewGeneration) return;
-    const rows = readPreview(outcome.reply.data_preview)?.rows;
+    const rows = outcome.reply.data_preview?.rows;
     if (rows) get().setPreview(mode === "head" ? { headRows: rows } : { tailRows: rows });
   },
 });

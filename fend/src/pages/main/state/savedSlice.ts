@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readPreview, readStringList, type Outcome } from "../../../lib/backend";
+import type { Outcome, Reply } from "../../../lib/backend";
 import { applyRequest } from "../../../lib/groupRules";
 import type { NewColumn } from "../../../lib/newColumns";
 import { lastComponent, outputFileName, type SaveType } from "../../../lib/paths";
@@ -11,7 +11,6 @@ import {
   quickSetChoice,
   storedHeaderRow,
   nextSortOrder,
-  readSavedSetEntries,
   renameCancelled,
   renameCommit,
   renameStarted,
@@ -67,14 +66,14 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
   const toastSpacedMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
 
   // A listing request: the entries of the reply, or null after showing what went wrong.
-  const fetchListing = async (key: string, onFailure: (message: string) => void) => {
-    const outcome = await get().request({ [key]: "file_list" });
+  const fetchListing = async (kind: SavedSetKind, onFailure: (message: string) => void) => {
+    const outcome = await (kind === "filter" ? get().client.filterSetList() : get().client.groupSetList());
     if (outcome.kind === "failed") {
       onFailure(outcome.message);
       return null;
     }
     if (outcome.kind !== "ok") return null;
-    return readSavedSetEntries(outcome.reply.files);
+    return outcome.reply.files;
   };
 
   const listOfKind = (kind: SavedSetKind) => (kind === "filter" ? get().listFilterSets() : get().listGroupSets());
@@ -89,7 +88,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         return false;
       }
       if (outcome?.kind !== "ok") return false;
-      if (Array.isArray(outcome.reply.all_cols)) set({ columns: readStringList(outcome.reply.all_cols) });
+      if (outcome.reply.all_cols) set({ columns: outcome.reply.all_cols });
     }
     return true;
   };
@@ -152,7 +151,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     },
 
     listFilterSets: async () => {
-      const files = await fetchListing("saved_file_list", (message) =>
+      const files = await fetchListing("filter", (message) =>
         toastMarked(get().messageText("message", message)),
       );
       if (files) set({ filterSets: sortByFileName(files) });
@@ -161,7 +160,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     },
 
     listGroupSets: async () => {
-      const files = await fetchListing("saved_group_list", (message) => toastSpacedMark(message));
+      const files = await fetchListing("group", (message) => toastSpacedMark(message));
       if (!files) return null;
       const sorted = sortByFileName(files);
       set({ groupSets: sorted });
@@ -181,17 +180,13 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         toastMarked(t("message.checkFile"));
         return;
       }
-      const outcome = await get().request({
-        quick_filter_apply_save: chosenSet,
-        new_file_name: outputFileName(quickName, masterPath, quickType),
-        saving_folder: masterPath,
-      });
+      const outcome = await get().client.quickApplySave(chosenSet, outputFileName(quickName, masterPath, quickType), masterPath);
       if (outcome.kind === "failed") {
         toastMarked(get().messageText("message", outcome.message));
         return;
       }
       if (outcome.kind !== "ok") return;
-      const saved = textOf(outcome.reply.saved_path);
+      const saved = outcome.reply.saved_path;
       const text = `${t("message.fileSavedAs")}: ${lastComponent(saved)}`;
       get().showToast(text);
       get().setStatus(text);
@@ -216,9 +211,9 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       }
       const target = rename.target!;
       renamePending = true;
-      let outcome: Outcome;
+      let outcome: Outcome<Reply & { message: string; file_path: string }>;
       try {
-        outcome = await get().request(step.request);
+        outcome = await get().client.renameSet(step.request);
       } finally {
         renamePending = false;
       }
@@ -231,8 +226,8 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         return;
       }
       if (outcome.kind !== "ok") return;
-      toastSpacedMark(textOf(outcome.reply.message));
-      const renamed = textOf(outcome.reply.file_path) || target.path;
+      toastSpacedMark(outcome.reply.message);
+      const renamed = outcome.reply.file_path || target.path;
       set((state) => ({
         chosenSet: renamed,
         expandedSets: state.expandedSets.map((path) => (path === target.path ? renamed : path)),
@@ -242,8 +237,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     },
 
     deleteSavedSet: async ({ kind, entry }) => {
-      const key = kind === "filter" ? "delete_filter_file" : "delete_group_file";
-      const outcome = await get().request({ [key]: entry.name });
+      const outcome = await (kind === "filter" ? get().client.deleteFilterSet(entry.name) : get().client.deleteGroupSet(entry.name));
       if (outcome.kind === "failed") {
         const text = get().messageText("message", outcome.message);
         if (kind === "group") toastMarked(text);
@@ -251,7 +245,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         return;
       }
       if (outcome.kind !== "ok") return;
-      toastMarked(get().messageText("message", textOf(outcome.reply.message)));
+      toastMarked(get().messageText("message", outcome.reply.message));
       set((state) => ({ expandedSets: state.expandedSets.filter((path) => path !== entry.name) }));
       await listOfKind(kind);
       if (get().chosenSet === entry.name) set({ chosenSet: choiceAfterDelete(kind, get().filterSets, get().groupSets) });
@@ -315,7 +309,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       set({ newColumnRecords: newCols });
       if (!(await replayNewColumns(newCols))) return;
       const name = savedSetName(entry.name);
-      const outcome = await get().request(applyRequest(lists));
+      const outcome = await get().client.applyQuery(applyRequest(lists));
       if (outcome.kind === "rejected") {
         get().setStatus(`Loaded group: ${name}`);
         return;
@@ -325,8 +319,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
         return;
       }
       if (outcome.kind !== "ok") return;
-      set({ stats: Array.isArray(outcome.reply.stats) ? outcome.reply.stats : null });
-      get().setLastPreview(readPreview(outcome.reply.data_preview));
+      get().applyDataReply(outcome.reply);
       get().setStatus(`Loaded group: ${name}`);
       toastSpacedMark("Group applied");
     },

@@ -2,12 +2,11 @@ import type { StateCreator } from "zustand";
 import type { Translate } from "../../../i18n";
 import {
   backendMessageText,
-  readPreview,
-  readStringList,
-  sendRequest,
+  type BackendClient,
+  type ColumnInfo,
   type DataPreview,
+  type DataReply,
   type Outcome,
-  type Reply,
 } from "../../../lib/backend";
 import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { parseHeaderRow } from "../../../lib/headerRow";
@@ -24,12 +23,7 @@ export const kHeaderRowPauseMs = 400;
 // Rows shown from each end of a table that a data reply would preview in part.
 const kPeekEdge = 10;
 
-export interface ColumnInfo {
-  dtype?: string;
-  unique_count?: number;
-  null_count?: number;
-  col_filters?: string[];
-}
+export type { ColumnInfo } from "../../../lib/backend";
 
 // The data session with the back end: the master file, its header row, the selection, and saving
 // the result; with the request and message helpers every part of the page uses.
@@ -48,7 +42,12 @@ export interface SessionSlice {
   setTranslate: (t: Translate) => void;
   translate: Translate;
   messageText: (section: string, message: string) => string;
-  request: (body: Record<string, unknown>) => Promise<Outcome>;
+  // The back end's requests; an empty reply shows "Empty response", a host fault reaches the
+  // console only, and callers act on "ok" and "failed".
+  client: BackendClient;
+  noteOutcome: (outcome: Outcome<unknown>) => void;
+  // Shows the counts and preview of a reply that carries them.
+  applyDataReply: (reply: Pick<DataReply, "stats" | "data_preview">) => void;
 
   pickMasterFile: () => Promise<void>;
   loadDroppedPaths: (paths: readonly string[]) => Promise<void>;
@@ -74,10 +73,6 @@ export interface SessionSlice {
   dispose: () => void;
 }
 
-function readStats(reply: Reply): unknown[] | null {
-  return Array.isArray(reply.stats) ? reply.stats : null;
-}
-
 const clearColumnsView = () => useSelectedColumnsStore.getState().clearSelectedCols();
 
 export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> = (set, get) => {
@@ -88,23 +83,23 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
 
   // Fills the page from a reply that carries the working table: the column list, the counts and the
   // preview, with no selection.
-  const showWorkingTable = (reply: Reply) => {
+  const showWorkingTable = (reply: DataReply & { columns: string[] }) => {
     clearColumnsView();
-    set({ columns: readStringList(reply.columns), stats: readStats(reply) });
-    get().setLastPreview(readPreview(reply.data_preview));
+    set({ columns: reply.columns });
+    get().applyDataReply(reply);
   };
 
   // The first and last rows of the current table in the form of a data reply's preview: all rows
   // up to twice the edge, else the first and last `kPeekEdge` with three rows of "..." between.
   const fetchPeek = async (): Promise<DataPreview | null> => {
-    const first = await get().request({ get_preview_slice: true, mode: "head", limit: 2 * kPeekEdge });
+    const first = await get().client.previewSlice("head", 2 * kPeekEdge);
     if (first.kind !== "ok") return null;
-    const head = readPreview(first.reply.data_preview);
+    const head = first.reply.data_preview;
     if (!head) return null;
     const total = statNumber(head.total);
     if (!Number.isFinite(total) || total <= 2 * kPeekEdge) return { columns: head.columns, rows: head.rows, total };
-    const last = await get().request({ get_preview_slice: true, mode: "tail", limit: kPeekEdge });
-    const tail = last.kind === "ok" ? readPreview(last.reply.data_preview) : null;
+    const last = await get().client.previewSlice("tail", kPeekEdge);
+    const tail = last.kind === "ok" ? last.reply.data_preview : null;
     if (!tail) return null;
     const separator = Object.fromEntries(head.columns.map((column) => [column, kSeparatorCell]));
     const rows = [...head.rows.slice(0, kPeekEdge), separator, separator, separator, ...tail.rows];
@@ -128,13 +123,16 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     translate: (key) => translate(key),
     messageText: (section, message) => backendMessageText(translate, section, message),
 
-    // Every request of the page. An empty reply shows "Empty response"; a host fault reaches the
-    // console only. Callers act on "ok" and "failed".
-    request: async (body) => {
-      const outcome = await sendRequest(body);
+    // Set by the store: the client whose every outcome passes `noteOutcome`.
+    client: undefined as unknown as BackendClient,
+    noteOutcome: (outcome) => {
       if (outcome.kind === "empty") get().setStatus(translate("message.emptyResponse"));
       if (outcome.kind === "rejected") console.error("Request failed:", outcome.error);
-      return outcome;
+    },
+
+    applyDataReply: (reply) => {
+      set({ stats: reply.stats });
+      get().setLastPreview(reply.data_preview);
     },
 
     pickMasterFile: async () => {
@@ -155,9 +153,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
 
     // A failed load leaves the page as it was: the back end keeps the file it had.
     loadMasterFile: async (path, sheet) => {
-      const body: Record<string, unknown> = { master_file: path };
-      if (sheet !== undefined) body.sheet_name = sheet;
-      const outcome = await get().request(body);
+      const outcome = await get().client.masterFile(path, sheet);
       if (outcome.kind === "failed") {
         const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
         const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
@@ -168,21 +164,17 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       if (outcome.kind !== "ok") return false;
       const { reply } = outcome;
       const folder = folderOf(path);
-      const columns = readStringList(reply.columns);
+      const { columns } = reply;
       usePopulateColumnsStore.getState().setAvailableColumns(columns);
-      const stats = readStats(reply);
+      const { stats } = reply;
       const sourceRows = statNumber(stats?.[0]);
       set({ columns, stats, sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0, masterPath: path });
       const settings = useUiSettingsStore.getState();
       if (folder !== "" && folder !== settings.uiSettings.current_folder) {
         settings.setUiSettings({ ...settings.uiSettings, current_folder: folder });
       }
-      get().setLastPreview(readPreview(reply.data_preview));
-      const sheetNames = Array.isArray(reply.sheet_names) ? readStringList(reply.sheet_names) : null;
-      set({
-        sheetNames,
-        activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
-      });
+      get().setLastPreview(reply.data_preview);
+      set({ sheetNames: reply.sheet_names, activeSheet: reply.active_sheet });
       clearColumnsView();
       get().setStatus(`${translate("message.fileLoaded")}: ${lastComponent(path)}`);
       const type = saveTypeFor(path);
@@ -224,7 +216,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     },
 
     sendHeaderRow: async (value, announce) => {
-      const outcome = await get().request({ header_row: value });
+      const outcome = await get().client.headerRow(value);
       if (outcome.kind === "failed") {
         get().showToast(get().messageText("message", outcome.message));
         return false;
@@ -264,27 +256,23 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         return false;
       }
       const names = [...list];
-      const outcome = await get().request({ selected_columns: names });
+      const outcome = await get().client.selectedColumns(names);
       if (outcome.kind === "failed") {
         get().showToast(get().messageText("message", outcome.message));
         get().setStatus(get().messageText("info", outcome.message));
         return false;
       }
       if (outcome.kind !== "ok") return false;
-      set({ stats: readStats(outcome.reply) });
       get().keepFiltersFor(names);
-      get().setLastPreview(readPreview(outcome.reply.data_preview));
+      get().applyDataReply(outcome.reply);
       get().setStatus(translate("message.appliedColumns").replace("{count}", String(names.length)));
       return true;
     },
 
     describeColumn: async (column, fromSource) => {
       if (get().masterPath === null) return null;
-      const key = fromSource ? "column_info_orig" : "column_info_curr";
-      const outcome = await get().request({ [key]: column });
-      if (outcome.kind !== "ok") return null;
-      const info = outcome.reply.info;
-      return info !== null && typeof info === "object" ? (info as ColumnInfo) : null;
+      const outcome = await get().client.columnInfo(column, fromSource);
+      return outcome.kind === "ok" ? outcome.reply.info : null;
     },
 
     openContainingFolder: async (path) => {
@@ -305,20 +293,19 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         get().setStatus(translate("message.noDataToSave"));
         return;
       }
-      const outcome = await get().request({ save_current_file: masterPath, new_file_name: name });
+      const outcome = await get().client.saveCurrentFile(masterPath, name);
       if (outcome.kind === "failed") {
         get().showToast(get().messageText("message", outcome.message));
         return;
       }
       if (outcome.kind !== "ok") return;
-      const saved = typeof outcome.reply.saved_path === "string" ? outcome.reply.saved_path : "";
-      const text = `${translate("message.fileSavedAs")}: ${lastComponent(saved)}`;
+      const text = `${translate("message.fileSavedAs")}: ${lastComponent(outcome.reply.saved_path)}`;
       get().showToast(text);
       get().setStatus(text);
     },
 
     resetPage: async () => {
-      const outcome = await get().request({ reset_master: true });
+      const outcome = await get().client.resetMaster();
       if (outcome.kind === "empty" || outcome.kind === "rejected") return;
       clearTimeout(headerTimer);
       sentHeaderRow = 0;
