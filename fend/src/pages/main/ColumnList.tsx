@@ -1,6 +1,6 @@
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 
 // The columns whose name contains the trimmed search text, compared in lower case.
 export function matchingColumns(columns: readonly string[], search: string): string[] {
@@ -12,13 +12,13 @@ export function matchingColumns(columns: readonly string[], search: string): str
 // the column search.
 export function ColumnsHead() {
   const { t } = useTranslation();
-  const { sheetNames, activeSheet, columnSearch, chooseSheet, setColumnSearch } = usePage((s) => ({
+  const { sheetNames, activeSheet, columnSearch, setColumnSearch } = usePage((s) => ({
     sheetNames: s.sheetNames,
     activeSheet: s.activeSheet,
     columnSearch: s.columnSearch,
-    chooseSheet: s.chooseSheet,
     setColumnSearch: s.setColumnSearch,
   }));
+  const { chooseSheet } = usePageActions();
   return (
     <div className="left-head">
       {sheetNames && sheetNames.length > 1 && (

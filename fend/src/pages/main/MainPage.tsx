@@ -12,7 +12,8 @@ import { ColumnList, ColumnsHead } from "./ColumnList";
 import { FiltersTab } from "./FiltersTab";
 import { GroupTab } from "./GroupTab";
 import { PageContext } from "./PageContext";
-import { createPageStore, type PageStore } from "./pageStore";
+import { bindPageActions, type PageActions } from "./actions/pageActions";
+import { createPageStore } from "./pageStore";
 import { PreviewHead, ResultPreview } from "./ResultPreview";
 import { SavedTab } from "./SavedTab";
 import { SaveRow } from "./SaveRow";
@@ -34,7 +35,8 @@ export function MainPage() {
     return () => store.getState().dispose();
   }, [store]);
 
-  useDropSubscription(store.getState().loadDroppedPaths);
+  const [actions] = useState(() => bindPageActions(store));
+  useDropSubscription(actions.loadDroppedPaths);
 
   const state = useStore(
     store,
@@ -96,7 +98,7 @@ export function MainPage() {
 }
 
 // Loads the first path of every file drop while the page is shown.
-function useDropSubscription(loadDroppedPaths: PageStore["loadDroppedPaths"]) {
+function useDropSubscription(loadDroppedPaths: PageActions["loadDroppedPaths"]) {
   useEffect(() => {
     if (!hasPageApi()) return;
     let unlisten: Unlisten | undefined;

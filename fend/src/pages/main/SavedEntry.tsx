@@ -6,7 +6,7 @@ import { isRecord } from "../../lib/savedSetContent";
 import { savedSetName, type SavedListItem } from "../../lib/savedSets";
 import { FilterSetDetails } from "./FilterSetDetails";
 import { GroupSetDetails } from "./GroupSetDetails";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 
 const stop = (event: MouseEvent | KeyboardEvent) => event.stopPropagation();
 
@@ -26,9 +26,8 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
     commitRename: s.commitRename,
     cancelRename: s.cancelRename,
     deleteSavedSet: s.deleteSavedSet,
-    replayFilterSet: s.replayFilterSet,
-    replayGroupSet: s.replayGroupSet,
   }));
+  const { replayFilterSet, replayGroupSet } = usePageActions();
   const isFilter = kind === "filter";
   const data = isRecord(entry.data) ? entry.data : {};
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -72,7 +71,7 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
           tooltip={isFilter ? "Edit Filters" : "Edit Group"}
           onClick={(event) => {
             stop(event);
-            void (isFilter ? page.replayFilterSet(entry) : page.replayGroupSet(entry));
+            void (isFilter ? replayFilterSet(entry) : replayGroupSet(entry));
           }}
         >
           <EditIcon size={14} />

@@ -21,7 +21,8 @@ export interface ChromeSlice {
   // The mark to put after a toast text, flipped on every call so that the same text twice still
   // shows a new toast.
   repeatMark: () => string;
-  openTab: (tab: TabName) => void;
+  // Opens a tab, sliding in from `direction` (by default back to Filters, forward to the others).
+  openTab: (tab: TabName, direction?: Direction) => void;
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
@@ -44,13 +45,13 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
     set({ mark: current === "" ? "!" : "" });
     return current;
   },
-  openTab: (tab) => {
+  openTab: (tab, direction) => {
     if (tab === get().activeTab) return;
     if (tab === "saved") {
       get().toggleSavedTab();
       return;
     }
-    set({ activeTab: tab, tabDirection: tab === "filters" ? "back" : "forward" });
+    set({ activeTab: tab, tabDirection: direction ?? (tab === "filters" ? "back" : "forward") });
   },
   setPopoverOpen: (open) => set({ popoverOpen: open }),
   setColumnSearch: (text) => set({ columnSearch: text }),

@@ -37,6 +37,7 @@ export interface FiltersSlice {
   addFilterItem: () => void;
   editFilterItem: (item: FilterItem) => void;
   removeFilterItem: (id: string) => void;
+  setFilterItems: (items: FilterItem[]) => void;
   applyFilterList: (list: readonly FilterItem[]) => Promise<void>;
   convertFilterColumn: (target: "numeric" | "text") => Promise<void>;
   saveFilterList: () => Promise<void>;
@@ -130,6 +131,8 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       filterSort: item.sort || "None",
       filterItems: state.filterItems.filter((other) => other.id !== item.id),
     })),
+
+  setFilterItems: (items) => set({ filterItems: items }),
 
   removeFilterItem: (id) => set((state) => ({ filterItems: state.filterItems.filter((item) => item.id !== id) })),
 

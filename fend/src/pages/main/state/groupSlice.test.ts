@@ -1,12 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi } from "../../../test/mockPageApi";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./testPage";
 
 // A page with sales.csv loaded whose back end answers the Group tab's requests with `answer`.
 async function groupPage(answer: (request: Request) => unknown, masterPath: string | null = "/d/sales.csv") {
   const api = installMockPageApi(fakeBackend({ apply_sql_builder: answer, save_group_set: answer }));
   const store = newPage();
-  if (masterPath !== null) await store.getState().loadMasterFile(masterPath);
+  if (masterPath !== null) await actionsOf(store).loadMasterFile(masterPath);
   const sent = () => api.backendRequests().filter((request) => !("master_file" in request));
   return { store, sent };
 }
@@ -21,7 +21,7 @@ describe("applying the builder", () => {
     const { store, sent } = await groupPage(ok({ stats: [3, 2], data_preview: preview(["Region", "Price Sum"], 3) }));
     store.getState().setGroupInputs({ groupByChoice: "Region" });
     store.getState().addGroupBy();
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     expect(sent()).toEqual([
       { apply_sql_builder: true, group_by: ["Region"], result_cols: [], conditions: [], having: [], order_by: [] },
     ]);
@@ -29,13 +29,13 @@ describe("applying the builder", () => {
     expect(store.getState().lastPreview?.columns).toEqual(["Region", "Price Sum"]);
     expect(store.getState().statusText).toBe("Grouping applied");
     expect(store.getState().toastText).toBe("Grouping applied ");
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     expect(store.getState().toastText).toBe("Grouping applied !");
   });
 
   it("shows a back-end failure as sent and keeps the preview", async () => {
     const { store } = await groupPage(failed("Result column not found: Price"));
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     expect(store.getState().statusText).toBe("Result column not found: Price");
     expect(store.getState().toastText).toBe("Result column not found: Price ");
     expect(store.getState().lastPreview?.columns).toEqual(["a", "b", "c"]);
@@ -43,7 +43,7 @@ describe("applying the builder", () => {
 
   it("sends nothing without a loaded file", async () => {
     const { store, sent } = await groupPage(ok({}), null);
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     await store.getState().saveGroupSettings();
     expect(sent()).toEqual([]);
     // The second of the two equal toasts carries the mark, so it shows again.
@@ -100,6 +100,6 @@ it("a page reset empties the builder and its group-by choice; a builder reset ke
   store.getState().resetGroupInputs();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "Region", saveMode: false, setName: "" });
   store.getState().addGroupBy();
-  await store.getState().resetPage();
+  await actionsOf(store).resetPage();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "None" });
 });

@@ -7,7 +7,6 @@ import {
   addOrderBy,
   addPivot,
   addResult,
-  applyRequest,
   chooseResultAgg,
   chooseResultColumn,
   initialGroupState,
@@ -39,7 +38,6 @@ export interface GroupSlice {
   addOrderBy: () => void;
   removeGroupRow: (list: GroupListName, id: string) => void;
   resetGroupInputs: () => void;
-  applyGroupSettings: () => Promise<void>;
   saveGroupSettings: () => Promise<void>;
 }
 
@@ -100,17 +98,6 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       patchGroup({ [list]: (group[list] as { id: string }[]).filter((row) => row.id !== id) });
     },
     resetGroupInputs: () => set((state) => ({ group: resetGroupState(state.group) })),
-
-    applyGroupSettings: async () => {
-      if (fileMissing()) return;
-      const outcome = await get().client.applyQuery(applyRequest(get().group));
-      if (failed(outcome) || outcome.kind !== "ok") return;
-      const { reply } = outcome;
-      get().applyDataReply(reply);
-      const text = get().translate("groupTab.applied");
-      get().setStatus(text);
-      toastAgain(text);
-    },
 
     saveGroupSettings: async () => {
       if (fileMissing()) return;

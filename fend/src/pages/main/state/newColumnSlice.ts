@@ -49,6 +49,7 @@ export interface NewColumnSlice {
   sendNewColumn: (record: NewColumn) => Promise<Outcome<NewColumnReply> | null>;
   addNewColumn: () => Promise<void>;
   resetNewColumnPanel: () => void;
+  setNewColumnRecords: (records: NewColumn[]) => void;
 }
 
 const kBlankInputs = {
@@ -255,6 +256,8 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       else if (source === "None" || source === "") await addConstant(name);
       else await addConditional(name);
     },
+
+    setNewColumnRecords: (records) => set({ newColumnRecords: records }),
 
     resetNewColumnPanel: () => {
       usePopulateColumnsStore.getState().clearSelectedPopCols();

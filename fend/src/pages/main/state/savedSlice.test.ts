@@ -3,7 +3,7 @@ import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../.
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import type { SavedSetEntry } from "../../../lib/savedSets";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./testPage";
 
 let api: MockPageApi;
 
@@ -51,7 +51,7 @@ function setsBackend(filters: SavedSetEntry[], groups: SavedSetEntry[], total = 
 async function loadedPage(filters: SavedSetEntry[], groups: SavedSetEntry[], total?: number, overrides = {}) {
   api = installMockPageApi(setsBackend(filters, groups, total, overrides));
   const page = newPage();
-  await page.getState().loadMasterFile("/data/in.csv");
+  await actionsOf(page).loadMasterFile("/data/in.csv");
   return page;
 }
 
@@ -89,7 +89,7 @@ describe("the quick row's choice", () => {
     expect(page.getState().chosenSet).toBe(a.name);
     await page.getState().deleteSavedSet({ kind: "filter", entry: a });
     expect(page.getState().chosenSet).toBe(g.name);
-    await page.getState().quickApplySave();
+    await actionsOf(page).quickApplySave();
     expect(sent("quick_filter_apply_save").at(-1)).toMatchObject({ quick_filter_apply_save: g.name });
   });
 
@@ -131,7 +131,7 @@ describe("after a quick save the page shows the back end's table", () => {
     const page = await loadedPage(set.name.includes("/groups/") ? [] : [set], set.name.includes("/groups/") ? [set] : [], total);
     await openSaved(page);
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
-    await page.getState().quickApplySave();
+    await actionsOf(page).quickApplySave();
     const state = page.getState();
     expect(state).toMatchObject({ columns: ["k", "v"], stats: [total, 2], statusText: "File saved as: in_flt.csv" });
     expect(state.lastPreview?.columns).toEqual(["k", "v"]);
@@ -148,7 +148,7 @@ describe("after a quick save the page shows the back end's table", () => {
       quick_filter_apply_save: () => ({ status: "500", message: "Columns does not match!" }),
     });
     await openSaved(page);
-    await page.getState().quickApplySave();
+    await actionsOf(page).quickApplySave();
     expect(page.getState()).toMatchObject({ columns: ["a", "b", "c"], stats: [120, 3] });
     expect(sent("get_preview_slice")).toEqual([]);
   });
@@ -163,7 +163,7 @@ describe("replaying a set", () => {
     });
     const page = await loadedPage([set], []);
     page.setState({ filterSets: [set] });
-    await page.getState().replayFilterSet(set);
+    await actionsOf(page).replayFilterSet(set);
     expect(sent("adding_new_column_one")).toEqual([]);
     expect(sent("selected_columns")).toEqual([{ selected_columns: ["a"] }]);
     const items = page.getState().filterItems;
@@ -185,7 +185,7 @@ describe("replaying a set", () => {
       selected_columns: () => ({ status: "500", message: "Columns does not match!" }),
     });
     page.setState({ filterSets: [set] });
-    await page.getState().replayFilterSet(set);
+    await actionsOf(page).replayFilterSet(set);
     const text = "Columns does not match! Missing columns: tag, zz";
     expect(page.getState()).toMatchObject({ columns: ["a", "b", "c"], statusText: text, filterItems: [] });
     expect(page.getState().toastText.startsWith(text)).toBe(true);
@@ -197,7 +197,7 @@ describe("replaying a set", () => {
     const set = filterSet("h", { header_row: 5, sel_cols: ["a"] });
     const page = await loadedPage([set], [], 30, { header_row: () => ({ status: "500", message: "Header row out of range" }) });
     page.setState({ filterSets: [set] });
-    await page.getState().replayFilterSet(set);
+    await actionsOf(page).replayFilterSet(set);
     expect(sent("selected_columns")).toEqual([]);
     expect(page.getState().toastText).toBe("Header row out of range");
   });

@@ -5,7 +5,7 @@ import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { resetUiSettingsStore, useUiSettingsStore } from "../../../stores/UiSettingsStore";
 import { kHeaderRowPauseMs } from "./sessionSlice";
-import { fakeBackend, newPage, preview } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview } from "./testPage";
 
 let api: MockPageApi;
 
@@ -31,7 +31,7 @@ describe("loading a master file", () => {
     await useUiSettingsStore.getState().loadUiSettings();
     useSelectedColumnsStore.setState({ selectedCols: ["old"] });
 
-    expect(await page.getState().loadMasterFile("/data/in.TSV")).toBe(true);
+    expect(await actionsOf(page).loadMasterFile("/data/in.TSV")).toBe(true);
 
     const state = page.getState();
     expect(state).toMatchObject({
@@ -52,9 +52,9 @@ describe("loading a master file", () => {
       master_file: () => (fail ? { status: "500", message: "No such file or directory" } : fakeBackend()({ master_file: "x" })),
     }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     fail = true;
-    await page.getState().loadMasterFile("/data/b.csv");
+    await actionsOf(page).loadMasterFile("/data/b.csv");
     const failure = "Cannot open b.csv: No such file or directory";
     expect(page.getState()).toMatchObject({
       masterPath: "/data/a.csv", columns: ["a", "b", "c"], toastText: failure, statusText: failure,
@@ -63,7 +63,7 @@ describe("loading a master file", () => {
 
     // The same failure again shows a new toast; in Korean the message is translated too.
     page.getState().setTranslate((key) => lookup("ko", key));
-    await page.getState().loadMasterFile("/data/b.csv");
+    await actionsOf(page).loadMasterFile("/data/b.csv");
     expect(page.getState()).toMatchObject({
       toastText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다!",
       statusText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다",
@@ -73,15 +73,15 @@ describe("loading a master file", () => {
   it("shows Empty response for an empty reply and changes nothing else", async () => {
     api = installMockPageApi(() => "");
     const page = newPage();
-    expect(await page.getState().loadMasterFile("/data/a.csv")).toBe(false);
+    expect(await actionsOf(page).loadMasterFile("/data/a.csv")).toBe(false);
     expect(page.getState()).toMatchObject({ statusText: "Empty response", masterPath: null });
   });
 
   it("sends the sheet when one is chosen", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/w.xlsx");
-    await page.getState().chooseSheet("Sheet2");
+    await actionsOf(page).loadMasterFile("/data/w.xlsx");
+    await actionsOf(page).chooseSheet("Sheet2");
     expect(api.backendRequests()[1]).toEqual({ master_file: "/data/w.xlsx", sheet_name: "Sheet2" });
   });
 
@@ -93,8 +93,8 @@ describe("loading a master file", () => {
           : { status: "ok", columns: ["a", "b"], stats: [3, 2], data_preview: preview(["a", "b"], 3), sheet_names: ["Good", "Bad"], active_sheet: "Good" },
     }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/w.xlsx");
-    await page.getState().chooseSheet("Bad");
+    await actionsOf(page).loadMasterFile("/data/w.xlsx");
+    await actionsOf(page).chooseSheet("Bad");
     expect(page.getState()).toMatchObject({ activeSheet: "Good", columns: ["a", "b"], stats: [3, 2], sheetNames: ["Good", "Bad"] });
     expect(page.getState().statusText).toContain("Cannot read sheet: Bad");
   });
@@ -102,7 +102,7 @@ describe("loading a master file", () => {
   it("loads the first dropped path, converted from a file URI", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadDroppedPaths(["file:///C:/data/a%20b.csv", "/x.csv", "/y.csv"]);
+    await actionsOf(page).loadDroppedPaths(["file:///C:/data/a%20b.csv", "/x.csv", "/y.csv"]);
     expect(api.backendRequests()).toEqual([{ master_file: "C:/data/a b.csv" }]);
   });
 
@@ -111,12 +111,12 @@ describe("loading a master file", () => {
     api = installMockPageApi(fakeBackend(), { "plugin:dialog|open": dialog });
     const page = newPage();
     useUiSettingsStore.setState({ uiSettings: { ...useUiSettingsStore.getState().uiSettings, current_folder: "/home/u" } });
-    await page.getState().pickMasterFile();
+    await actionsOf(page).pickMasterFile();
     expect(dialog.mock.calls[0][0]).toEqual({ options: { multiple: false, directory: false, defaultPath: "/home/u" } });
     expect(page.getState().masterPath).toBe("/home/u/in.csv");
 
     dialog.mockReturnValueOnce(null);
-    await page.getState().pickMasterFile();
+    await actionsOf(page).pickMasterFile();
     expect(api.backendRequests()).toHaveLength(1);
   });
 });
@@ -126,7 +126,7 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().changeHeaderRow("1");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs / 2);
     page.getState().changeHeaderRow("12");
@@ -144,7 +144,7 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().changeHeaderRow("3");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     for (const text of ["1", "11", "119", "1199"]) page.getState().changeHeaderRow(text);
@@ -170,7 +170,7 @@ describe("applySelection", () => {
   it("refuses an empty list and keeps filters on the chosen columns", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection([]);
     expect(page.getState().statusText).toBe("No columns selected");
 
@@ -187,7 +187,7 @@ describe("applySelection", () => {
     api = installMockPageApi(fakeBackend({ selected_columns: () => ({ status: "500", message: "Columns does not match!" }) }));
     const page = newPage();
     page.getState().setTranslate((key) => lookup("ko", key));
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection(["zz"]);
     expect(page.getState()).toMatchObject({
       columns: ["a", "b", "c"], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
@@ -199,7 +199,7 @@ describe("saveCurrentResult", () => {
   it("names the file after the master file and reports the saved name", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.xlsx");
+    await actionsOf(page).loadMasterFile("/data/in.xlsx");
     await page.getState().saveCurrentResult();
     expect(api.backendRequests()[1]).toEqual({ save_current_file: "/data/in.xlsx", new_file_name: "in_flt.xlsx" });
     expect(page.getState()).toMatchObject({
@@ -212,7 +212,7 @@ describe("saveCurrentResult", () => {
     const page = newPage();
     await page.getState().saveCurrentResult();
     expect(api.backendRequests()).toEqual([]);
-    await page.getState().loadMasterFile("/data/empty.csv");
+    await actionsOf(page).loadMasterFile("/data/empty.csv");
     await page.getState().saveCurrentResult();
     expect(page.getState().statusText).toBe("No data available to save");
     expect(api.backendRequests()).toHaveLength(1);
@@ -223,11 +223,11 @@ describe("resetPage", () => {
   it("empties the view whatever the status, but keeps modes and choices", async () => {
     api = installMockPageApi(fakeBackend({ reset_master: () => ({ status: "500", message: "x" }) }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.tsv");
+    await actionsOf(page).loadMasterFile("/data/in.tsv");
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
     page.getState().choosePreviewMode("head");
     page.setState({ saveName: "keep", activeTab: "group" });
-    await page.getState().resetPage();
+    await actionsOf(page).resetPage();
     expect(page.getState()).toMatchObject({
       masterPath: null, columns: [], stats: null, lastPreview: null, statusText: "", headerRow: 0,
       sourceRowCount: 0, saveName: "keep", saveType: "tsv", activeTab: "group",
@@ -240,9 +240,9 @@ describe("resetPage", () => {
     let empty = false;
     api = installMockPageApi((request) => (empty ? "" : fakeBackend()(request)));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.csv");
+    await actionsOf(page).loadMasterFile("/data/in.csv");
     empty = true;
-    await page.getState().resetPage();
+    await actionsOf(page).resetPage();
     expect(page.getState()).toMatchObject({ masterPath: "/data/in.csv", statusText: "Empty response" });
   });
 });

@@ -6,17 +6,14 @@ import {
   type ColumnInfo,
   type DataPreview,
   type DataReply,
+  type LoadReply,
   type Outcome,
 } from "../../../lib/backend";
-import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { parseHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
 import { kSeparatorCell, statNumber } from "../../../lib/previewRows";
-import { openFileDialog, shellOpen } from "../../../platform";
-import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
+import { shellOpen } from "../../../platform";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import { useUiSettingsStore } from "../../../stores/UiSettingsStore";
-import { kNone } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
@@ -49,10 +46,13 @@ export interface SessionSlice {
   // Shows the counts and preview of a reply that carries them.
   applyDataReply: (reply: Pick<DataReply, "stats" | "data_preview">) => void;
 
-  pickMasterFile: () => Promise<void>;
-  loadDroppedPaths: (paths: readonly string[]) => Promise<void>;
-  loadMasterFile: (path: string, sheet?: string) => Promise<boolean>;
-  chooseSheet: (sheet: string) => Promise<void>;
+  // The page's view of a newly loaded file: its path, columns, counts and sheets, the save types
+  // of its extension and header row 0.
+  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "stats" | "sheet_names" | "active_sheet">) => void;
+  // No file: the page's view of the file emptied.
+  clearLoadedFile: () => void;
+  setActiveSheet: (sheet: string) => void;
+  setColumns: (columns: string[]) => void;
   changeHeaderRow: (text: string) => void;
   // Sends the header row at once; true when the back end took it (the page then shows its table).
   sendHeaderRow: (value: number, announce: boolean) => Promise<boolean>;
@@ -66,7 +66,6 @@ export interface SessionSlice {
   describeColumn: (column: string, fromSource: boolean) => Promise<ColumnInfo | null>;
   openContainingFolder: (path: string) => Promise<void>;
   saveCurrentResult: () => Promise<void>;
-  resetPage: () => Promise<void>;
   resetSelectionPanel: () => void;
   setSaveName: (text: string) => void;
   setSaveType: (type: SaveType) => void;
@@ -135,64 +134,39 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       get().setLastPreview(reply.data_preview);
     },
 
-    pickMasterFile: async () => {
-      let chosen: string | null;
-      try {
-        chosen = await openFileDialog(useUiSettingsStore.getState().uiSettings.current_folder || undefined);
-      } catch (error) {
-        console.error("Failed to open the file dialog:", error);
-        return;
-      }
-      if (chosen) await get().loadMasterFile(fileUriToPath(chosen));
-    },
-
-    loadDroppedPaths: async (paths) => {
-      get().setDragHighlight(false);
-      if (paths.length > 0) await get().loadMasterFile(fileUriToPath(paths[0]));
-    },
-
-    // A failed load leaves the page as it was: the back end keeps the file it had.
-    loadMasterFile: async (path, sheet) => {
-      const outcome = await get().client.masterFile(path, sheet);
-      if (outcome.kind === "failed") {
-        const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
-        const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
-        get().setStatus(text);
-        get().showToast(text + get().repeatMark());
-        return false;
-      }
-      if (outcome.kind !== "ok") return false;
-      const { reply } = outcome;
-      const folder = folderOf(path);
-      const { columns } = reply;
-      usePopulateColumnsStore.getState().setAvailableColumns(columns);
-      const { stats } = reply;
-      const sourceRows = statNumber(stats?.[0]);
-      set({ columns, stats, sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0, masterPath: path });
-      const settings = useUiSettingsStore.getState();
-      if (folder !== "" && folder !== settings.uiSettings.current_folder) {
-        settings.setUiSettings({ ...settings.uiSettings, current_folder: folder });
-      }
-      get().setLastPreview(reply.data_preview);
-      set({ sheetNames: reply.sheet_names, activeSheet: reply.active_sheet });
-      clearColumnsView();
-      get().setStatus(`${translate("message.fileLoaded")}: ${lastComponent(path)}`);
+    showLoadedFile: (path, reply) => {
+      const sourceRows = statNumber(reply.stats?.[0]);
       const type = saveTypeFor(path);
       sentHeaderRow = 0;
-      set({ saveType: type, quickType: type, headerRow: 0 });
-      get().resetNewColumnPanel();
-      return true;
+      set({
+        masterPath: path,
+        columns: reply.columns,
+        stats: reply.stats,
+        sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0,
+        sheetNames: reply.sheet_names,
+        activeSheet: reply.active_sheet,
+        saveType: type,
+        quickType: type,
+        headerRow: 0,
+      });
     },
 
-    // The choice shows the sheet at once and goes back to the sheet the back end holds when that
-    // sheet cannot be loaded.
-    chooseSheet: async (sheet) => {
-      const path = get().masterPath;
-      if (path === null) return;
-      const held = get().activeSheet;
-      set({ activeSheet: sheet });
-      if (!(await get().loadMasterFile(path, sheet))) set({ activeSheet: held });
+    clearLoadedFile: () => {
+      clearTimeout(headerTimer);
+      sentHeaderRow = 0;
+      set({
+        headerRow: 0,
+        sourceRowCount: 0,
+        masterPath: null,
+        sheetNames: null,
+        activeSheet: "",
+        stats: null,
+        columns: [],
+      });
     },
+
+    setActiveSheet: (sheet) => set({ activeSheet: sheet }),
+    setColumns: (columns) => set({ columns }),
 
     changeHeaderRow: (text) => {
       const value = parseHeaderRow(text, 0);
@@ -302,29 +276,6 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       const text = `${translate("message.fileSavedAs")}: ${lastComponent(outcome.reply.saved_path)}`;
       get().showToast(text);
       get().setStatus(text);
-    },
-
-    resetPage: async () => {
-      const outcome = await get().client.resetMaster();
-      if (outcome.kind === "empty" || outcome.kind === "rejected") return;
-      clearTimeout(headerTimer);
-      sentHeaderRow = 0;
-      set({
-        headerRow: 0,
-        sourceRowCount: 0,
-        masterPath: null,
-        sheetNames: null,
-        activeSheet: "",
-        stats: null,
-        columns: [],
-      });
-      clearColumnsView();
-      get().resetFilterInputs();
-      get().setLastPreview(null);
-      get().setStatus("");
-      get().resetNewColumnPanel();
-      get().resetGroupInputs();
-      get().setGroupInputs({ groupByChoice: kNone });
     },
 
     // The selection panel's Reset: back to the unfiltered, unselected table of the chosen header

@@ -3,7 +3,7 @@ import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../.
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { lookup } from "../../../i18n";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./testPage";
 
 let api: MockPageApi;
 
@@ -22,7 +22,7 @@ async function loadedPage(overrides: Record<string, (request: Request) => unknow
     }),
   );
   const page = newPage();
-  await page.getState().loadMasterFile("/d/in.csv");
+  await actionsOf(page).loadMasterFile("/d/in.csv");
   useSelectedColumnsStore.setState({ selectedCols: selected });
   await page.getState().applySelection(selected);
   return page;
@@ -351,7 +351,7 @@ describe("the messages of the tabs in Korean", () => {
 
     s().setGroupInputs({ groupByChoice: "a" });
     s().addGroupBy();
-    await s().applyGroupSettings();
+    await actionsOf(page).applyQuery();
     expect(s().statusText).toBe("그룹화가 적용되었습니다");
     await s().saveGroupSettings();
     expect(s().statusText).toBe("그룹 설정 저장됨: g.json");

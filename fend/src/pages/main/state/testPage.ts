@@ -1,5 +1,7 @@
 import { lookup } from "../../../i18n";
-import { createPageStore } from "../pageStore";
+import type { StoreApi } from "zustand";
+import { bindPageActions } from "../actions/pageActions";
+import { createPageStore, type PageStore } from "../pageStore";
 
 export type Request = Record<string, unknown>;
 
@@ -42,3 +44,6 @@ export function newPage() {
   store.getState().setTranslate((key) => lookup("en", key));
   return store;
 }
+
+// The page's actions, on its own client.
+export const actionsOf = (store: StoreApi<PageStore>) => bindPageActions(store);
