@@ -45,7 +45,7 @@ describe("lookup", () => {
     ["en", "filter.delete duplicates", "delete duplicates, keep first"],
     ["en", "message.deleted successfully", "Deleted successfully"],
     ["en", "message.Columns does not match!", "Columns does not match!"],
-    ["en", "manual.filtersGuide.textFilters.isExactly.name", "Is Exactly"],
+    ["en", "manual.filtersGuide.title", "Filters Guide"],
     // A key that no dictionary has, a key through a text, and a run-time word holding a dot.
     ["en", "message.NoSuchText", "message.NoSuchText"],
     ["en", "buttons.apply.more", "buttons.apply.more"],

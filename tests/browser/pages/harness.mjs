@@ -59,6 +59,16 @@ export async function startPageServer(args = []) {
   };
 }
 
+// Stores `language` as the page's language choice, through the page API, as the settings do.
+export async function storeLanguage(page, language) {
+  await page.evaluate(async (code) => {
+    const api = window.__SORVEL__;
+    const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
+    await api.invoke("plugin:store|set", { rid, key: "settings", value: { language: code } });
+    await api.invoke("plugin:store|save", { rid });
+  }, language);
+}
+
 // Calls a test-only endpoint of the page server.
 export async function testEndpoint(server, endpoint, body) {
   const response = await fetch(`${server.origin}/__test/${endpoint}`, {

@@ -7,11 +7,11 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, screenshot, startPageServer, tempDir, testEndpoint } from "./harness.mjs";
+import { launchBrowser, screenshot, startPageServer, storeLanguage, tempDir, testEndpoint } from "./harness.mjs";
 
 const kNotConfigured =
-  "Failed to check for updates. Please try again later. Updates are not configured in this build: " +
-  "no update endpoint or public key was set when it was built";
+  "This copy of Sorvel was built without an update address, so it cannot update itself. " +
+  "To get a newer version, install it the way you installed this one.";
 
 let browser;
 
@@ -35,15 +35,6 @@ async function openApp(server) {
 async function menu(server, page, id, route) {
   await testEndpoint(server, "menu", { id });
   await page.waitForFunction((want) => window.location.pathname === want, route);
-}
-
-async function storeLanguage(page, language) {
-  await page.evaluate(async (code) => {
-    const api = window.__SORVEL__;
-    const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
-    await api.invoke("plugin:store|set", { rid, key: "settings", value: { language: code } });
-    await api.invoke("plugin:store|save", { rid });
-  }, language);
 }
 
 async function setTheme(page, theme) {
@@ -231,7 +222,7 @@ describe("pages reached from the menu", () => {
     await server?.stop();
   });
 
-  test("a default build's update check ends in the error line with the reason", async () => {
+  test("a default build's update check says that this build does not update itself", async () => {
     await menu(server, page, "update", "/update");
     await page.click("button:text-is('Check for Updates')");
     await page.waitForSelector(".update-line--error");
@@ -298,7 +289,7 @@ describe("pages reached from the menu", () => {
     assert.equal(await page.evaluate(() => window.location.pathname), "/manual");
   });
 
-  test("with Korean stored, the manual's headings are Korean and the fixed names English", async () => {
+  test("with Korean stored, the manual's headings and filter names are Korean, the menu names English", async () => {
     await storeLanguage(page, "ko");
     await page.click(".page-close");
     await page.waitForSelector(".main-screen");
@@ -307,8 +298,10 @@ describe("pages reached from the menu", () => {
     const headings = await page.$$eval(".manual-section__title", (nodes) => nodes.map((node) => node.textContent));
     assert.deepEqual(headings, ["1. 시작하기", "2. 사용자 인터페이스", "3. 기능", "4. 문제 해결", "5. 자주 묻는 질문", "6. 개인정보 보호"]);
     const strong = await page.$$eval(".manual-list strong", (nodes) => nodes.map((node) => node.textContent));
-    for (const fixed of ["Window:", "Help:", "= Equals", "!= Not Equals", "Delete Duplicates", "Delete Non-Empty Cells"]) {
-      assert.ok(strong.includes(fixed), fixed);
+    // The window's menus are English in every language; the filters are named as the Korean
+    // operator choice shows them.
+    for (const name of ["Window:", "Help:", "= 같음", "!= 같지 않음", "중복 삭제, 첫 번째 유지", "비어 있지 않은 셀 삭제"]) {
+      assert.ok(strong.includes(name), name);
     }
     assert.ok((await page.$$eval(".manual-code__label", (nodes) => nodes.map((node) => node.textContent))).includes("Example:"));
     assert.equal(await page.textContent(".manual-guide__title"), "3.1 필터 안내");

@@ -1,32 +1,40 @@
 import type { ReactNode } from "react";
 import { CodeBlock, ExampleLine, type Translate } from "./manualParts";
 
-const kTextFilters: ReadonlyArray<readonly [key: string, hasExample: boolean]> = [
-  ["isExactly", true],
-  ["notExactly", true],
-  ["onlyContains", true],
-  ["deleteContains", true],
-  ["startsWith", true],
-  ["notStartsWith", false],
-  ["endsWith", true],
-  ["notEndsWith", false],
+// Each filter is named as the operator choice shows it (the dictionary text of "filter." and the
+// operator), so the guide and the page agree in every language.
+const kTextFilters: ReadonlyArray<readonly [key: string, operator: string, hasExample: boolean]> = [
+  ["isExactly", "is exactly", true],
+  ["notExactly", "not exactly", true],
+  ["onlyContains", "only contains", true],
+  ["deleteContains", "delete contains", true],
+  ["startsWith", "starts with", true],
+  ["notStartsWith", "not starts with", false],
+  ["endsWith", "ends with", true],
+  ["notEndsWith", "not ends with", false],
 ];
 
-// The number filters' names are the operators themselves and stay untranslated.
-const kNumberFilters: ReadonlyArray<readonly [name: string, key: string]> = [
-  ["= Equals", "equals"],
-  ["< Less Than", "lessThan"],
-  ["<= Less Than or Equals", "lessThanOrEquals"],
-  ["> Greater Than", "greaterThan"],
-  [">= Greater or Equals", "greaterOrEquals"],
-  ["!= Not Equals", "notEquals"],
+const kNumberFilters: ReadonlyArray<readonly [operator: string, key: string]> = [
+  ["= equals", "equals"],
+  ["< less than", "lessThan"],
+  ["<= less than or equals", "lessThanOrEquals"],
+  ["> greater than", "greaterThan"],
+  [">= greater or equals", "greaterOrEquals"],
+  ["!= not equals", "notEquals"],
 ];
 
-const kCleaningFilters: ReadonlyArray<readonly [name: string, key: string]> = [
-  ["Delete Duplicates", "deleteDuplicates"],
-  ["Delete Empty Cells", "deleteEmpty"],
-  ["Delete Non-Empty Cells", "deleteNonEmpty"],
+const kListFilters: ReadonlyArray<readonly [key: string, operator: string]> = [
+  ["isIn", "is in"],
+  ["notIn", "not in"],
 ];
+
+const kCleaningFilters: ReadonlyArray<readonly [operator: string, key: string]> = [
+  ["delete duplicates", "deleteDuplicates"],
+  ["delete empty cells", "deleteEmpty"],
+  ["delete non-empty cells", "deleteNonEmpty"],
+];
+
+const kCharExtractLines = ["first5", "last5", "noSign", "shortCell", "copyNote"];
 
 function Entry({ name, description, children }: { name: string; description: string; children?: ReactNode }) {
   return (
@@ -51,6 +59,7 @@ function FilterCard({ title, children }: { title: string; children: ReactNode })
 export function FiltersGuide({ t }: { t: Translate }) {
   const g = (key: string) => t(`manual.filtersGuide.${key}`);
   const modify = (key: string) => g(`modifyData.${key}`);
+  const operator = (name: string) => t(`filter.${name}`);
   return (
     <section id="filters-guide" className="manual-guide">
       <h3 className="manual-guide__title">3.1 {g("title")}</h3>
@@ -58,8 +67,8 @@ export function FiltersGuide({ t }: { t: Translate }) {
       <div className="manual-filter-cards">
         <FilterCard title={g("textFilters.title")}>
           <ul className="manual-list">
-            {kTextFilters.map(([key, hasExample]) => (
-              <Entry key={key} name={g(`textFilters.${key}.name`)} description={g(`textFilters.${key}.description`)}>
+            {kTextFilters.map(([key, name, hasExample]) => (
+              <Entry key={key} name={operator(name)} description={g(`textFilters.${key}.description`)}>
                 {hasExample && <ExampleLine>{g(`textFilters.${key}.example`)}</ExampleLine>}
               </Entry>
             ))}
@@ -68,14 +77,14 @@ export function FiltersGuide({ t }: { t: Translate }) {
         <FilterCard title={g("numberFilters.title")}>
           <ul className="manual-list">
             {kNumberFilters.map(([name, key]) => (
-              <Entry key={key} name={name} description={g(`numberFilters.${key}`)} />
+              <Entry key={key} name={operator(name)} description={g(`numberFilters.${key}`)} />
             ))}
           </ul>
         </FilterCard>
         <FilterCard title={g("listFilters.title")}>
           <ul className="manual-list">
-            {["isIn", "notIn"].map((key) => (
-              <Entry key={key} name={g(`listFilters.${key}.name`)} description={g(`listFilters.${key}.description`)}>
+            {kListFilters.map(([key, name]) => (
+              <Entry key={key} name={operator(name)} description={g(`listFilters.${key}.description`)}>
                 <CodeBlock lines={[g(`listFilters.${key}.example1`), g(`listFilters.${key}.example2`)]} />
               </Entry>
             ))}
@@ -84,13 +93,13 @@ export function FiltersGuide({ t }: { t: Translate }) {
         <FilterCard title={g("cleaningFilters.title")}>
           <ul className="manual-list">
             {kCleaningFilters.map(([name, key]) => (
-              <Entry key={key} name={name} description={g(`cleaningFilters.${key}`)} />
+              <Entry key={key} name={operator(name)} description={g(`cleaningFilters.${key}`)} />
             ))}
           </ul>
         </FilterCard>
         <FilterCard title={modify("title")}>
           <ul className="manual-list">
-            <Entry name={modify("replace.name")} description={modify("replace.description")}>
+            <Entry name={operator("replace")} description={modify("replace.description")}>
               <ExampleLine>{modify("replace.example1")}</ExampleLine>
               <div className="manual-info">
                 <strong>*</strong> {modify("replace.note")}
@@ -98,15 +107,11 @@ export function FiltersGuide({ t }: { t: Translate }) {
               <ExampleLine>{modify("replace.example2")}</ExampleLine>
               <ExampleLine>{modify("replace.example3")}</ExampleLine>
             </Entry>
-            <Entry name={modify("math.name")} description={modify("math.description")}>
+            <Entry name={operator("math")} description={modify("math.description")}>
               <ExampleLine>{modify("math.examples")}</ExampleLine>
             </Entry>
-            <Entry name={modify("charExtract.name")} description={modify("charExtract.description")}>
-              <CodeBlock
-                lines={["first5", "last5", "firstMinus1", "lastMinus1", "copyNote"].map((key) =>
-                  modify(`charExtract.${key}`),
-                )}
-              />
+            <Entry name={operator("char extract")} description={modify("charExtract.description")}>
+              <CodeBlock lines={kCharExtractLines.map((key) => modify(`charExtract.${key}`))} />
             </Entry>
           </ul>
         </FilterCard>

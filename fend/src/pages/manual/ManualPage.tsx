@@ -3,7 +3,7 @@ import { CloseButton } from "../../components/CloseButton";
 import { usePageEvent } from "../../components/usePageEvent";
 import { usePageTranslation } from "../../i18n";
 import { FiltersGuide } from "./FiltersGuide";
-import { ManualItem, ManualSection } from "./manualParts";
+import { ManualItem, ManualSection, withLabels, type Translate } from "./manualParts";
 import { NewColumnGuide } from "./NewColumnGuide";
 import { SupportButton } from "./SupportButton";
 import "./ManualPage.css";
@@ -35,7 +35,8 @@ function jumpTo(event: MouseEvent<HTMLAnchorElement>, anchor: string) {
 // The user manual, one long page in the language stored when it was opened.
 export function ManualPage() {
   const { t } = usePageTranslation();
-  const m = (key: string) => t(`manual.${key}`);
+  const tm: Translate = (key) => withLabels(t(key), t);
+  const m = (key: string) => tm(`manual.${key}`);
   usePageEvent("open-manual", () => window.scrollTo(0, 0));
   useEffect(() => {
     window.scrollTo(0, 0);
@@ -111,8 +112,8 @@ export function ManualPage() {
           </div>
         </ManualSection>
 
-        <FiltersGuide t={t} />
-        <NewColumnGuide t={t} />
+        <FiltersGuide t={tm} />
+        <NewColumnGuide t={tm} />
 
         <ManualSection id="troubleshooting" heading={`4. ${m("troubleshooting.title")}`}>
           <div className="manual-grid">

@@ -2,6 +2,13 @@ import type { ReactNode } from "react";
 
 export type Translate = (key: string) => string;
 
+// A manual text names the page's controls by their own dictionary keys in braces, such as
+// "{options.existingColumns}", so that it shows each control exactly as the interface labels it
+// in the same language.
+export function withLabels(text: string, t: Translate): string {
+  return text.replace(/\{([^{}]+)\}/g, (_, key: string) => t(key));
+}
+
 // A card section of the manual with its anchor and numbered heading.
 export function ManualSection({ id, heading, children }: { id: string; heading: string; children: ReactNode }) {
   return (

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter } from "react-router";
 import { TranslationProvider } from "../../i18n";
+import { lookup } from "../../i18n/lookup";
 import type { UpdateRecord } from "../../platform";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
 import type { Updater } from "./updateFlow";
@@ -10,6 +11,7 @@ import { UpdateView } from "./UpdateView";
 afterEach(() => {
   cleanup();
   removeMockPageApi();
+  vi.restoreAllMocks();
 });
 
 // An updater whose check and install wait until the test lets them end.
@@ -74,4 +76,22 @@ describe("UpdateView", () => {
     expect(screen.getByRole("button", { name: "更新を確認" })).toBeTruthy();
     await waitFor(() => expect((api.store.get("settings") as { language: string }).language).toBe("ja"));
   });
+
+  it.each(["en", "ko", "ja"])(
+    "in %s says plainly that a build without update endpoints does not update itself",
+    async (language) => {
+      const api = installMockPageApi(() => "");
+      api.store.set("settings", { language });
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const notConfigured = new Error(
+        "Updates are not configured in this build: no update endpoint or public key was set when it was built",
+      );
+      renderView({ check: () => Promise.reject(notConfigured), downloadAndInstall: async () => {}, relaunch: async () => {} });
+      const checkButton = lookup(language, "update.checkButton");
+      await waitFor(() => expect(screen.getByRole("button", { name: checkButton })).toBeTruthy());
+      fireEvent.click(screen.getByRole("button", { name: checkButton }));
+      await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(lookup(language, "update.notConfigured")));
+      expect(screen.queryByRole("status")).toBeNull();
+    },
+  );
 });

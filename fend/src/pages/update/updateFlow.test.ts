@@ -91,6 +91,12 @@ describe("check", () => {
     [new Error("no endpoint answered"), "Failed to check for updates. Please try again later. no endpoint answered"],
     ["plain text", "Failed to check for updates. Please try again later. plain text"],
     [new Error(""), "Failed to check for updates. Please try again later."],
+    // A build without update endpoints: trying again never helps, so the line is the plain
+    // "does not update itself" text (shown here by its key) and not the general failure.
+    [
+      new Error("Updates are not configured in this build: no update endpoint or public key was set when it was built"),
+      "update.notConfigured",
+    ],
   ])("fails with %j: the error line, no status, the console told", async (failure, line) => {
     const console = vi.spyOn(globalThis.console, "error").mockImplementation(() => {});
     const updater = fakeUpdater({ check: () => Promise.reject(failure) });

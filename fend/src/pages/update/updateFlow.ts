@@ -42,8 +42,15 @@ function failureText(error: unknown): string {
   return error === undefined || error === null ? "" : String(error);
 }
 
+// The host's answer when this build was made without update endpoints or key. Trying again can
+// never help, so the view says plainly, in the page's language, that the build does not update
+// itself instead of the general failure line.
+const kNotConfiguredPrefix = "Updates are not configured in this build";
+
 function errorLine(error: unknown): Line {
-  return { key: "update.error", detail: failureText(error) };
+  const text = failureText(error);
+  if (text.startsWith(kNotConfiguredPrefix)) return { key: "update.notConfigured", detail: "" };
+  return { key: "update.error", detail: text };
 }
 
 export async function runCheck(updater: Updater, apply: Apply): Promise<void> {
