@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { createBackendClient, type BackendClient, type Outcome, type Transport } from "../../lib/backend";
+import { createBackendClient, type BackendClient, type Outcome } from "../../lib/backend";
 import { createChromeSlice, type ChromeSlice } from "./state/chromeSlice";
 import { createFiltersSlice, type FiltersSlice } from "./state/filtersSlice";
 import { createGroupSlice, type GroupSlice } from "./state/groupSlice";
@@ -25,8 +25,8 @@ export type PageStore = SessionSlice &
 
 // The state and operations of one mount of the main page. Everything here starts afresh when the
 // page mounts again; the column stores and the settings are shared and outlive it.
-// `transport` carries the requests (the host's call_backend unless a test gives its own).
-export function createPageStore(transport?: Transport): StoreApi<PageStore> {
+// The page's requests go to `client`, by default the back end over the host's call_backend.
+export function createPageStore(client: BackendClient = createBackendClient()): StoreApi<PageStore> {
   return createStore<PageStore>()((...slice) => ({
     ...createSessionSlice(...slice),
     ...createChromeSlice(...slice),
@@ -35,7 +35,7 @@ export function createPageStore(transport?: Transport): StoreApi<PageStore> {
     ...createNewColumnSlice(...slice),
     ...createGroupSlice(...slice),
     ...createSavedSlice(...slice),
-    client: watchedClient(createBackendClient(transport), (outcome) => slice[1]().noteOutcome(outcome)),
+    client: watchedClient(client, (outcome) => slice[1]().noteOutcome(outcome)),
   }));
 }
 

@@ -1,5 +1,6 @@
 import { lookup } from "../../../i18n";
 import type { StoreApi } from "zustand";
+import type { BackendClient } from "../../../lib/backend";
 import { bindPageActions } from "../actions/pageActions";
 import { createPageStore, type PageStore } from "../pageStore";
 
@@ -38,9 +39,10 @@ export function fakeBackend(overrides: Record<string, (request: Request) => unkn
   };
 }
 
-// A page store that translates into English.
-export function newPage() {
-  const store = createPageStore();
+// A page store that translates into English, on `client` (by default the back end the page API
+// installed by the test answers for).
+export function newPage(client?: BackendClient) {
+  const store = createPageStore(client);
   store.getState().setTranslate((key) => lookup("en", key));
   return store;
 }
