@@ -5,6 +5,7 @@ import { Notify } from "../../components/Notify";
 import { StatusBar } from "../../components/StatusBar";
 import { ViewBoundary } from "../../components/ViewBoundary";
 import { useTranslation } from "../../i18n";
+import { noteText } from "../../lib/notes";
 import { hasPageApi, kDragDropEvent, listen, type DragDropPayload, type Unlisten } from "../../platform";
 import { useUiSettingsStore } from "../../stores/UiSettingsStore";
 import { AppHeader } from "./AppHeader";
@@ -28,7 +29,6 @@ const kTabNames = { filters: "labels.filters", group: "labels.group", saved: "la
 export function MainPage() {
   const [store] = useState(createPageStore);
   const { t } = useTranslation();
-  store.getState().setTranslate(t);
 
   useEffect(() => {
     void useUiSettingsStore.getState().loadUiSettings();
@@ -43,8 +43,8 @@ export function MainPage() {
     useShallow((s) => ({
       activeTab: s.activeTab,
       tabDirection: s.tabDirection,
-      statusText: s.statusText,
-      toastText: s.toastText,
+      status: s.status,
+      toast: s.toast,
     })),
   );
   const ui = useUiSettingsStore((s) => s.uiSettings);
@@ -90,8 +90,8 @@ export function MainPage() {
             </div>
           </section>
         </main>
-        <StatusBar text={state.statusText} />
-        <Notify text={state.toastText} />
+        <StatusBar text={noteText(state.status, t)} />
+        <Notify text={noteText(state.toast, t)} />
       </div>
     </PageContext.Provider>
   );

@@ -6,6 +6,7 @@ import { SortableChip } from "../../components/SortableChip";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 import { kFromColumns } from "../../lib/newColumns";
+import { newColumnValuePlaceholder } from "../../lib/operators";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
@@ -114,7 +115,7 @@ export function NewColumnPanel() {
               className="new-column-panel__grow"
               ariaLabel={t("newColumnPanel.operatorValueInput")}
               value={page.operatorValue}
-              placeholder={page.placeholder}
+              placeholder={page.placeholder === null ? "" : newColumnValuePlaceholder(page.placeholder, t)}
               onChange={(event) => page.setField("newColumnOperatorValue", event.target.value)}
             />
           </div>

@@ -65,8 +65,7 @@ function englishIn(root: HTMLElement): string[] {
 }
 
 function Tabs({ store }: { store: StoreApi<PageStore> }) {
-  const { t, locale } = useTranslation();
-  store.getState().setTranslate(t);
+  const { locale } = useTranslation();
   return (
     <div data-locale={locale}>
       <PageContext.Provider value={store}>

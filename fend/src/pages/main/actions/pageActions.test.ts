@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { createBackendClient, type BackendClient, type Outcome } from "../../../lib/backend";
 import type { SavedSetEntry } from "../../../lib/savedSets";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import { newPage } from "../state/testPage";
+import { newPage, shown } from "../state/testPage";
 import { bindPageActions, type PageActions } from "./pageActions";
 
 type Answer = (...args: unknown[]) => Outcome<unknown>;
@@ -58,7 +58,7 @@ describe("page actions against a fake client", () => {
     expect(page.getState()).toMatchObject({ masterPath: "/d/in.xlsx", columns: ["a", "b"], activeSheet: "S1", stats: [3, 2] });
     expect(await actions.loadMasterFile("/d/in.xlsx", "S9")).toBe(false);
     expect(page.getState()).toMatchObject({ masterPath: "/d/in.xlsx", columns: ["a", "b"], activeSheet: "S1" });
-    expect(page.getState().statusText).toBe("Cannot open in.xlsx: Sheet not found: S9");
+    expect(shown(page).statusText).toBe("Cannot open in.xlsx: Sheet not found: S9");
   });
 
   it("a sheet that fails goes back to the sheet held; one that loads is shown", async () => {
@@ -86,10 +86,10 @@ describe("page actions against a fake client", () => {
     const { page, actions, calls } = await loadedPage({ applyQuery: () => answer });
     await actions.applyQuery();
     expect(calls[0][0]).toBe("applyQuery");
-    expect(page.getState()).toMatchObject({ stats: [2, 2], statusText: "Grouping applied" });
+    expect(shown(page)).toMatchObject({ stats: [2, 2], statusText: "Grouping applied" });
     answer = failed("Group column not found: z");
     await actions.applyQuery();
-    expect(page.getState()).toMatchObject({ stats: [2, 2], statusText: "Group column not found: z" });
+    expect(shown(page)).toMatchObject({ stats: [2, 2], statusText: "Group column not found: z" });
   });
 
   it.each<[string, Record<string, Answer>, string[]]>([
@@ -110,7 +110,7 @@ describe("page actions against a fake client", () => {
     });
     await actions.replayGroupSet(group);
     expect(calls.map(([name]) => name)).toEqual(requests);
-    if (requests.length === 4) expect(page.getState()).toMatchObject({ activeTab: "group", statusText: "Loaded group: g" });
+    if (requests.length === 4) expect(shown(page)).toMatchObject({ activeTab: "group", statusText: "Loaded group: g" });
   });
 
   it("Edit Filters sends the header row, the selection and the filters, in order", async () => {
@@ -133,7 +133,7 @@ describe("page actions against a fake client", () => {
       "applyFilterSet",
     ]);
     expect(calls[0]).toEqual(["headerRow", 1]);
-    expect(page.getState()).toMatchObject({ headerRow: 1, stats: [1, 1], statusText: "Filters applied" });
+    expect(shown(page)).toMatchObject({ headerRow: 1, stats: [1, 1], statusText: "Filters applied" });
   });
 
   it("a quick save shows the table the back end holds after it", async () => {
@@ -144,7 +144,7 @@ describe("page actions against a fake client", () => {
     page.setState({ filterSets: [set("/s/filters/f.json", { sheet_name: "S2", header_row: 0 })] });
     await actions.quickApplySave();
     expect(calls[0]).toEqual(["quickApplySave", "/s/filters/f.json", "in_flt.xlsx", "/d/in.xlsx"]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       columns: ["a", "n"],
       stats: [1, 2],
       activeSheet: "S2",

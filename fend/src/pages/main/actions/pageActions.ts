@@ -3,6 +3,7 @@ import type { BackendClient, NewColumnReply, Outcome } from "../../../lib/backen
 import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { applyRequest, kNone } from "../../../lib/groupRules";
 import type { NewColumn } from "../../../lib/newColumns";
+import { keyed, said, type NotePart } from "../../../lib/notes";
 import { folderOf, lastComponent, outputFileName } from "../../../lib/paths";
 import { filterItemsOf, groupListsOf, isRecord, newColumnsOf, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import { isGroupSetData, quickSetChoice, savedSetName, storedHeaderRow, type SavedSetEntry } from "../../../lib/savedSets";
@@ -26,10 +27,10 @@ export interface ActionDeps {
 
 type Action<Args extends unknown[], R> = (store: PageStoreApi, deps: ActionDeps) => (...args: Args) => Promise<R>;
 
-const t = (store: PageStoreApi, key: string) => store.getState().translate(key);
-const toastMarked = (store: PageStoreApi, text: string) => store.getState().showToast(`${text}${store.getState().repeatMark()}`);
-const toastSpacedMark = (store: PageStoreApi, text: string) =>
-  store.getState().showToast(`${text} ${store.getState().repeatMark()}`);
+const toastMarked = (store: PageStoreApi, ...parts: NotePart[]) =>
+  store.getState().showToast(...parts, store.getState().repeatMark());
+const toastSpacedMark = (store: PageStoreApi, ...parts: NotePart[]) =>
+  store.getState().showToast(...parts, ` ${store.getState().repeatMark()}`);
 
 // Opens `path` (with `sheet`, when given) as the master file. True when the back end loaded it;
 // a failed load leaves the page as it was, since the back end keeps the file it had.
@@ -37,10 +38,9 @@ export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (
   const outcome = await client.masterFile(path, sheet);
   const page = store.getState();
   if (outcome.kind === "failed") {
-    const cannotOpen = t(store, "message.cannotOpenFile").replace("{name}", lastComponent(path));
-    const text = `${cannotOpen}: ${page.messageText("message", outcome.message)}`;
-    page.setStatus(text);
-    page.showToast(text + page.repeatMark());
+    const text = [keyed("message.cannotOpenFile", { name: lastComponent(path) }), ": ", said("message", outcome.message)];
+    page.setStatus(...text);
+    page.showToast(...text, page.repeatMark());
     return false;
   }
   if (outcome.kind !== "ok") return false;
@@ -54,7 +54,7 @@ export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (
   }
   page.setLastPreview(reply.data_preview);
   useSelectedColumnsStore.getState().clearSelectedCols();
-  page.setStatus(`${t(store, "message.fileLoaded")}: ${lastComponent(path)}`);
+  page.setStatus(keyed("message.fileLoaded"), `: ${lastComponent(path)}`);
   page.resetNewColumnPanel();
   return true;
 };
@@ -96,7 +96,7 @@ export const resetPage: Action<[], void> = (store, { client }) => async () => {
   useSelectedColumnsStore.getState().clearSelectedCols();
   page.resetFilterInputs();
   page.setLastPreview(null);
-  page.setStatus("");
+  page.setStatus();
   page.resetNewColumnPanel();
   page.resetGroupInputs();
   page.setGroupInputs({ groupByChoice: kNone });
@@ -106,7 +106,7 @@ export const resetPage: Action<[], void> = (store, { client }) => async () => {
 export const applyQuery: Action<[], void> = (store, { client }) => async () => {
   const page = store.getState();
   if (page.masterPath === null) {
-    toastMarked(store, t(store, "message.selectFile"));
+    toastMarked(store, keyed("message.selectFile"));
     return;
   }
   const outcome = await client.applyQuery(applyRequest(page.group));
@@ -117,7 +117,7 @@ export const applyQuery: Action<[], void> = (store, { client }) => async () => {
   }
   if (outcome.kind !== "ok") return;
   page.applyDataReply(outcome.reply);
-  const text = t(store, "groupTab.applied");
+  const text = keyed("groupTab.applied");
   page.setStatus(text);
   toastSpacedMark(store, text);
 };
@@ -137,7 +137,7 @@ async function replayNewColumns(store: PageStoreApi, { client }: ActionDeps, rec
   for (const record of records) {
     const outcome: Outcome<NewColumnReply> = await client.addNewColumn(newColumnRequest(record));
     if (outcome.kind === "failed") {
-      toastMarked(store, store.getState().messageText("message", outcome.message));
+      toastMarked(store, said("message", outcome.message));
       return false;
     }
     if (outcome.kind !== "ok") return false;
@@ -155,7 +155,7 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   page.openTab("filters");
   if (!store.getState().filterSets.some((listed) => listed.name === entry.name)) {
     store.getState().toggleSavedTab();
-    toastMarked(store, t(store, "message.checkFile"));
+    toastMarked(store, keyed("message.checkFile"));
     return;
   }
   const data = isRecord(entry.data) ? entry.data : {};
@@ -178,10 +178,9 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
     selectedColumns.clearSelectedCols();
     const missing = selection.filter((name) => !columns.includes(name));
     if (missing.length > 0) {
-      const mismatch = store.getState().messageText("message", "Columns does not match!");
-      const text = `${mismatch} ${t(store, "message.missingColumns").replace("{columns}", missing.join(", "))}`;
-      store.getState().setStatus(text);
-      toastMarked(store, text);
+      const text = [said("message", "Columns does not match!"), " ", keyed("message.missingColumns", { columns: missing.join(", ") })];
+      store.getState().setStatus(...text);
+      toastMarked(store, ...text);
     }
     return;
   }
@@ -196,7 +195,7 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
 export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps) => async (entry) => {
   if (store.getState().masterPath === null) return;
   if (entry.data === undefined || entry.data === null) {
-    toastMarked(store, t(store, "message.checkFile"));
+    toastMarked(store, keyed("message.checkFile"));
     return;
   }
   const data = isRecord(entry.data) ? entry.data : {};
@@ -233,23 +232,23 @@ export const quickApplySave: Action<[], void> = (store, { client }) => async () 
   const { masterPath, quickName, quickType } = page;
   const chosenSet = quickSetChoice(page.chosenSet, page.filterSets, page.groupSets);
   if (masterPath === null) {
-    toastMarked(store, t(store, "message.selectFile"));
+    toastMarked(store, keyed("message.selectFile"));
     return;
   }
   if (chosenSet === "") {
     // No set exists to choose: nothing would be replayed, so nothing is written either.
-    toastMarked(store, t(store, "message.checkFile"));
+    toastMarked(store, keyed("message.checkFile"));
     return;
   }
   const outcome = await client.quickApplySave(chosenSet, outputFileName(quickName, masterPath, quickType), masterPath);
   if (outcome.kind === "failed") {
-    toastMarked(store, page.messageText("message", outcome.message));
+    toastMarked(store, said("message", outcome.message));
     return;
   }
   if (outcome.kind !== "ok") return;
-  const text = `${t(store, "message.fileSavedAs")}: ${lastComponent(outcome.reply.saved_path)}`;
-  page.showToast(text);
-  page.setStatus(text);
+  const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
+  page.showToast(...text);
+  page.setStatus(...text);
 
   const state = store.getState();
   const entry = [...state.filterSets, ...state.groupSets].find((listed) => listed.name === chosenSet);

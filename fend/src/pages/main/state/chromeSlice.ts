@@ -1,4 +1,5 @@
 import type { StateCreator } from "zustand";
+import { kNoNote, type Note, type NotePart } from "../../../lib/notes";
 import type { PageStore } from "../pageStore";
 
 export type TabName = "filters" | "group" | "saved";
@@ -10,14 +11,15 @@ export interface ChromeSlice {
   activeTab: TabName;
   tabDirection: Direction;
   popoverOpen: boolean;
-  statusText: string;
-  toastText: string;
+  // The texts of the status line and the toast, drawn in the page's language when shown.
+  status: Note;
+  toast: Note;
   mark: "" | "!";
   columnSearch: string;
   dragHighlight: boolean;
 
-  setStatus: (text: string) => void;
-  showToast: (text: string) => void;
+  setStatus: (...parts: NotePart[]) => void;
+  showToast: (...parts: NotePart[]) => void;
   // The mark to put after a toast text, flipped on every call so that the same text twice still
   // shows a new toast.
   repeatMark: () => string;
@@ -32,14 +34,14 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
   activeTab: "filters",
   tabDirection: "forward",
   popoverOpen: false,
-  statusText: "",
-  toastText: "",
+  status: kNoNote,
+  toast: kNoNote,
   mark: "",
   columnSearch: "",
   dragHighlight: false,
 
-  setStatus: (text) => set({ statusText: text }),
-  showToast: (text) => set({ toastText: text }),
+  setStatus: (...parts) => set({ status: parts }),
+  showToast: (...parts) => set({ toast: parts }),
   repeatMark: () => {
     const current = get().mark;
     set({ mark: current === "" ? "!" : "" });

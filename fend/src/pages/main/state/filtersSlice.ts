@@ -1,7 +1,8 @@
 import type { StateCreator } from "zustand";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import { hasSameItem, pathTail, savedSetToast, type FilterItem } from "../../../lib/filterItems";
-import { filterValuePlaceholder, isNoOperator, takesNoValue } from "../../../lib/operators";
+import { keyed } from "../../../lib/notes";
+import { isNoOperator, takesNoValue } from "../../../lib/operators";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import type { ColumnInfo, PageStore } from "../pageStore";
 
@@ -16,7 +17,9 @@ export interface FiltersSlice {
   operatorList: string[];
   filterOperator: string;
   filterValue: string;
-  filterPlaceholder: string;
+  // What the value input's placeholder is made of: the operator and the column's type when it was
+  // chosen (drawn by filterValuePlaceholder).
+  filterPlaceholder: { operator: string; dtype?: string } | null;
   filterSort: string;
   filterItems: FilterItem[];
   filterSaveMode: boolean;
@@ -61,7 +64,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   operatorList: [],
   filterOperator: "",
   filterValue: "",
-  filterPlaceholder: "",
+  filterPlaceholder: null,
   filterSort: "None",
   filterItems: [],
   filterSaveMode: false,
@@ -82,8 +85,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   },
 
   chooseFilterOperator: (operator) => {
-    const placeholder = filterValuePlaceholder(operator, get().filterInfo?.dtype, get().translate);
-    set({ filterOperator: operator, filterPlaceholder: placeholder });
+    set({ filterOperator: operator, filterPlaceholder: { operator, dtype: get().filterInfo?.dtype } });
     if (takesNoValue(operator)) set({ filterValue: "" });
   },
   setFilterValue: (text) => set({ filterValue: text }),
@@ -92,23 +94,23 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   setFilterSaveMode: (on) => set({ filterSaveMode: on, filterSlide: on ? "forward" : "back" }),
 
   addFilterItem: () => {
-    const { masterPath, filterColumn, filterOperator, filterSort, filterValue, translate } = get();
+    const { masterPath, filterColumn, filterOperator, filterSort, filterValue } = get();
     if (masterPath === null) return;
     // A row on no column would be kept by the back end and filter nothing.
     if (!hasColumn(filterColumn)) {
-      get().setStatus(translate("message.selColumnToFilter"));
+      get().setStatus(keyed("message.selColumnToFilter"));
       return;
     }
     if (isNoOperator(filterOperator) && filterSort === "None") {
-      get().showToast(translate("message.selectFilter") + get().repeatMark());
+      get().showToast(keyed("message.selectFilter"), get().repeatMark());
       return;
     }
     let value = filterValue;
     if (filterOperator === "char extract") {
       const parsed = parseCharExtract(value);
       if (!parsed.isValid) {
-        const text = translate(parsed.errorKey);
-        get().showToast(text + get().repeatMark());
+        const text = keyed(parsed.errorKey);
+        get().showToast(text, get().repeatMark());
         get().setStatus(text);
         return;
       }
@@ -116,7 +118,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     }
     const item = { column: filterColumn, name: filterOperator, value, sort: filterSort };
     if (hasSameItem(get().filterItems, item)) {
-      get().showToast(translate("message.filterExists") + get().repeatMark());
+      get().showToast(keyed("message.filterExists"), get().repeatMark());
     } else {
       set((state) => ({ filterItems: [...state.filterItems, { id: crypto.randomUUID(), ...item }] }));
     }
@@ -138,9 +140,8 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
 
   applyFilterList: async (list) => {
     if (get().masterPath === null) return;
-    const { translate } = get();
     if (list.length === 0) {
-      const text = translate("message.noFiltersApply");
+      const text = keyed("message.noFiltersApply");
       get().showToast(text);
       get().setStatus(text);
       return;
@@ -156,7 +157,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     }
     if (outcome.kind !== "ok") return;
     get().applyDataReply(outcome.reply);
-    get().setStatus(translate("message.filtersApplied"));
+    get().setStatus(keyed("message.filtersApplied"));
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
     const info = await get().describeColumn(column, false);
@@ -184,11 +185,11 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   },
 
   saveFilterList: async () => {
-    const { masterPath, newColumnRecords, filterItems, filterSetName, activeSheet, translate } = get();
+    const { masterPath, newColumnRecords, filterItems, filterSetName, activeSheet } = get();
     if (masterPath === null) return;
     const selected = useSelectedColumnsStore.getState().selectedCols;
     if (newColumnRecords.length === 0 && selected.length === 0) {
-      get().showToast(`${translate("message.setColumn")} ${get().repeatMark()}`);
+      get().showToast(keyed("message.setColumn"), ` ${get().repeatMark()}`);
       return;
     }
     const body: Record<string, unknown> = {
@@ -204,8 +205,8 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     }
     if (outcome.kind !== "ok") return;
     const { reply } = outcome;
-    get().showToast(savedSetToast(reply.message, get().messageText));
-    get().setStatus(`${get().translate("filtersTab.savedAs")} ${pathTail(reply.file_path)}`);
+    get().showToast(...savedSetToast(reply.message));
+    get().setStatus(keyed("filtersTab.savedAs"), ` ${pathTail(reply.file_path)}`);
     set({ filterSetName: "", filterSaveMode: false, filterSlide: "back" });
   },
 

@@ -1,5 +1,6 @@
 import type { StateCreator } from "zustand";
 import type { Outcome } from "../../../lib/backend";
+import { keyed, type NotePart } from "../../../lib/notes";
 import {
   addCondition,
   addGroupBy,
@@ -53,11 +54,11 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
   const rule = (make: (group: GroupState) => GroupPatch) => () => patchGroup(make(get().group));
 
   // The toast of a result that may repeat: the text, a space and the repeat mark.
-  const toastAgain = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  const toastAgain = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
 
   const fileMissing = () => {
     if (get().masterPath !== null) return false;
-    get().showToast(`${get().translate("message.selectFile")}${get().repeatMark()}`);
+    get().showToast(keyed("message.selectFile"), get().repeatMark());
     return true;
   };
 
@@ -78,7 +79,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     addCondition: rule((group) => addCondition(group, newRowId())),
     addGroupBy: () => {
       const { patch, exists } = addGroupBy(get().group);
-      if (exists) get().showToast(get().translate("message.groupByExists"));
+      if (exists) get().showToast(keyed("message.groupByExists"));
       patchGroup(patch);
     },
     addPivot: rule(addPivot),
@@ -104,9 +105,9 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       const { group, activeSheet } = get();
       const outcome = await get().client.saveGroupSet(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
       if (failed(outcome) || outcome.kind !== "ok") return;
-      const text = `${get().translate("groupTab.savedAs")} ${savedSetFileName(outcome.reply.file_path)}`;
-      get().setStatus(text);
-      toastAgain(text);
+      const text = [keyed("groupTab.savedAs"), ` ${savedSetFileName(outcome.reply.file_path)}`];
+      get().setStatus(...text);
+      toastAgain(...text);
       patchGroup({ setName: "", saveMode: false });
     },
   };

@@ -3,7 +3,7 @@ import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../.
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import type { SavedSetEntry } from "../../../lib/savedSets";
-import { actionsOf, fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request, shown } from "./testPage";
 
 let api: MockPageApi;
 
@@ -127,17 +127,17 @@ describe("after a quick save the page shows the back end's table", () => {
     // A table longer than twice the edge: the first and last ten rows with "..." between.
     ["a group set of 30 rows", groupSet("g", { group_by: ["k"] }), 30, 23, [1, 10, "...", 21, 30]],
     ["a filter set of 12 rows on a sheet and header row", filterSet("f", { sheet_name: "S2", header_row: 2 }), 12, 12, [1, 12]],
-  ])("%s", async (_, set, total, shown, edges) => {
+  ])("%s", async (_, set, total, rowsShown, edges) => {
     const page = await loadedPage(set.name.includes("/groups/") ? [] : [set], set.name.includes("/groups/") ? [set] : [], total);
     await openSaved(page);
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
     await actionsOf(page).quickApplySave();
-    const state = page.getState();
+    const state = shown(page);
     expect(state).toMatchObject({ columns: ["k", "v"], stats: [total, 2], statusText: "File saved as: in_flt.csv" });
     expect(state.lastPreview?.columns).toEqual(["k", "v"]);
-    expect(state.lastPreview?.rows).toHaveLength(shown);
+    expect(state.lastPreview?.rows).toHaveLength(rowsShown);
     const keys = state.lastPreview!.rows.map((row) => row.k);
-    expect([keys[0], ...(shown > 20 ? [keys[9], keys[10], keys[13]] : []), keys.at(-1)]).toEqual(edges);
+    expect([keys[0], ...(rowsShown > 20 ? [keys[9], keys[10], keys[13]] : []), keys.at(-1)]).toEqual(edges);
     expect(useSelectedColumnsStore.getState().selectedCols).toEqual([]);
     const data = set.data as Record<string, unknown>;
     if ("sheet_name" in data) expect(state).toMatchObject({ activeSheet: "S2", headerRow: 2 });
@@ -187,8 +187,8 @@ describe("replaying a set", () => {
     page.setState({ filterSets: [set] });
     await actionsOf(page).replayFilterSet(set);
     const text = "Columns does not match! Missing columns: tag, zz";
-    expect(page.getState()).toMatchObject({ columns: ["a", "b", "c"], statusText: text, filterItems: [] });
-    expect(page.getState().toastText.startsWith(text)).toBe(true);
+    expect(shown(page)).toMatchObject({ columns: ["a", "b", "c"], statusText: text, filterItems: [] });
+    expect(shown(page).toastText.startsWith(text)).toBe(true);
     expect(useSelectedColumnsStore.getState().selectedCols).toEqual([]);
     expect(sent("apply_filter_set")).toEqual([]);
   });
@@ -199,6 +199,6 @@ describe("replaying a set", () => {
     page.setState({ filterSets: [set] });
     await actionsOf(page).replayFilterSet(set);
     expect(sent("selected_columns")).toEqual([]);
-    expect(page.getState().toastText).toBe("Header row out of range");
+    expect(shown(page).toastText).toBe("Header row out of range");
   });
 });

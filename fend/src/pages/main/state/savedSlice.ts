@@ -1,5 +1,6 @@
 import type { StateCreator } from "zustand";
 import type { Outcome, Reply } from "../../../lib/backend";
+import { said, type NotePart } from "../../../lib/notes";
 import type { SaveType } from "../../../lib/paths";
 import {
   choiceAfterDelete,
@@ -50,8 +51,8 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
   // A rename request is out: commits made meanwhile (the input losing focus) send nothing more.
   let renamePending = false;
 
-  const toastMarked = (text: string) => get().showToast(`${text}${get().repeatMark()}`);
-  const toastSpacedMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  const toastMarked = (...parts: NotePart[]) => get().showToast(...parts, get().repeatMark());
+  const toastSpacedMark = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
 
   // A listing request: the entries of the reply, or null after showing what went wrong.
   const fetchListing = async (kind: SavedSetKind, onFailure: (message: string) => void) => {
@@ -104,7 +105,7 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
 
     listFilterSets: async () => {
       const files = await fetchListing("filter", (message) =>
-        toastMarked(get().messageText("message", message)),
+        toastMarked(said("message", message)),
       );
       if (files) set({ filterSets: sortByFileName(files) });
       keepListedOpen();
@@ -166,13 +167,13 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     deleteSavedSet: async ({ kind, entry }) => {
       const outcome = await (kind === "filter" ? get().client.deleteFilterSet(entry.name) : get().client.deleteGroupSet(entry.name));
       if (outcome.kind === "failed") {
-        const text = get().messageText("message", outcome.message);
+        const text = said("message", outcome.message);
         if (kind === "group") toastMarked(text);
         else get().showToast(text);
         return;
       }
       if (outcome.kind !== "ok") return;
-      toastMarked(get().messageText("message", outcome.reply.message));
+      toastMarked(said("message", outcome.reply.message));
       set((state) => ({ expandedSets: state.expandedSets.filter((path) => path !== entry.name) }));
       await listOfKind(kind);
       if (get().chosenSet === entry.name) set({ chosenSet: choiceAfterDelete(kind, get().filterSets, get().groupSets) });

@@ -1,11 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
-import { lookup } from "../../../i18n";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { resetUiSettingsStore, useUiSettingsStore } from "../../../stores/UiSettingsStore";
 import { kHeaderRowPauseMs } from "./sessionSlice";
-import { actionsOf, fakeBackend, newPage, preview } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, shown } from "./testPage";
 
 let api: MockPageApi;
 
@@ -33,7 +32,7 @@ describe("loading a master file", () => {
 
     expect(await actionsOf(page).loadMasterFile("/data/in.TSV")).toBe(true);
 
-    const state = page.getState();
+    const state = shown(page);
     expect(state).toMatchObject({
       masterPath: "/data/in.TSV", columns: ["a", "b"], stats: [120, 2], sourceRowCount: 120,
       sheetNames: ["S1", "S2"], activeSheet: "S2", statusText: "File loaded: in.TSV",
@@ -56,15 +55,14 @@ describe("loading a master file", () => {
     fail = true;
     await actionsOf(page).loadMasterFile("/data/b.csv");
     const failure = "Cannot open b.csv: No such file or directory";
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       masterPath: "/data/a.csv", columns: ["a", "b", "c"], toastText: failure, statusText: failure,
     });
     expect(page.getState().lastPreview?.rows).toHaveLength(23);
 
     // The same failure again shows a new toast; in Korean the message is translated too.
-    page.getState().setTranslate((key) => lookup("ko", key));
     await actionsOf(page).loadMasterFile("/data/b.csv");
-    expect(page.getState()).toMatchObject({
+    expect(shown(page, "ko")).toMatchObject({
       toastText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다!",
       statusText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다",
     });
@@ -74,7 +72,7 @@ describe("loading a master file", () => {
     api = installMockPageApi(() => "");
     const page = newPage();
     expect(await actionsOf(page).loadMasterFile("/data/a.csv")).toBe(false);
-    expect(page.getState()).toMatchObject({ statusText: "Empty response", masterPath: null });
+    expect(shown(page)).toMatchObject({ statusText: "Empty response", masterPath: null });
   });
 
   it("sends the sheet when one is chosen", async () => {
@@ -96,7 +94,7 @@ describe("loading a master file", () => {
     await actionsOf(page).loadMasterFile("/data/w.xlsx");
     await actionsOf(page).chooseSheet("Bad");
     expect(page.getState()).toMatchObject({ activeSheet: "Good", columns: ["a", "b"], stats: [3, 2], sheetNames: ["Good", "Bad"] });
-    expect(page.getState().statusText).toContain("Cannot read sheet: Bad");
+    expect(shown(page).statusText).toContain("Cannot read sheet: Bad");
   });
 
   it("loads the first dropped path, converted from a file URI", async () => {
@@ -135,7 +133,7 @@ describe("header row", () => {
     expect(page.getState().headerRow).toBe(12);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 12 }]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       columns: ["x", "y"], statusText: "Header row set to : 12", toastText: "Header row set to : 12",
     });
   });
@@ -150,7 +148,7 @@ describe("header row", () => {
     for (const text of ["1", "11", "119", "1199"]) page.getState().changeHeaderRow(text);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 3 }]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       headerRow: 3, statusText: "The header row must be below the row count (120)",
     });
   });
@@ -172,12 +170,12 @@ describe("applySelection", () => {
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection([]);
-    expect(page.getState().statusText).toBe("No columns selected");
+    expect(shown(page).statusText).toBe("No columns selected");
 
     const item = (id: string, column: string) => ({ id, column, name: "is in", value: "1", sort: "None" });
     page.setState({ filterItems: [item("1", "a"), item("2", "b"), item("3", "c")] });
     await page.getState().applySelection(["c", "a"]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       filterColumn: "c", stats: [120, 2], statusText: "Applied 2 columns",
       filterItems: [item("1", "a"), item("3", "c")],
     });
@@ -186,10 +184,9 @@ describe("applySelection", () => {
   it("shows a failure translated in the toast and as sent in the status line", async () => {
     api = installMockPageApi(fakeBackend({ selected_columns: () => ({ status: "500", message: "Columns does not match!" }) }));
     const page = newPage();
-    page.getState().setTranslate((key) => lookup("ko", key));
     await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection(["zz"]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page, "ko")).toMatchObject({
       columns: ["a", "b", "c"], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
     });
   });
@@ -202,7 +199,7 @@ describe("saveCurrentResult", () => {
     await actionsOf(page).loadMasterFile("/data/in.xlsx");
     await page.getState().saveCurrentResult();
     expect(api.backendRequests()[1]).toEqual({ save_current_file: "/data/in.xlsx", new_file_name: "in_flt.xlsx" });
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       toastText: "File saved as: in_flt.xlsx", statusText: "File saved as: in_flt.xlsx",
     });
   });
@@ -214,7 +211,7 @@ describe("saveCurrentResult", () => {
     expect(api.backendRequests()).toEqual([]);
     await actionsOf(page).loadMasterFile("/data/empty.csv");
     await page.getState().saveCurrentResult();
-    expect(page.getState().statusText).toBe("No data available to save");
+    expect(shown(page).statusText).toBe("No data available to save");
     expect(api.backendRequests()).toHaveLength(1);
   });
 });
@@ -228,7 +225,7 @@ describe("resetPage", () => {
     page.getState().choosePreviewMode("head");
     page.setState({ saveName: "keep", activeTab: "group" });
     await actionsOf(page).resetPage();
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       masterPath: null, columns: [], stats: null, lastPreview: null, statusText: "", headerRow: 0,
       sourceRowCount: 0, saveName: "keep", saveType: "tsv", activeTab: "group",
     });
@@ -243,7 +240,7 @@ describe("resetPage", () => {
     await actionsOf(page).loadMasterFile("/data/in.csv");
     empty = true;
     await actionsOf(page).resetPage();
-    expect(page.getState()).toMatchObject({ masterPath: "/data/in.csv", statusText: "Empty response" });
+    expect(shown(page)).toMatchObject({ masterPath: "/data/in.csv", statusText: "Empty response" });
   });
 });
 

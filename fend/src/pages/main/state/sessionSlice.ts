@@ -1,7 +1,6 @@
 import type { StateCreator } from "zustand";
-import type { Translate } from "../../../i18n";
+import { keyed, said } from "../../../lib/notes";
 import {
-  backendMessageText,
   type BackendClient,
   type ColumnInfo,
   type DataPreview,
@@ -36,9 +35,6 @@ export interface SessionSlice {
   saveType: SaveType;
   quickType: SaveType;
 
-  setTranslate: (t: Translate) => void;
-  translate: Translate;
-  messageText: (section: string, message: string) => string;
   // The back end's requests; an empty reply shows "Empty response", a host fault reaches the
   // console only, and callers act on "ok" and "failed".
   client: BackendClient;
@@ -75,7 +71,6 @@ export interface SessionSlice {
 const clearColumnsView = () => useSelectedColumnsStore.getState().clearSelectedCols();
 
 export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> = (set, get) => {
-  let translate: Translate = (key) => key;
   let headerTimer: ReturnType<typeof setTimeout> | undefined;
   // The header row the back end holds for the loaded file.
   let sentHeaderRow = 0;
@@ -116,16 +111,11 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     saveType: "csv",
     quickType: "csv",
 
-    setTranslate: (t) => {
-      translate = t;
-    },
-    translate: (key) => translate(key),
-    messageText: (section, message) => backendMessageText(translate, section, message),
 
     // Set by the store: the client whose every outcome passes `noteOutcome`.
     client: undefined as unknown as BackendClient,
     noteOutcome: (outcome) => {
-      if (outcome.kind === "empty") get().setStatus(translate("message.emptyResponse"));
+      if (outcome.kind === "empty") get().setStatus(keyed("message.emptyResponse"));
       if (outcome.kind === "rejected") console.error("Request failed:", outcome.error);
     },
 
@@ -178,7 +168,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         clearTimeout(headerTimer);
         headerTimer = undefined;
         set({ headerRow: sentHeaderRow });
-        get().setStatus(`${translate("message.headerRowBelowRowCount")} (${rowCount})`);
+        get().setStatus(keyed("message.headerRowBelowRowCount"), ` (${rowCount})`);
         return;
       }
       set({ headerRow: value });
@@ -192,7 +182,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     sendHeaderRow: async (value, announce) => {
       const outcome = await get().client.headerRow(value);
       if (outcome.kind === "failed") {
-        get().showToast(get().messageText("message", outcome.message));
+        get().showToast(said("message", outcome.message));
         return false;
       }
       if (outcome.kind !== "ok") return false;
@@ -200,9 +190,9 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       set({ headerRow: value });
       showWorkingTable(outcome.reply);
       if (announce) {
-        const text = `${translate("message.HeaderRowSetTo")} : ${value}`;
-        get().setStatus(text);
-        get().showToast(text);
+        const text = [keyed("message.HeaderRowSetTo"), ` : ${value}`];
+        get().setStatus(...text);
+        get().showToast(...text);
       }
       return true;
     },
@@ -226,20 +216,20 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     applySelection: async (list) => {
       if (get().masterPath === null) return false;
       if (list.length === 0) {
-        get().setStatus(translate("message.noColumnsSelected"));
+        get().setStatus(keyed("message.noColumnsSelected"));
         return false;
       }
       const names = [...list];
       const outcome = await get().client.selectedColumns(names);
       if (outcome.kind === "failed") {
-        get().showToast(get().messageText("message", outcome.message));
-        get().setStatus(get().messageText("info", outcome.message));
+        get().showToast(said("message", outcome.message));
+        get().setStatus(said("info", outcome.message));
         return false;
       }
       if (outcome.kind !== "ok") return false;
       get().keepFiltersFor(names);
       get().applyDataReply(outcome.reply);
-      get().setStatus(translate("message.appliedColumns").replace("{count}", String(names.length)));
+      get().setStatus(keyed("message.appliedColumns", { count: names.length }));
       return true;
     },
 
@@ -264,18 +254,18 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       if (masterPath === null) return;
       const name = outputFileName(saveName, masterPath, saveType);
       if (!lastPreview || lastPreview.columns.length === 0) {
-        get().setStatus(translate("message.noDataToSave"));
+        get().setStatus(keyed("message.noDataToSave"));
         return;
       }
       const outcome = await get().client.saveCurrentFile(masterPath, name);
       if (outcome.kind === "failed") {
-        get().showToast(get().messageText("message", outcome.message));
+        get().showToast(said("message", outcome.message));
         return;
       }
       if (outcome.kind !== "ok") return;
-      const text = `${translate("message.fileSavedAs")}: ${lastComponent(outcome.reply.saved_path)}`;
-      get().showToast(text);
-      get().setStatus(text);
+      const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
+      get().showToast(...text);
+      get().setStatus(...text);
     },
 
     // The selection panel's Reset: back to the unfiltered, unselected table of the chosen header
@@ -284,7 +274,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       clearColumnsView();
       get().setLastPreview(null);
       set({ stats: null });
-      get().setStatus(translate("message.selectedColumnsReset"));
+      get().setStatus(keyed("message.selectedColumnsReset"));
       get().resetFilterInputs();
       get().changeHeaderRow(String(get().headerRow));
       get().resetNewColumnPanel();
