@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app_shell.h"
+#include "host/atomic_file.h"
 #include "host/services/dialog.h"
 #include "host/services/os.h"
 #include "host/services/process.h"
@@ -155,5 +156,7 @@ int main() {
   }
   auto app = builder.build(std::move(***context));
   if (!app) host::fatal("error while running the application: " + app.error());
+  // Copies of the program that an install killed half-way left beside it.
+  host::remove_stale_temporaries((*app)->executable_path());
   (*app)->run();
 }

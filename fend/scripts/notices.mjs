@@ -14,36 +14,61 @@ const fendDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..")
 const outFile = path.join(fendDir, "src/pages/legal/generated/notices.json");
 const kCommonLicenses = "/usr/share/common-licenses";
 
-// The libraries the desktop executable links (its NEEDED entries) and the JSON header it compiles
-// in, by Debian package. `license` is the summary shown in the list; the text is the package's.
+// The libraries the desktop executable links (its NEEDED entries, and OpenSSL, which libcurl uses
+// for the update downloads) and the JSON header it compiles in, by Debian package. The licence
+// shown in the list is read from the first package's copyright file: in the machine-readable
+// format, the licence of its "Files: *" paragraph, and after it each of `alsoLicensed` (licences of
+// other parts of the same package that the file names too). A copyright file in free form cannot
+// be read that way: its component names the licence in `license` and a passage of the file that
+// says so in `evidence`.
 const kDebianComponents = [
   { id: "webkitgtk", name: "WebKitGTK", packages: ["libwebkit2gtk-4.1-0", "libjavascriptcoregtk-4.1-0"],
-    website: "https://webkitgtk.org/", license: "LGPL-2+ / BSD-2-Clause" },
-  { id: "gtk", name: "GTK", packages: ["libgtk-3-0"], website: "https://www.gtk.org/", license: "LGPL-2+" },
-  { id: "glib", name: "GLib", packages: ["libglib2.0-0"], website: "https://docs.gtk.org/glib/",
-    license: "LGPL-2.1+" },
+    website: "https://webkitgtk.org/", alsoLicensed: ["LGPL-2+", "LGPL-2.1+"] },
+  { id: "gtk", name: "GTK", packages: ["libgtk-3-0"], website: "https://www.gtk.org/" },
+  { id: "glib", name: "GLib", packages: ["libglib2.0-0"], website: "https://docs.gtk.org/glib/" },
   { id: "gdkPixbuf", name: "GdkPixbuf", packages: ["libgdk-pixbuf-2.0-0"],
-    website: "https://gitlab.gnome.org/GNOME/gdk-pixbuf", license: "LGPL-2+" },
-  { id: "libsoup", name: "libsoup", packages: ["libsoup-3.0-0"], website: "https://libsoup.org/",
-    license: "LGPL-2.1+" },
-  { id: "icu", name: "ICU", packages: ["libicu72"], website: "https://icu.unicode.org/", license: "Unicode (MIT)" },
-  { id: "re2", name: "RE2", packages: ["libre2-9"], website: "https://github.com/google/re2",
-    license: "BSD-3-Clause" },
-  { id: "libzip", name: "libzip", packages: ["libzip4"], website: "https://libzip.org/", license: "BSD-3-Clause" },
-  { id: "zlib", name: "zlib", packages: ["zlib1g"], website: "https://zlib.net/", license: "Zlib" },
-  { id: "expat", name: "Expat", packages: ["libexpat1"], website: "https://libexpat.github.io/", license: "MIT" },
+    website: "https://gitlab.gnome.org/GNOME/gdk-pixbuf" },
+  { id: "libsoup", name: "libsoup", packages: ["libsoup-3.0-0"], website: "https://libsoup.org/" },
+  { id: "icu", name: "ICU", packages: ["libicu72"], website: "https://icu.unicode.org/" },
+  { id: "re2", name: "RE2", packages: ["libre2-9"], website: "https://github.com/google/re2" },
+  { id: "libzip", name: "libzip", packages: ["libzip4"], website: "https://libzip.org/", license: "BSD-3-Clause",
+    evidence: /Redistribution and use in source and binary forms[\s\S]*3\. The names of the authors may not be used/ },
+  { id: "zlib", name: "zlib", packages: ["zlib1g"], website: "https://zlib.net/" },
+  { id: "expat", name: "Expat", packages: ["libexpat1"], website: "https://libexpat.github.io/" },
   { id: "nlohmannJson", name: "JSON for Modern C++", packages: ["nlohmann-json3-dev"],
-    website: "https://github.com/nlohmann/json", license: "MIT" },
-  { id: "curl", name: "libcurl", packages: ["libcurl4"], website: "https://curl.se/", license: "curl" },
-  { id: "libsodium", name: "libsodium", packages: ["libsodium23"], website: "https://libsodium.org/",
-    license: "ISC" },
-  { id: "brotli", name: "Brotli", packages: ["libbrotli1"], website: "https://github.com/google/brotli",
-    license: "MIT" },
+    website: "https://github.com/nlohmann/json" },
+  { id: "curl", name: "libcurl", packages: ["libcurl4"], website: "https://curl.se/" },
+  { id: "openssl", name: "OpenSSL", packages: ["libssl3"], website: "https://www.openssl.org/" },
+  { id: "libsodium", name: "libsodium", packages: ["libsodium23"], website: "https://libsodium.org/" },
+  { id: "brotli", name: "Brotli", packages: ["libbrotli1"], website: "https://github.com/google/brotli" },
   { id: "gccRuntime", name: "GCC runtime libraries", packages: ["libstdc++6", "libgcc-s1"],
-    website: "https://gcc.gnu.org/", license: "GPL-3+ with GCC Runtime Library Exception" },
+    website: "https://gcc.gnu.org/", license: "GPL-3+ with GCC Runtime Library Exception",
+    evidence: /General Public License \(v3 or later\) with version 3\.1 of the GCC\s+Runtime Library Exception/ },
   { id: "glibc", name: "GNU C Library", packages: ["libc6"], website: "https://www.gnu.org/software/libc/",
-    license: "LGPL-2.1+" },
+    license: "LGPL-2.1+", evidence: /version 2\.1 of the License, or \(at your option\) any later version/ },
 ];
+
+// The licence of a Debian copyright file as it states it (see kDebianComponents).
+export function copyrightLicense(text, component) {
+  const machineReadable = /^Format: \S*copyright-format/.test(text);
+  if (!machineReadable) {
+    if (!component.license || !component.evidence?.test(text)) {
+      throw new NoticeError(`the copyright file of ${component.name} is in free form and does not say ` +
+        `${component.license ? `"${component.license}" as its entry claims` : "its licence in a way the script can read"}`);
+    }
+    return component.license;
+  }
+  const paragraphs = text.split(/\n[ \t]*\n/);
+  const licenseOf = (paragraph) => paragraph.match(/^License:[ \t]*(.+)$/m)?.[1].trim();
+  const main = paragraphs.find((paragraph) => /^Files:[ \t]*\*[ \t]*$/m.test(paragraph));
+  const license = main && licenseOf(main);
+  if (!license) throw new NoticeError(`the copyright file of ${component.name} has no licence for "Files: *"`);
+  const named = new Set(paragraphs.map(licenseOf).filter(Boolean));
+  for (const more of component.alsoLicensed ?? []) {
+    if (!named.has(more)) throw new NoticeError(`the copyright file of ${component.name} names no licence "${more}"`);
+  }
+  return [license, ...(component.alsoLicensed ?? [])].join(" and ");
+}
 
 // The front-end packages the bundle may hold: every package of the lock file that the build uses
 // (not a development package) and that holds code, styles or fonts.
@@ -107,14 +132,17 @@ function debianEntry(component, commonLicenses) {
   for (const name of refs) {
     commonLicenses[name] ??= fs.readFileSync(path.join(kCommonLicenses, name), "utf8");
   }
-  const { packages, ...shown } = component;
+  const { id, name, website } = component;
   return {
-    ...shown,
+    id,
+    name,
+    website,
+    license: copyrightLicense(copyright, component),
     version: upstreamVersion(versions[0]),
     description: true,
     licenseText: copyright,
     commonLicenses: refs,
-    source: { kind: "debian", packages },
+    source: { kind: "debian", packages: component.packages },
   };
 }
 
@@ -167,6 +195,28 @@ function npmEntry(name, nodeModules) {
   };
 }
 
+// Code that the page's build writes into the bundle of its own: Vite's helper that preloads the
+// modules a page loads later. It is Vite's, under Vite's own licence (the first part of its licence
+// file; the rest names the packages bundled into Vite itself, none of which reaches the page).
+function vitePreloadHelperEntry(nodeModules) {
+  const dir = path.join(nodeModules, "vite");
+  const manifest = readJson(path.join(dir, "package.json"));
+  const licenseFile = fs.readFileSync(path.join(dir, "LICENSE.md"), "utf8");
+  const ownLicense = licenseFile.split(/^# Licenses of bundled dependencies/m)[0].trim();
+  if (!/MIT License/.test(ownLicense)) throw new NoticeError(`vite's LICENSE.md no longer starts with its own licence`);
+  return {
+    id: "vitePreloadHelper",
+    name: "Vite module preload helper",
+    version: manifest.version,
+    website: "https://vite.dev/",
+    license: manifest.license,
+    description: true,
+    licenseText: `${ownLicense}\n`,
+    commonLicenses: [],
+    source: { kind: "npm", packages: ["vite"] },
+  };
+}
+
 export function buildNotices() {
   const nodeModules = path.join(fendDir, "node_modules");
   const bundled = bundledPackages();
@@ -178,6 +228,7 @@ export function buildNotices() {
   const entries = [
     ...kDebianComponents.map((component) => debianEntry(component, commonLicenses)),
     ...bundled.map((name) => npmEntry(name, nodeModules)),
+    vitePreloadHelperEntry(nodeModules),
   ];
   return { entries, commonLicenses };
 }

@@ -88,6 +88,42 @@ TEST(Events, ListenersReceiveEmitsUntilTheyUnlistenOrTheirPageGoes) {
   EXPECT_EQ(other->callbacks().size(), 1u);
 }
 
+// A page listens a moment after it loads: what is emitted before goes to its first listener.
+TEST(Events, AnEventNobodyListensForIsHeldForTheFirstListener) {
+  TestApp test = services_app();
+  for (int idx = 0; idx < 70; ++idx) ASSERT_TRUE(test.app->emit("flood", idx));
+  ASSERT_TRUE(test.app->emit("open-manual", nullptr));
+  ASSERT_TRUE(test.app->emit("sorvel://drag-drop", {{"paths", {"/a.csv"}}}));
+  EXPECT_TRUE(test.page->callbacks().empty());
+
+  auto manual =
+      call(*test.app, "plugin:event|listen", {{"event", "open-manual"}, {"handler", 3}}, test.page);
+  ASSERT_TRUE(manual.ok);
+  ASSERT_EQ(test.page->callbacks().size(), 1u);
+  EXPECT_EQ(test.page->callbacks()[0],
+            (std::pair<std::uint64_t, Json>{
+                3u, {{"event", "open-manual"}, {"id", manual.value}, {"payload", nullptr}}}));
+  // Delivered once: a second listener gets only what is emitted from now on.
+  auto other = std::make_shared<FakePage>();
+  ASSERT_TRUE(test.app->events().listen(other, "open-manual", 4));
+  EXPECT_TRUE(other->callbacks().empty());
+  ASSERT_TRUE(test.app->emit("open-manual", nullptr));
+  EXPECT_EQ(other->callbacks().size(), 1u);
+  EXPECT_EQ(test.page->callbacks().size(), 2u);
+
+  // Only so many are held: the oldest floods gave way, the rest arrive in order.
+  ASSERT_TRUE(test.app->events().listen(other, "flood", 5));
+  std::vector<int> flood;
+  for (const auto& [id, message] : other->callbacks()) {
+    if (message["event"] == "flood") flood.push_back(message["payload"].get<int>());
+  }
+  std::vector<int> expected(Events::kMaxHeldEvents - 2);
+  std::iota(expected.begin(), expected.end(), 70 - static_cast<int>(expected.size()));
+  EXPECT_EQ(flood, expected);
+  ASSERT_TRUE(test.app->events().listen(other, "sorvel://drag-drop", 6));
+  EXPECT_EQ(other->callbacks().back().second["payload"], (Json{{"paths", {"/a.csv"}}}));
+}
+
 TEST(Events, BadNamesAndArgumentsAreRefused) {
   TestApp test = services_app();
   auto bad_name =

@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,24 +12,89 @@
 namespace host {
 namespace {
 
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 6;  // mkstemp's XXXXXX
+
 std::string system_error_text(int error) { return std::strerror(error); }
 
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `fd` is still the file at `path`: a cleaner may have removed the temporary between its
+// creation and the writer's lock.
+bool still_at(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         same_file(opened, named);
+}
+
+// Creates the temporary file of `target` and locks it; the caller closes the descriptor.
+Result<int> create_locked_temporary(const std::filesystem::path& target, std::string& temp) {
+  const std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = pattern;
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail("Cannot create file: " + temp + ": " + system_error_text(errno));
+    if (::flock(fd, LOCK_EX) == 0 && still_at(fd, temp)) return fd;
+    ::close(fd);
+  }
+  return fail("Cannot create file: " + temp + ": it was removed while being created");
+}
+
 }  // namespace
+
+bool is_temporary_name(std::string_view name, std::string_view target_name) {
+  const std::size_t prefix = 1 + target_name.size() + kTemporaryInfix.size();
+  if (name.size() != prefix + kTemporarySuffixLength || !name.starts_with('.') ||
+      name.substr(1, target_name.size()) != target_name ||
+      name.substr(1 + target_name.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
+    return false;
+  }
+  for (char c : name.substr(prefix)) {
+    bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+int remove_stale_temporaries(const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const std::string target_name = target.filename().string();
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (!is_temporary_name(name, target_name)) continue;
+    const std::string path = entry.path().string();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;  // a link, or gone already
+    struct stat opened {};
+    // A writer holds its lock until it has renamed or removed the file.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_at(fd, path) && ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
+}
 
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view content,
                                    std::filesystem::perms permissions,
                                    const VerifyWritten& verify) {
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX"));
-  if (target.parent_path().empty()) temp = "." + target.filename().string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    return fail("Cannot create file: " + temp + ": " + system_error_text(errno));
-  }
-  auto give_up = [&](std::string message) -> Result<void> {
-    int saved = errno;
-    ::close(fd);
+  std::string temp;
+  auto created = create_locked_temporary(target, temp);
+  if (!created) return std::unexpected(created.error());
+  int fd = *created;
+  // The lock goes with the descriptor, so the file stays locked until it has its final name or
+  // is removed.
+  auto give_up = [&](std::string message, int error) -> Result<void> {
     ::unlink(temp.c_str());
-    return fail(message + ": " + system_error_text(saved));
+    ::close(fd);
+    return fail(message + ": " + system_error_text(error));
   };
   const char* data = content.data();
   std::size_t left = content.size();
@@ -36,31 +102,26 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     ssize_t written = ::write(fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return give_up("Cannot write file: " + temp);
+      return give_up("Cannot write file: " + temp, errno);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
   if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    return give_up("Cannot set the permissions of " + temp);
+    return give_up("Cannot set the permissions of " + temp, errno);
   }
-  if (::fsync(fd) != 0) return give_up("Cannot write file: " + temp);
-  if (::close(fd) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    return fail("Cannot write file: " + temp + ": " + system_error_text(saved));
-  }
+  if (::fsync(fd) != 0) return give_up("Cannot write file: " + temp, errno);
   if (verify) {
     if (auto verified = verify(temp); !verified) {
       ::unlink(temp.c_str());
+      ::close(fd);
       return verified;
     }
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    return fail("Cannot replace " + target.string() + ": " + system_error_text(saved));
+    return give_up("Cannot replace " + target.string(), errno);
   }
+  ::close(fd);
   return {};
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Replacing a file so that readers see the old or the new content, never a part: the new content
 // goes to a temporary file in the same folder, is flushed to disk and renamed over the target.
+//
+// The temporary file of "dir/name" is "dir/.name.tmp-XXXXXX" (six characters chosen by mkstemp).
+// The writer holds an exclusive lock on it until it is renamed or removed, so a temporary that
+// nobody holds is the leftover of a writer that was killed; remove_stale_temporaries clears those.
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -16,5 +20,14 @@ Result<void> write_file_atomically(
     const std::filesystem::path& target, std::string_view content,
     std::filesystem::perms permissions = std::filesystem::perms(0644),
     const VerifyWritten& verify = {});
+
+// Whether `name` is the form of a temporary file of `target`'s name: ".name.tmp-" and six
+// letters or digits, nothing before or after (".sorvel.tmp-a8Zk0q" for "sorvel").
+bool is_temporary_name(std::string_view name, std::string_view target_name);
+
+// Removes the temporary files of `target` that no writer holds: regular files of exactly that
+// form, beside it. Files of any other name, links and the temporaries of a running writer are
+// left alone. Gives the number removed.
+int remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace host

@@ -23,9 +23,21 @@ std::string invalid_event_message(std::string_view event) {
 Result<std::uint64_t> Events::listen(const std::shared_ptr<Page>& page, std::string_view event,
                                      std::uint64_t callback_id) {
   if (!valid_event_name(event)) return fail(invalid_event_message(event));
-  std::lock_guard lock(mutex_);
-  std::uint64_t id = next_id_++;
-  listeners_.push_back({id, std::string(event), page->id(), page, callback_id});
+  std::uint64_t id = 0;
+  std::vector<Json> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+    listeners_.push_back({id, std::string(event), page->id(), page, callback_id});
+    std::erase_if(held_, [&](Held& held) {
+      if (held.event != event) return false;
+      waiting.push_back(
+          Json{{"event", held.event}, {"id", id}, {"payload", std::move(held.payload)}});
+      return true;
+    });
+  }
+  // Outside the lock, as in emit.
+  for (const Json& message : waiting) page->run_callback(callback_id, message);
   return id;
 }
 
@@ -53,6 +65,10 @@ Result<void> Events::emit(std::string_view event, const Json& payload) {
             {std::move(page), listener.callback_id,
              Json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}}});
       }
+    }
+    if (deliveries.empty()) {
+      if (held_.size() == kMaxHeldEvents) held_.erase(held_.begin());
+      held_.push_back({std::string(event), payload});
     }
   }
   // Outside the lock: a page's callback may listen or unlisten in turn.

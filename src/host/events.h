@@ -2,6 +2,10 @@
 // Application-wide events: pages listen by name; an emit reaches every listener of every live page
 // in the order the listeners were registered. A listener's callback receives
 // {"event": name, "id": listener id, "payload": payload}.
+//
+// An event that nobody listens for yet is held and goes to the first listener that registers for
+// it: a page listens a moment after it loads, and a menu click or a file drop in between must not
+// be lost. At most kMaxHeldEvents are held; the oldest give way.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +25,8 @@ bool valid_event_name(std::string_view name);
 
 class Events {
  public:
+  static constexpr std::size_t kMaxHeldEvents = 64;
+
   Result<std::uint64_t> listen(const std::shared_ptr<Page>& page, std::string_view event,
                                std::uint64_t callback_id);
   // False when no such listener exists.
@@ -37,8 +43,13 @@ class Events {
     std::weak_ptr<Page> page;
     std::uint64_t callback_id;
   };
+  struct Held {
+    std::string event;
+    Json payload;
+  };
   mutable std::mutex mutex_;
   std::vector<Listener> listeners_;
+  std::vector<Held> held_;
   std::uint64_t next_id_ = 1;
 };
 

@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 namespace host {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   const HttpGetOptions* options;
@@ -14,6 +17,10 @@ struct Transfer {
   std::string body;
   bool started = false;
   bool too_large = false;
+  bool stalled = false;
+  // The stall watch: when the current window began and how many bytes had arrived by then.
+  Clock::time_point window_start = Clock::now();
+  curl_off_t window_bytes = 0;
 };
 
 bool success_status(CURL* curl) {
@@ -43,6 +50,31 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   transfer.body.append(data, bytes);
   if (transfer.started && transfer.options->on_chunk) transfer.options->on_chunk(bytes);
   return bytes;
+}
+
+// curl calls this at least once a second while a transfer runs, also when nothing arrives. A new
+// window starts whenever `min_bytes` have arrived since the current one began; a window that
+// lasts `seconds` without them ends the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const StallLimit& limit = transfer.options->stall;
+  Clock::time_point now = Clock::now();
+  if (received - transfer.window_bytes >= static_cast<curl_off_t>(limit.min_bytes)) {
+    transfer.window_start = now;
+    transfer.window_bytes = received;
+    return 0;
+  }
+  if (now - transfer.window_start >= std::chrono::seconds(limit.seconds)) {
+    transfer.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string stall_text(const StallLimit& limit) {
+  std::string amount = limit.min_bytes % 1024 == 0 ? std::to_string(limit.min_bytes / 1024) + " KiB"
+                                                   : std::to_string(limit.min_bytes) + " bytes";
+  return "less than " + amount + " arrived in " + std::to_string(limit.seconds) + " s";
 }
 
 }  // namespace
@@ -75,8 +107,11 @@ Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& opti
   curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, options.timeout_seconds);
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, options.connect_timeout_seconds);
+  // No limit on the whole transfer: a large package over a slow link takes what it takes.
+  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Sorvel-updater");
   curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error_text);
@@ -84,6 +119,9 @@ Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& opti
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.too_large) return fail("The download from " + url + " is larger than allowed");
+  if (transfer.stalled) {
+    return fail("Download from " + url + " stalled: " + stall_text(options.stall));
+  }
   if (code != CURLE_OK) {
     return fail("Download from " + url + " failed: " +
                 (error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(code)));

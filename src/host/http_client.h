@@ -11,10 +11,18 @@
 
 namespace host {
 
+// A transfer that receives less than `min_bytes` in `seconds` has stalled and is given up; one
+// that keeps arriving, however slowly, is never cut off.
+struct StallLimit {
+  long seconds = 60;
+  std::size_t min_bytes = 1024;
+};
+
 struct HttpGetOptions {
   bool allow_loopback_http = false;
   std::size_t max_bytes = 512u << 20;
-  long timeout_seconds = 600;
+  long connect_timeout_seconds = 30;
+  StallLimit stall;
   // Called once before the first chunk, with the announced length when there is one.
   std::function<void(std::optional<std::uint64_t> content_length)> on_start;
   // Called for every chunk received.

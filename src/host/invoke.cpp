@@ -68,6 +68,16 @@ void Invoke::answer(Result<Json> result) {
   }
 }
 
+Result<InvokeMessage> parse_invoke_message(std::string_view text) {
+  auto body = parse_json(text);
+  if (!body) return fail("Bad invoke: " + body.error());
+  auto command = body->is_object() ? body->find("cmd") : body->end();
+  if (!body->is_object() || command == body->end() || !command->is_string()) {
+    return fail("Bad invoke: it is not an object with a command name \"cmd\"");
+  }
+  return InvokeMessage{command->get<std::string>(), body->value("args", Json::object())};
+}
+
 std::string command_not_found_message(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }

@@ -64,6 +64,14 @@ class Invoke {
   Respond respond_;
 };
 
+// A page's invoke message as the transports carry it, {"cmd": name, "args": {...}}; "args" may be
+// left out. Anything else is refused with "Bad invoke" and why.
+struct InvokeMessage {
+  std::string command;
+  Json args;
+};
+Result<InvokeMessage> parse_invoke_message(std::string_view text);
+
 // The host's text for an invoke that no command answers.
 std::string command_not_found_message(std::string_view command);
 

@@ -1,7 +1,9 @@
 # Quick mode in the real window: the strip is 1200 x 152 on Linux, 560 high while an entry of the
-# Saved tab is open, centred each time on the 1600 x 900 screen; switching it off leaves the window
-# as it is. Sourced by tests/desktop/run; uses its ask, check and build, and the data folder
-# $XDG_DATA_HOME that the run gives the back end.
+# Saved tab is open, centred each time on the 1600 x 900 screen; the settings popover shows whole
+# in the strip, and switching quick mode off there with the real pointer leaves the window as it
+# is. Sourced by tests/desktop/run after group_tab.sh; uses the run's ask, check and build, the
+# pointer helpers of group_tab.sh, and the data folder $XDG_DATA_HOME that the run gives the back
+# end.
 mkdir -p "$XDG_DATA_HOME/Sorvel/filters"
 printf '%s' '{"header_row": 0, "sheet_name": null, "sel_cols": ["name"], "filter_sets": [], "new_cols": []}' \
   >"$XDG_DATA_HOME/Sorvel/filters/quick.json"
@@ -42,7 +44,32 @@ check "snapshot of quick mode with an open entry" \
   "$(ask "snapshot $build/screenshots/desktop-quick-mode-open.png")" "SNAPSHOT"
 check "closing the entry" "$(toggle_entry)" "RESULT 0"
 check "closing the entry shrinks the strip again" "$(wait_size 1200 152)" "SIZE 1200 152"
-check "quick mode is switched off" "$(quick_mode)" 'RESULT "false"'
+
+# Leaving quick mode from the strip with the real pointer: the gear opens the popover, which shows
+# whole in the strip, and a click on its Quick Mode box, where it shows, unticks it. The page's
+# top-left corner on the screen is found again once the strip is centred, since the window has
+# moved.
+check "the strip is centred again" "$(wait_centred)" 'RESULT "200 374 1200 152"'
+read -r _ _ strip_x strip_y <<<"$(ask droptarget)"
+read -r page_w page_h <<<"$(page_eval "return window.innerWidth + ' ' + window.innerHeight;" | tr -d '"')"
+page_x=$((strip_x - page_w / 2))
+page_y=$((strip_y - page_h / 2))
+pointer_click .gear-button
+check "the gear opens the settings popover in the strip" \
+  "$(page_wait "document.querySelector('.settings-popover') !== null && document.getAnimations().length === 0")" "true"
+check "the popover and each of its rows show whole in the strip" \
+  "$(page_eval "const inside = (box) => box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth; const boxes = [document.querySelector('.settings-popover'), ...document.querySelectorAll('.settings-popover__row')].map((element) => element.getBoundingClientRect()); return boxes.every(inside) ? 'whole' : JSON.stringify(boxes.map((box) => [box.left, box.top, box.right, box.bottom]).concat([[window.innerWidth, window.innerHeight]]));")" \
+  '"whole"'
+check "snapshot of the settings popover in the strip" \
+  "$(ask "snapshot $build/screenshots/desktop-quick-mode-settings.png")" "SNAPSHOT"
+import -window root "$build/screenshots/desktop-quick-mode-settings-screen.png" &&
+  echo "saved $build/screenshots/desktop-quick-mode-settings-screen.png"
+quick_box=$(page_eval "return [...document.querySelectorAll('.settings-popover__row input')].findIndex((input) => input.closest('.settings-popover__row').textContent.includes('Quick Mode'));")
+pointer_click ".settings-popover__row input" "$quick_box"
+check "a click on the Quick Mode box switches quick mode off" \
+  "$(page_wait "!document.querySelectorAll('.settings-popover__row input')[$quick_box].checked")" "true"
+pointer_click .gear-button
+check "the gear closes the popover again" "$(page_wait "document.querySelector('.settings-popover') === null")" "true"
 check "with quick mode off an open entry leaves the window alone" "$(toggle_entry)" "RESULT 1"
 ask "eval await new Promise((done) => setTimeout(done, 500)); return true;" >/dev/null
 check "switching quick mode off keeps the strip's size" "$(ask size)" "SIZE 1200 152"

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { Outlet } from "react-router";
 import { MenuEventRouter } from "./MenuEventRouter";
+import { SettingsResetNotice } from "./SettingsResetNotice";
 import { TranslationProvider } from "../i18n";
 
 // The frame of every page. The document keeps the language attribute "en" whatever language is
@@ -14,6 +15,7 @@ export function RootLayout() {
     <>
       <MenuEventRouter />
       <TranslationProvider>
+        <SettingsResetNotice />
         <Outlet />
       </TranslationProvider>
     </>

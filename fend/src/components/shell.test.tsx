@@ -71,8 +71,10 @@ describe("menu events", () => {
         </Routes>
       </MemoryRouter>,
     );
-    await waitFor(() => expect(api.calls.filter((call) => call.cmd === "plugin:event|listen")).toHaveLength(5));
-    expect(api.calls.filter((c) => c.cmd === "plugin:event|listen").map((c) => c.args.event)).toEqual([
+    const menuListens = () =>
+      api.calls.filter((call) => call.cmd === "plugin:event|listen" && String(call.args.event).startsWith("open-"));
+    await waitFor(() => expect(menuListens()).toHaveLength(5));
+    expect(menuListens().map((c) => c.args.event)).toEqual([
       "open-manual", "open-documentation", "open-legal", "open-about", "open-update",
     ]);
     for (const [event, route] of [

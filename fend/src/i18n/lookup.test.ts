@@ -30,7 +30,7 @@ describe("dictionaries", () => {
     for (const code of ["ko", "ja"]) {
       const keys = keysOf(dictionaries[code]);
       const untranslated = [...keys].filter(
-        ([key, text]) => /^(settings|buttons|labels|message|filtersTab|newColumnPanel|groupTab)\./.test(key) && text === english.get(key),
+        ([key, text]) => /^(settings|buttons|labels|message|filtersTab|newColumnPanel|groupTab|savedTab)\./.test(key) && text === english.get(key),
       );
       expect(untranslated.map(([key]) => key)).toEqual([]);
     }

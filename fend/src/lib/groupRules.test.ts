@@ -233,12 +233,12 @@ describe("the requests built from the lists", () => {
 describe("texts of rows", () => {
   const en = (key: string) => lookup("en", key);
 
-  // The aggregation reads in the page's language; the name stays as it is sent.
+  // The aggregation and "as" read in the page's language; the name stays as it is sent.
   it.each([
     ["en", { agg: "Sum", name: "" }, 'Sum Price as "Price Sum"'],
-    ["ko", { agg: "Sum", name: "" }, '합계 Price as "Price Sum"'],
-    ["ja", { agg: "Distinct Count", name: "Kinds" }, '重複なし件数 Price as "Kinds"'],
-    ["ko", { agg: "Median", name: "" }, 'Median Price as "Price Median"'],
+    ["ko", { agg: "Sum", name: "" }, '합계 Price 별칭 "Price Sum"'],
+    ["ja", { agg: "Distinct Count", name: "Kinds" }, '重複なし件数 Price 別名 "Kinds"'],
+    ["ko", { agg: "Median", name: "" }, 'Median Price 별칭 "Price Median"'],
   ])("in %s the result %j reads %j", (language, row, text) => {
     expect(resultText({ id: "r", column: "Price", ...row }, (key) => lookup(language, key))).toBe(text);
   });

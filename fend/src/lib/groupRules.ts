@@ -324,10 +324,16 @@ export function conditionText(row: { column: string; op: string; value: string }
   return [row.column, row.op, row.value].join(" ");
 }
 
-// The aggregation is shown in the page's language; its name (sent as typed) is not.
+// An aggregation's name in the page's language; a name the builder does not offer as it is.
+export function aggregationText(agg: string, t: Translate): string {
+  const key = aggregations.find((entry) => entry.value === agg)?.key;
+  return key ? t(key) : agg;
+}
+
+// The aggregation and "as" are shown in the page's language; the result's name (sent as typed) is
+// not.
 export function resultText(row: ResultCol, t: Translate): string {
-  const key = aggregations.find((agg) => agg.value === row.agg)?.key;
-  return `${key ? t(key) : row.agg} ${row.column} as "${resultName(row)}"`;
+  return `${aggregationText(row.agg, t)} ${row.column} ${t("groupTab.as")} "${resultName(row)}"`;
 }
 
 // What the summary says about one created column, after its name.

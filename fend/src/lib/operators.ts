@@ -32,6 +32,19 @@ export function operatorOptions(list: readonly string[], excluded: readonly stri
   return groups.filter((group) => group.names.length > 0);
 }
 
+// The operators the new-column panel leaves out: "replace" (the panel sends no pairs), the
+// operators that drop rows instead of labelling them, and "convert", which rewrites its own column.
+// None of them makes a column; the back end refuses all but "replace".
+export const kNoColumnOperators: readonly string[] = [
+  "replace",
+  "delete duplicates",
+  "delete all if duplicates",
+  "delete empty cells",
+  "delete non-empty cells",
+  "delete contains",
+  "convert",
+];
+
 // The operators that read no value: choosing one empties the value and its placeholder.
 const kNoValueOperators: ReadonlySet<string> = new Set([
   "delete duplicates",

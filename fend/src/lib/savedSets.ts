@@ -46,31 +46,19 @@ const byName: Compare = (a, b) => collator.compare(savedSetName(a.entry.name), s
 const byCreated: Compare = (a, b) => (a.entry.created_at || 0) - (b.entry.created_at || 0);
 const kindRank = (kind: SavedSetKind, first: SavedSetKind) => (kind === first ? 0 : 1);
 
-// The orders in cycling order, with the sort button's tooltip label and the short label beside it.
-// The labels are the same in every language.
+// The orders in cycling order. The sort button's tooltip label and the short label beside it are
+// the dictionary texts savedTab.orders.<key> and savedTab.shortOrders.<key>.
 export const kSortOrders: ReadonlyArray<{
   key: SavedSetsSortOrder;
-  tooltip: string;
-  short: string;
   compare: Compare | null;
 }> = [
-  { key: "none", tooltip: "Original order", short: "Original", compare: null },
-  { key: "nameAsc", tooltip: "Name A → Z", short: "A-Z", compare: byName },
-  { key: "nameDesc", tooltip: "Name Z → A", short: "Z-A", compare: (a, b) => byName(b, a) },
-  { key: "createdAsc", tooltip: "Created oldest first", short: "Oldest", compare: byCreated },
-  { key: "createdDesc", tooltip: "Created newest first", short: "Newest", compare: (a, b) => byCreated(b, a) },
-  {
-    key: "filtersFirst",
-    tooltip: "Filter files first",
-    short: "Filter",
-    compare: (a, b) => kindRank(a.kind, "filter") - kindRank(b.kind, "filter"),
-  },
-  {
-    key: "groupsFirst",
-    tooltip: "Group files first",
-    short: "Group",
-    compare: (a, b) => kindRank(a.kind, "group") - kindRank(b.kind, "group"),
-  },
+  { key: "none", compare: null },
+  { key: "nameAsc", compare: byName },
+  { key: "nameDesc", compare: (a, b) => byName(b, a) },
+  { key: "createdAsc", compare: byCreated },
+  { key: "createdDesc", compare: (a, b) => byCreated(b, a) },
+  { key: "filtersFirst", compare: (a, b) => kindRank(a.kind, "filter") - kindRank(b.kind, "filter") },
+  { key: "groupsFirst", compare: (a, b) => kindRank(a.kind, "group") - kindRank(b.kind, "group") },
 ];
 
 export function sortOrderInfo(order: SavedSetsSortOrder) {

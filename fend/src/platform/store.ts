@@ -26,3 +26,18 @@ export async function openStore(path: string): Promise<KeyValueStore> {
     },
   };
 }
+
+// Sent by the host when a store file could not be read (not a JSON object): the file was moved
+// aside to `kept`, never lost, and the store started empty; the next save writes a fresh file.
+export const kStoreResetEvent = "sorvel://store-reset";
+
+export interface StoreResetPayload {
+  path: string;
+  kept: string;
+}
+
+export function storeResetPayload(value: unknown): StoreResetPayload | null {
+  if (value === null || typeof value !== "object") return null;
+  const { path, kept } = value as Record<string, unknown>;
+  return typeof path === "string" && typeof kept === "string" ? { path, kept } : null;
+}

@@ -14,6 +14,8 @@
 //                    operation now and then; prints "FLOODING" at once
 //   references       prints "REFERENCES <n>": the references held to the view's user content
 //                    manager
+//   accels           prints "ACCELS" and, for every menu item that shows a key, " <label>=<key>"
+//                    (mnemonic marks left out: "Undo=Ctrl+Z")
 //   close            closes the window as the menu's quit does; prints "CLOSING"
 // Once the window has been destroyed it tries to resize it and prints "AFTER-CLOSE <error>" (or
 // "AFTER-CLOSE resized").
@@ -37,6 +39,56 @@ namespace {
 void reply(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// " Label=Key" for every item of every submenu of the window's menu bar that shows a key. An item's
+// label shows the first of its accelerators when that one is marked visible; the keys of the
+// others follow in brackets: "Redo=Shift+Ctrl+Z[Ctrl+Y]".
+std::string shown_accelerators(GtkWindow* window) {
+  std::string out;
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    if (!GTK_IS_MENU_BAR(child->data)) continue;
+    GList* tops = gtk_container_get_children(GTK_CONTAINER(child->data));
+    for (GList* top = tops; top != nullptr; top = top->next) {
+      GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top->data));
+      if (submenu == nullptr) continue;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+      for (GList* item = items; item != nullptr; item = item->next) {
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->data));
+        GList* closures = gtk_widget_list_accel_closures(GTK_WIDGET(item->data));
+        std::string keys;
+        bool first = true;
+        for (GList* closure = closures; closure != nullptr; closure = closure->next) {
+          auto* accel = static_cast<GClosure*>(closure->data);
+          GtkAccelGroup* group = gtk_accel_group_from_accel_closure(accel);
+          GtkAccelKey* key = group == nullptr
+                                 ? nullptr
+                                 : gtk_accel_group_find(
+                                       group,
+                                       [](GtkAccelKey*, GClosure* found, gpointer data) {
+                                         return static_cast<gboolean>(found == data);
+                                       },
+                                       accel);
+          if (key == nullptr) continue;
+          char* name = gtk_accelerator_get_label(key->accel_key, key->accel_mods);
+          bool shown = first && (key->accel_flags & GTK_ACCEL_VISIBLE) != 0;
+          keys += shown ? std::string(name) : "[" + std::string(name) + "]";
+          g_free(name);
+          first = false;
+        }
+        g_list_free(closures);
+        if (!keys.empty() && label != nullptr && GTK_IS_LABEL(label)) {
+          out += " " + std::string(gtk_label_get_text(GTK_LABEL(label))) + "=" + keys;
+        }
+      }
+      g_list_free(items);
+    }
+    g_list_free(tops);
+  }
+  g_list_free(children);
+  return out;
 }
 
 void run_command(host::gtk::ProbeAccess access, const std::string& line) {
@@ -120,6 +172,8 @@ void run_command(host::gtk::ProbeAccess access, const std::string& line) {
   } else if (verb == "references") {
     GObject* content = G_OBJECT(webkit_web_view_get_user_content_manager(access.view));
     reply("REFERENCES " + std::to_string(g_atomic_int_get(&content->ref_count)));
+  } else if (verb == "accels") {
+    reply("ACCELS" + shown_accelerators(access.window));
   } else if (verb == "close") {
     access.app.handle_menu_event("quit");
     reply("CLOSING");

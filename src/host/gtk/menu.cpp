@@ -5,20 +5,41 @@
 namespace host::gtk {
 namespace {
 
+struct Accelerator {
+  guint key = 0;  // 0: none
+  GdkModifierType modifiers = GdkModifierType(0);
+};
+
+constexpr auto kCtrl = GDK_CONTROL_MASK;
+constexpr auto kCtrlShift = GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+
+// The platform's edit items with their usual keys. The keys act through the menu items, so the
+// focused text field of the page gets the same editing command as a click on the item; `shown`
+// is drawn beside the item, `also` acts without being drawn.
 struct Predefined {
   PredefinedItem item;
   const char* label;
   const char* editing_command;  // nullptr for Quit
+  Accelerator shown;
+  Accelerator also;
 };
 
 constexpr Predefined kPredefined[] = {
-    {PredefinedItem::kUndo, "_Undo", WEBKIT_EDITING_COMMAND_UNDO},
-    {PredefinedItem::kRedo, "_Redo", WEBKIT_EDITING_COMMAND_REDO},
-    {PredefinedItem::kCut, "Cu_t", WEBKIT_EDITING_COMMAND_CUT},
-    {PredefinedItem::kCopy, "_Copy", WEBKIT_EDITING_COMMAND_COPY},
-    {PredefinedItem::kPaste, "_Paste", WEBKIT_EDITING_COMMAND_PASTE},
-    {PredefinedItem::kSelectAll, "Select _All", WEBKIT_EDITING_COMMAND_SELECT_ALL},
-    {PredefinedItem::kQuit, "_Quit", nullptr},
+    {PredefinedItem::kUndo, "_Undo", WEBKIT_EDITING_COMMAND_UNDO, {GDK_KEY_z, kCtrl}, {}},
+    {PredefinedItem::kRedo,
+     "_Redo",
+     WEBKIT_EDITING_COMMAND_REDO,
+     {GDK_KEY_z, kCtrlShift},
+     {GDK_KEY_y, kCtrl}},
+    {PredefinedItem::kCut, "Cu_t", WEBKIT_EDITING_COMMAND_CUT, {GDK_KEY_x, kCtrl}, {}},
+    {PredefinedItem::kCopy, "_Copy", WEBKIT_EDITING_COMMAND_COPY, {GDK_KEY_c, kCtrl}, {}},
+    {PredefinedItem::kPaste, "_Paste", WEBKIT_EDITING_COMMAND_PASTE, {GDK_KEY_v, kCtrl}, {}},
+    {PredefinedItem::kSelectAll,
+     "Select _All",
+     WEBKIT_EDITING_COMMAND_SELECT_ALL,
+     {GDK_KEY_a, kCtrl},
+     {}},
+    {PredefinedItem::kQuit, "_Quit", nullptr, {GDK_KEY_q, kCtrl}, {}},
 };
 
 constexpr const char* kTargetKey = "target";
@@ -65,9 +86,11 @@ GtkWidget* build_item(const MenuItem& item, GtkAccelGroup* accelerators, MenuTar
                      }
                    }),
                    nullptr);
-  if (predefined->item == PredefinedItem::kQuit) {
-    gtk_widget_add_accelerator(widget, "activate", accelerators, GDK_KEY_q, GDK_CONTROL_MASK,
-                               GTK_ACCEL_VISIBLE);
+  gtk_widget_add_accelerator(widget, "activate", accelerators, predefined->shown.key,
+                             predefined->shown.modifiers, GTK_ACCEL_VISIBLE);
+  if (predefined->also.key != 0) {
+    gtk_widget_add_accelerator(widget, "activate", accelerators, predefined->also.key,
+                               predefined->also.modifiers, GtkAccelFlags(0));
   }
   return widget;
 }

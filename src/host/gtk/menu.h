@@ -20,8 +20,9 @@ class MenuTarget {
   virtual void quit() = 0;
 };
 
-// A new menu bar for `menu`; its items act on `target`, which must outlive it. Quit gets the
-// accelerator Ctrl+Q in `accelerators`.
+// A new menu bar for `menu`; its items act on `target`, which must outlive it. The predefined items
+// get their keys in `accelerators`: Ctrl+Z, Ctrl+Shift+Z (and Ctrl+Y), Ctrl+X, Ctrl+C, Ctrl+V,
+// Ctrl+A and Ctrl+Q.
 GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* accelerators, MenuTarget& target);
 
 }  // namespace host::gtk

@@ -317,7 +317,7 @@ class GtkRuntime final : public Runtime, private MenuTarget {
     webkit_script_message_reply_ref(reply);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     char* text = jsc_value_to_string(message);
-    Json body = Json::parse(text != nullptr ? text : "", nullptr, false);
+    auto invoke = parse_invoke_message(text != nullptr ? text : "");
     g_free(text);
     Respond respond = [reply, context](InvokeAnswer answer) {
       std::string out;
@@ -338,14 +338,13 @@ class GtkRuntime final : public Runtime, private MenuTarget {
         g_object_unref(context);
       });
     };
-    if (body.is_discarded() || !body.is_object() || !body["cmd"].is_string()) {
-      respond(InvokeAnswer{InvokeAnswer::Error{"Bad invoke"}});
+    if (!invoke) {
+      respond(InvokeAnswer{InvokeAnswer::Error{invoke.error()}});
       return;
     }
     // Messages arrive here in the order the page posted them.
-    app_->submit_invoke(std::make_unique<Invoke>(body["cmd"].get<std::string>(),
-                                                 body.value("args", Json::object()), page_,
-                                                 std::move(respond)));
+    app_->submit_invoke(std::make_unique<Invoke>(
+        std::move(invoke->command), std::move(invoke->args), page_, std::move(respond)));
   }
 
   // The menu's actions.

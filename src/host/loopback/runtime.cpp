@@ -314,8 +314,9 @@ class LoopbackRuntime final : public Runtime {
   }
 
   static Result<Json> json_body(const httplib::Request& request) {
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return fail("The body is not a JSON object");
+    auto body = parse_json(request.body);
+    if (!body) return fail("The body cannot be read: " + body.error());
+    if (!body->is_object()) return fail("The body is not a JSON object");
     return body;
   }
 
@@ -325,17 +326,17 @@ class LoopbackRuntime final : public Runtime {
 
   void invoke(const httplib::Request& request, httplib::Response& response) {
     std::string page_id = request.get_header_value("X-Sorvel-Page");
-    auto body = json_body(request);
-    if (page_id.empty() || !body || !(*body)["cmd"].is_string()) {
+    auto message = parse_invoke_message(request.body);
+    if (page_id.empty() || !message) {
       response.status = 400;
-      return answer_json(response, {{"ok", false}, {"value", "Bad invoke"}});
+      return answer_json(response,
+                         {{"ok", false}, {"value", message ? "Bad invoke" : message.error()}});
     }
     auto answered = std::make_shared<std::promise<std::string>>();
     auto future = answered->get_future();
-    Json args = body->value("args", Json::object());
     auto caller = page(page_id, true);
     auto invoke = std::make_unique<Invoke>(
-        (*body)["cmd"].get<std::string>(), std::move(args), caller,
+        std::move(message->command), std::move(message->args), caller,
         [answered](InvokeAnswer answer) {
           std::string text;
           if (auto* json = std::get_if<Json>(&answer.value)) {

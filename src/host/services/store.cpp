@@ -1,10 +1,16 @@
 #include "store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "../app.h"
 #include "../atomic_file.h"
@@ -44,17 +50,54 @@ struct Store {
   Json values = Json::object();
 };
 
-Result<Json> read_store_file(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return Json::object();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("Cannot read " + file.string());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json values = Json::parse(text, nullptr, false);
-  if (values.is_discarded() || !values.is_object()) {
-    return fail("Cannot read " + file.string() + ": it does not hold a JSON object");
+// Where an unreadable store file is kept: beside it as NAME.bad, else NAME.bad.1, NAME.bad.2, …
+// when older ones exist; an older kept file is never replaced.
+constexpr int kMaxKeptCopies = 100;
+constexpr std::string_view kResetEvent = "sorvel://store-reset";
+
+// Moves the unreadable `file` aside under the first free kept name and gives that name.
+Result<std::filesystem::path> keep_aside(const std::filesystem::path& file) {
+  for (int copy = 0; copy < kMaxKeptCopies; ++copy) {
+    std::filesystem::path kept = file;
+    kept += copy == 0 ? ".bad" : ".bad." + std::to_string(copy);
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+      return kept;
+    }
+    if (errno != EEXIST) {
+      return fail("Cannot move the unreadable " + file.string() +
+                  " aside: " + std::strerror(errno));
+    }
   }
-  return values;
+  return fail("Cannot move the unreadable " + file.string() +
+              " aside: " + std::to_string(kMaxKeptCopies) + " older copies are in the way");
+}
+
+// A store's values as its file holds them. A file that does not hold a JSON object (garbage, an
+// empty file, a list, text nested too deep) is moved aside, never lost, and the store starts
+// empty; `kept` then names where it went. A file that cannot be opened is an error.
+struct StoreFile {
+  Json values = Json::object();
+  std::optional<std::filesystem::path> kept;
+};
+
+Result<StoreFile> read_store_file(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return StoreFile{};
+  std::ifstream in(file, std::ios::binary);
+  if (!in || !std::filesystem::is_regular_file(file, error)) {
+    return fail("Cannot read " + file.string());
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto values = parse_json(text);
+  if (values && values->is_object()) return StoreFile{std::move(*values), std::nullopt};
+  auto kept = keep_aside(file);
+  if (!kept) return std::unexpected(kept.error());
+  return StoreFile{Json::object(), std::move(*kept)};
+}
+
+// Tells the pages that a store started over, and where its old file was kept.
+void announce_reset(App& app, std::string_view path, const std::filesystem::path& kept) {
+  (void)app.emit(kResetEvent, {{"path", path}, {"kept", kept.string()}});
 }
 
 class StoreService final : public TableService<StoreService> {
@@ -85,10 +128,12 @@ class StoreService final : public TableService<StoreService> {
     if (auto existing = loaded(*file); existing != stores_.end()) {
       return invoke->resolve(existing->first);
     }
-    auto values = read_store_file(*file);
-    if (!values) return invoke->reject(values.error());
+    remove_stale_temporaries(*file);
+    auto read = read_store_file(*file);
+    if (!read) return invoke->reject(read.error());
     std::uint64_t rid = app.next_resource_id();
-    stores_[rid] = Store{*file, std::move(*values)};
+    stores_[rid] = Store{*file, std::move(read->values)};
+    if (read->kept) announce_reset(app, *invoke->text_arg("path"), *read->kept);
     invoke->resolve(rid);
   }
 
@@ -189,11 +234,12 @@ class StoreService final : public TableService<StoreService> {
     });
   }
 
-  void reload(App&, std::unique_ptr<Invoke> invoke) {
-    with_store(std::move(invoke), [](Store& store, const Invoke&) -> Result<Json> {
-      auto values = read_store_file(store.file);
-      if (!values) return std::unexpected(values.error());
-      store.values = std::move(*values);
+  void reload(App& app, std::unique_ptr<Invoke> invoke) {
+    with_store(std::move(invoke), [&app](Store& store, const Invoke&) -> Result<Json> {
+      auto read = read_store_file(store.file);
+      if (!read) return std::unexpected(read.error());
+      store.values = std::move(read->values);
+      if (read->kept) announce_reset(app, store.file.filename().string(), *read->kept);
       return Json();
     });
   }

@@ -96,18 +96,66 @@ TEST_F(StoreTest, AFreshApplicationReadsWhatWasSaved) {
   EXPECT_EQ(store("get", {{"rid", again}, {"key", "settings"}}).value[0]["language"], "ko");
 }
 
-TEST_F(StoreTest, RefusesPathsOutsideTheFolderAndUnreadableFiles) {
+TEST_F(StoreTest, RefusesPathsOutsideTheFolder) {
   for (const char* path : {"../escape.json", "/etc/passwd", "", "a/../../b.json"}) {
     auto answer = store("load", {{"path", path}});
     EXPECT_EQ(answer.error, "Invalid store path \"" + std::string(path) +
                                 "\": use a file name inside the settings folder");
   }
-  std::filesystem::create_directories(file().parent_path());
-  std::ofstream(file()) << "[1, 2";
-  auto broken = store("load", {{"path", "settings.json"}});
-  EXPECT_EQ(broken.error, "Cannot read " + file().string() + ": it does not hold a JSON object");
-  EXPECT_EQ(file_text(), "[1, 2");
   EXPECT_EQ(store("get", {{"rid", 99}, {"key", "x"}}).error, "The store is not loaded (bad rid)");
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A settings file that does not hold an object is kept beside as settings.json.bad, the store
+// starts empty, the pages are told once, and the next save writes a fresh file.
+TEST_F(StoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsOver) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  for (const std::string& broken : {std::string("not json {"), std::string(), std::string("[1, 2]"),
+                                    std::string("[1, 2"), deep}) {
+    SCOPED_TRACE(broken.substr(0, 20));
+    std::filesystem::remove_all(config_home_);
+    start_app();
+    std::filesystem::create_directories(file().parent_path());
+    std::ofstream(file(), std::ios::binary) << broken;
+    const std::filesystem::path kept = file().string() + ".bad";
+
+    Json rid = load();
+    EXPECT_EQ(store("length", {{"rid", rid}}).value, 0);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(read_text(kept), broken);
+    ASSERT_TRUE(test_.app->events().listen(test_.page, "sorvel://store-reset", 5));
+    ASSERT_EQ(test_.page->callbacks().size(), 1u);
+    EXPECT_EQ(test_.page->callbacks()[0].second["payload"],
+              (Json{{"path", "settings.json"}, {"kept", kept.string()}}));
+
+    ASSERT_TRUE(store("set", {{"rid", rid}, {"key", "ui"}, {"value", {{"dark_mode", true}}}}).ok);
+    ASSERT_TRUE(store("save", {{"rid", rid}}).ok);
+    EXPECT_EQ(Json::parse(file_text()), (Json{{"ui", {{"dark_mode", true}}}}));
+    EXPECT_EQ(read_text(kept), broken);
+    EXPECT_EQ(test_.page->callbacks().size(), 1u);  // told once
+  }
+}
+
+TEST_F(StoreTest, AnOlderKeptFileIsNeverReplaced) {
+  std::filesystem::create_directories(file().parent_path());
+  std::ofstream(file().string() + ".bad") << "older";
+  std::ofstream(file().string() + ".bad.1") << "older still";
+  std::ofstream(file()) << "newer";
+  load();
+  EXPECT_EQ(read_text(file().string() + ".bad"), "older");
+  EXPECT_EQ(read_text(file().string() + ".bad.1"), "older still");
+  EXPECT_EQ(read_text(file().string() + ".bad.2"), "newer");
+}
+
+TEST_F(StoreTest, AFileThatCannotBeOpenedIsAnErrorAndStaysWhereItIs) {
+  std::filesystem::create_directories(file() / "inside");
+  auto answer = store("load", {{"path", "settings.json"}});
+  EXPECT_EQ(answer.error, "Cannot read " + file().string());
+  EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
 }
 
 TEST(StoreFolder, FollowsXdgConfigHomeElseHome) {

@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1u << 20;
 
-std::string platform_key() {
-  utsname name{};
-  return std::string("linux-") + (::uname(&name) == 0 ? name.machine : "unknown");
-}
-
 std::string text_field(const Json& object, const char* key) {
   auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -30,29 +25,62 @@ std::string text_field(const Json& object, const char* key) {
 
 }  // namespace
 
-Result<SemVer> signed_version(std::string_view trusted_comment) {
+std::string platform_key() {
+  utsname name{};
+  return std::string("linux-") + (::uname(&name) == 0 ? name.machine : "unknown");
+}
+
+namespace {
+
+// The value of the first white-space separated field of `trusted_comment` that starts with
+// `name` ("version:" in "file:sorvel version:1.0.2" gives "1.0.2").
+std::optional<std::string_view> signed_field(std::string_view trusted_comment,
+                                             std::string_view name) {
   while (!trusted_comment.empty()) {
     auto start = trusted_comment.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     trusted_comment.remove_prefix(start);
     std::string_view field = trusted_comment.substr(0, trusted_comment.find_first_of(" \t"));
     trusted_comment.remove_prefix(field.size());
-    if (field.starts_with(kSignedVersionField)) {
-      auto version = SemVer::parse(field.substr(kSignedVersionField.size()));
-      if (!version)
-        return fail("The update signature names an invalid version: " + version.error());
-      return version;
-    }
+    if (field.starts_with(name)) return field.substr(name.size());
   }
-  return fail("The update signature names no version: its trusted comment must hold \"" +
-              std::string(kSignedVersionField) + "\" and the release's version");
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<SemVer> signed_version(std::string_view trusted_comment) {
+  auto field = signed_field(trusted_comment, kSignedVersionField);
+  if (!field) {
+    return fail("The update signature names no version: its trusted comment must hold \"" +
+                std::string(kSignedVersionField) + "\" and the release's version");
+  }
+  auto version = SemVer::parse(*field);
+  if (!version) return fail("The update signature names an invalid version: " + version.error());
+  return version;
+}
+
+std::string package_name(std::string_view platform) { return "sorvel-" + std::string(platform); }
+
+Result<void> check_signed_package(std::string_view trusted_comment, std::string_view platform) {
+  const std::string expected = package_name(platform);
+  auto field = signed_field(trusted_comment, kSignedFileField);
+  if (!field) {
+    return fail("The update signature names no package: its trusted comment must hold \"" +
+                std::string(kSignedFileField) + expected + "\"");
+  }
+  if (*field != expected) {
+    return fail("The update is signed as the package \"" + std::string(*field) +
+                "\", not as this platform's package \"" + expected + "\"");
+  }
+  return {};
 }
 
 Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_view platform) {
-  Json manifest = Json::parse(text, nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) {
-    return fail("The release manifest is not a JSON object");
-  }
+  auto parsed = parse_json(text);
+  if (!parsed) return fail("The release manifest cannot be read: " + parsed.error());
+  if (!parsed->is_object()) return fail("The release manifest is not a JSON object");
+  Json manifest = std::move(*parsed);
   auto version = SemVer::parse(text_field(manifest, "version"));
   if (!version) return fail("The release manifest has no valid version");
   ReleaseInfo release{
@@ -100,15 +128,17 @@ struct UpdaterShared {
   }
 };
 
-// The release's version as its signature vouches for it: the manifest alone is not signed.
-Result<void> check_signed_version(std::string_view trusted_comment, const ReleaseInfo& release) {
+// The release as its signature vouches for it, the manifest alone being unsigned: the signed
+// version is the offered one, and the signed package is this platform's (another platform's
+// package, signed with the same key, must not be installed here).
+Result<void> check_signed_release(std::string_view trusted_comment, const ReleaseInfo& release) {
   auto vouched = signed_version(trusted_comment);
   if (!vouched) return fail(vouched.error());
   if (*vouched != release.version) {
     return fail("The release manifest offers version " + release.version.text() +
                 ", but its package is signed as version " + vouched->text());
   }
-  return {};
+  return check_signed_package(trusted_comment, platform_key());
 }
 
 // A manifest's release for this platform, whose version its signature vouches for.
@@ -117,7 +147,7 @@ Result<ReleaseInfo> signed_release(std::string_view manifest, const MinisignPubl
   if (!release) return release;
   auto comment = verified_trusted_comment(release->signature, key);
   if (!comment) return fail(comment.error());
-  if (auto bound = check_signed_version(*comment, *release); !bound) return fail(bound.error());
+  if (auto bound = check_signed_release(*comment, *release); !bound) return fail(bound.error());
   return release;
 }
 
@@ -130,7 +160,7 @@ Result<std::optional<ReleaseInfo>> fetch_release(const UpdaterSettings& settings
     HttpGetOptions options;
     options.allow_loopback_http = settings.allow_loopback_http;
     options.max_bytes = kMaxManifestBytes;
-    options.timeout_seconds = 30;
+    options.stall = settings.stall;
     auto response = http_get(endpoint, options);
     if (!response) {
       last_error = response.error();
@@ -156,7 +186,7 @@ Result<void> verify_package(std::string_view package, const UpdaterSettings& set
                             const ReleaseInfo& release, const MinisignPublicKey& key) {
   auto comment = verify_minisign(package, release.signature, key);
   if (!comment) return fail(comment.error());
-  if (auto bound = check_signed_version(*comment, release); !bound) return bound;
+  if (auto bound = check_signed_release(*comment, release); !bound) return bound;
   if (release.version <= settings.current_version) {
     return fail("The update " + release.version.text() + " is not newer than this program (" +
                 settings.current_version.text() + ")");
@@ -174,6 +204,7 @@ Result<std::string> download_package(const UpdaterSettings& settings, const Rele
   };
   HttpGetOptions options;
   options.allow_loopback_http = settings.allow_loopback_http;
+  options.stall = settings.stall;
   options.on_start = [&](std::optional<std::uint64_t> length) {
     Json data = Json::object();
     if (length) data["contentLength"] = *length;
@@ -199,6 +230,8 @@ Result<std::string> download_package(const UpdaterSettings& settings, const Rele
 Result<void> install_package(const UpdaterSettings& settings, const std::string& package,
                              const ReleaseInfo& release, const MinisignPublicKey& key) {
   if (settings.executable.empty()) return fail("Cannot install: the program file is not known");
+  // What an install that was killed half-way left beside the program (up to a whole program).
+  remove_stale_temporaries(settings.executable);
   auto verify_written = [&](const std::filesystem::path& written) -> Result<void> {
     std::ifstream in(written, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -11,17 +11,20 @@
 //    "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<.minisig file, base64>"}}}
 // "url" and "signature" may also stand at the top level.
 //
-// The manifest itself is not signed: the release's version is taken from the signature, whose
-// trusted comment holds the field "version:1.0.2" among its white-space separated fields (sign
-// with `minisign -S -t "file:sorvel version:1.0.2" …`). A manifest whose version is not the signed
-// one is refused, and a package is installed only when its signed version is newer than the
-// running program, so that an older signed package cannot be offered again as a newer one.
+// The manifest itself is not signed: the release's version and its target are taken from the
+// signature, whose trusted comment holds the fields "version:1.0.2" and "file:" with the package's
+// name for its platform, "sorvel-linux-x86_64" (sign with
+// `minisign -S -t "file:sorvel-linux-x86_64 version:1.0.2" …`). A manifest whose version is not the
+// signed one, or whose package is signed for another platform, is refused, and a package is
+// installed only when its signed version is newer than the running program, so that an older
+// signed package cannot be offered again as a newer one.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../http_client.h"
 #include "../json.h"
 #include "../result.h"
 #include "../semver.h"
@@ -35,6 +38,7 @@ struct UpdaterSettings {
   SemVer current_version;
   std::filesystem::path executable;  // the file install replaces
   bool allow_loopback_http = false;  // tests only: plain http to 127.0.0.1
+  StallLimit stall;                  // the default in the application; tests shorten it
 };
 
 // Without settings the service takes them from the application context when a command runs.
@@ -61,9 +65,17 @@ struct ReleaseInfo {
 };
 
 inline constexpr std::string_view kSignedVersionField = "version:";
+inline constexpr std::string_view kSignedFileField = "file:";
 
 // The version a signature's trusted comment vouches for (its field "version:…").
 Result<SemVer> signed_version(std::string_view trusted_comment);
+
+// This machine's key in a manifest's "platforms": "linux-" and the machine name ("linux-x86_64").
+std::string platform_key();
+// The name a platform's package is signed as: "sorvel-linux-x86_64".
+std::string package_name(std::string_view platform);
+// Whether the trusted comment's field "file:…" names the package of `platform`.
+Result<void> check_signed_package(std::string_view trusted_comment, std::string_view platform);
 
 // Reads a manifest for this platform ("linux-" + the machine name).
 Result<ReleaseInfo> parse_release_manifest(std::string_view text, std::string_view platform_key);

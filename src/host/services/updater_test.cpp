@@ -8,6 +8,8 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +47,12 @@ void run(const std::string& command) {
 }
 
 constexpr std::string_view kPackage = "#!/bin/sh\necho 'Sorvel 1.0.2'\n";
+// A package of 10 KiB for the slow deliveries, and how they deliver it.
+const std::string kBigPackage = "#!/bin/sh\necho 'Sorvel 1.0.2'\n" + std::string(10 * 1024, '#');
+constexpr std::size_t kTrickleBytes = 512;
+constexpr auto kTricklePause = std::chrono::milliseconds(200);
+// The stall limit of the tests that use it: 1 KiB in 3 s.
+constexpr StallLimit kTestStall{3, 1024};
 constexpr std::string_view kOldPackage = "#!/bin/sh\necho 'Sorvel 1.0.0'\n";
 
 // What an endpoint offers: the manifest's version, the package it names and that package's
@@ -65,13 +73,19 @@ const std::map<std::string, Offer, std::less<>> kOffers = {
     {"old", {"1.0.0", "old_package", "old.minisig"}},
     // An older signed release offered again as a newer one.
     {"replay", {"1.0.2", "old_package", "old.minisig"}},
+    {"foreign", {"1.0.2", "package", "foreign.minisig"}},
+    {"unnamed", {"1.0.2", "package", "unnamed.minisig"}},
+    // The package arrives 512 bytes every 200 ms: slow, but steady.
+    {"trickled", {"1.0.2", "trickled", "big.minisig"}},
+    // The first KiB of the package arrives, then nothing while the connection stays open.
+    {"stalled", {"1.0.2", "stalled", "big.minisig"}},
 };
 
 // Keys, signatures and a server; shared by the tests (making keys takes a moment).
 class UpdaterTest : public ::testing::Test {
  protected:
-  static void sign(const char* key, const char* file, const char* signature, const char* comment,
-                   const char* flags = "") {
+  static void sign(const char* key, const char* file, const char* signature,
+                   const std::string& comment, const char* flags = "") {
     run(std::string("minisign -S ") + flags + " -s '" + (dir_ / key).string() + "' -m '" +
         (dir_ / file).string() + "' -x '" + (dir_ / signature).string() + "' -t '" + comment + "'");
   }
@@ -86,16 +100,32 @@ class UpdaterTest : public ::testing::Test {
     }
     write(dir_ / "package", kPackage);
     write(dir_ / "old_package", kOldPackage);
-    sign("trusted.key", "package", "prehashed.minisig", "file:sorvel version:1.0.2");
-    sign("trusted.key", "package", "legacy.minisig", "file:sorvel\tversion:1.0.2", "-l");
-    sign("other.key", "package", "other.minisig", "file:sorvel version:1.0.2");
-    sign("trusted.key", "package", "unversioned.minisig", "file:sorvel 1.0.2");
-    sign("trusted.key", "old_package", "old.minisig", "file:sorvel version:1.0.0");
+    write(dir_ / "big_package", kBigPackage);
+    const std::string file = "file:" + package_name(platform_key());
+    sign("trusted.key", "package", "prehashed.minisig", file + " version:1.0.2");
+    sign("trusted.key", "package", "legacy.minisig", file + "\tversion:1.0.2", "-l");
+    sign("other.key", "package", "other.minisig", file + " version:1.0.2");
+    sign("trusted.key", "package", "unversioned.minisig", file + " 1.0.2");
+    sign("trusted.key", "old_package", "old.minisig", file + " version:1.0.0");
+    // Another platform's package, signed with the trusted key.
+    sign("trusted.key", "package", "foreign.minisig",
+         "file:Sorvel_1.0.2_x64-setup.exe version:1.0.2");
+    sign("trusted.key", "package", "unnamed.minisig", "version:1.0.2");
+    sign("trusted.key", "big_package", "big.minisig", file + " version:1.0.2");
 
     server_ = new httplib::Server();
     server_->Get(
         "/missing/sorvel/latest.json",
         [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    // The manifest's headers arrive, then nothing.
+    server_->Get(
+        "/stalling/sorvel/latest.json", [](const httplib::Request&, httplib::Response& response) {
+          response.set_content_provider(100, "application/json",
+                                        [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          hold_open(sink);
+                                          return false;
+                                        });
+        });
     server_->Get(R"(/(\w+)/sorvel/latest.json)", [](const httplib::Request& request,
                                                     httplib::Response& response) {
       std::string variant = request.matches[1];
@@ -111,7 +141,25 @@ class UpdaterTest : public ::testing::Test {
       manifest["platforms"]["linux-x86_64"] = {{"url", base_url_ + "/download/" + offer.package},
                                                {"signature", base64(signature_text)}};
       manifest["platforms"]["linux-aarch64"] = manifest["platforms"]["linux-x86_64"];
+      manifest["platforms"][platform_key()] = manifest["platforms"]["linux-x86_64"];
       response.set_content(manifest.dump(), "application/json");
+    });
+    server_->Get("/download/trickled", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(kBigPackage.size(), "application/octet-stream",
+                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset > 0) std::this_thread::sleep_for(kTricklePause);
+                                      std::size_t bytes =
+                                          std::min(kTrickleBytes, kBigPackage.size() - offset);
+                                      return sink.write(kBigPackage.data() + offset, bytes);
+                                    });
+    });
+    server_->Get("/download/stalled", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(kBigPackage.size(), "application/octet-stream",
+                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) return sink.write(kBigPackage.data(), 1024);
+                                      hold_open(sink);
+                                      return false;
+                                    });
     });
     server_->Get(R"(/download/(\w+))",
                  [](const httplib::Request& request, httplib::Response& response) {
@@ -124,7 +172,15 @@ class UpdaterTest : public ::testing::Test {
     server_thread_ = new std::thread([] { server_->listen_after_bind(); });
   }
 
+  // Keeps a response open without sending anything, until the client goes or the tests end.
+  static void hold_open(httplib::DataSink& sink) {
+    for (int idx = 0; idx < 400 && !releasing_ && sink.is_writable(); ++idx) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
   static void TearDownTestSuite() {
+    releasing_ = true;
     server_->stop();
     server_thread_->join();
     delete server_thread_;
@@ -138,7 +194,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   testing::TestApp updater_app(const std::string& variant, const std::string& key = "trusted",
-                               bool allow_http = true) {
+                               bool allow_http = true, StallLimit stall = {}) {
     UpdaterSettings settings;
     settings.endpoints = {base_url_ + "/missing/sorvel/latest.json",
                           base_url_ + "/" + variant + "/sorvel/latest.json"};
@@ -146,6 +202,7 @@ class UpdaterTest : public ::testing::Test {
     settings.current_version = *SemVer::parse("1.0.1");
     settings.executable = executable_;
     settings.allow_loopback_http = allow_http;
+    settings.stall = stall;
     Builder builder;
     builder.plugin(make_updater_service(settings));
     return testing::make_test_app(std::move(builder));
@@ -204,6 +261,7 @@ class UpdaterTest : public ::testing::Test {
   static inline httplib::Server* server_ = nullptr;
   static inline std::thread* server_thread_ = nullptr;
   static inline std::string base_url_;
+  static inline std::atomic<bool> releasing_ = false;
   static inline int counter_ = 0;
   fs::path executable_;
 };
@@ -249,6 +307,45 @@ TEST_F(UpdaterTest, ATamperedDownloadIsNotKeptForInstall) {
   EXPECT_EQ(install_downloaded(test, rid).error,
             "The update has not been downloaded yet: download it first");
   expect_nothing_installed();
+}
+
+// A download is given up when it stalls, never for taking long.
+TEST_F(UpdaterTest, ASlowSteadyDownloadCompletes) {
+  auto test = updater_app("trickled", "trusted", true, kTestStall);
+  Json rid = found_rid(test);
+  auto started = std::chrono::steady_clock::now();
+  auto installed = install(test, rid);
+  ASSERT_TRUE(installed.ok) << installed.error;
+  EXPECT_EQ(read(executable_), kBigPackage);
+  // Longer than the stall limit, which therefore did not cut it off.
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(kTestStall.seconds));
+}
+
+TEST_F(UpdaterTest, AStalledDownloadFailsWithinTheStallLimitAndTheUpdateStaysHeld) {
+  auto test = updater_app("stalled", "trusted", true, kTestStall);
+  Json rid = found_rid(test);
+  auto started = std::chrono::steady_clock::now();
+  auto downloaded = download(test, rid);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(downloaded.error, "Download from " + base_url_ +
+                                  "/download/stalled stalled: less than 1 KiB arrived in 3 s");
+  EXPECT_GE(took, std::chrono::seconds(kTestStall.seconds));
+  EXPECT_LT(took, std::chrono::seconds(kTestStall.seconds + 5));
+  // Still held: the user may try again.
+  EXPECT_EQ(install_downloaded(test, rid).error,
+            "The update has not been downloaded yet: download it first");
+  expect_nothing_installed();
+}
+
+TEST_F(UpdaterTest, AStalledManifestFailsWithinTheStallLimit) {
+  auto test = updater_app("stalling", "trusted", true, kTestStall);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(check(test).error, "Could not fetch a valid release manifest: Download from " +
+                                   base_url_ +
+                                   "/stalling/sorvel/latest.json stalled: less than 1 KiB "
+                                   "arrived in 3 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(kTestStall.seconds + 5));
 }
 
 TEST_F(UpdaterTest, AcceptsTheLegacySignatureForm) {
@@ -300,7 +397,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "version 1.0.0"},
         RefusedCase{"unversioned", "trusted", true,
                     "The update signature names no version: its trusted comment must hold "
-                    "\"version:\" and the release's version"}),
+                    "\"version:\" and the release's version"},
+        RefusedCase{"foreign", "trusted", true,
+                    "The update is signed as the package \"Sorvel_1.0.2_x64-setup.exe\", not as "
+                    "this platform's package \"sorvel-linux-x86_64\""},
+        RefusedCase{"unnamed", "trusted", true,
+                    "The update signature names no package: its trusted comment must hold "
+                    "\"file:sorvel-linux-x86_64\""}),
     [](const auto& info) {
       return testing::case_name(info.index, std::string(info.param.variant) + "_" + info.param.key);
     });
@@ -326,6 +429,35 @@ TEST(SignedVersion, IsTheVersionFieldOfTheTrustedComment) {
     EXPECT_EQ(version.has_value(), c.version != nullptr) << c.comment;
     if (version && c.version) {
       EXPECT_EQ(version->text(), c.version) << c.comment;
+    }
+  }
+}
+
+TEST(SignedPackage, IsThePackageOfTheTargetPlatform) {
+  struct Case {
+    const char* comment;
+    const char* error;  // nullptr: accepted
+  };
+  for (const Case& c : {
+           Case{"file:sorvel-linux-x86_64 version:1.0.2", nullptr},
+           Case{"timestamp:1769860800\tfile:sorvel-linux-x86_64\thashed", nullptr},
+           Case{"file:Sorvel_1.0.2_x64-setup.exe version:1.0.2",
+                "The update is signed as the package \"Sorvel_1.0.2_x64-setup.exe\", not as this "
+                "platform's package \"sorvel-linux-x86_64\""},
+           Case{"file:sorvel-linux-aarch64",
+                "The update is signed as the package \"sorvel-linux-aarch64\", not as this "
+                "platform's package \"sorvel-linux-x86_64\""},
+           Case{"file:sorvel-linux-x86_64.exe",
+                "The update is signed as the package \"sorvel-linux-x86_64.exe\", not as this "
+                "platform's package \"sorvel-linux-x86_64\""},
+           Case{"version:1.0.2 sorvel-linux-x86_64",
+                "The update signature names no package: its trusted comment must hold "
+                "\"file:sorvel-linux-x86_64\""},
+       }) {
+    auto checked = check_signed_package(c.comment, "linux-x86_64");
+    EXPECT_EQ(checked.has_value(), c.error == nullptr) << c.comment;
+    if (!checked && c.error) {
+      EXPECT_EQ(checked.error(), c.error);
     }
   }
 }
@@ -357,6 +489,11 @@ TEST(Updater, TheDefaultBuildNamesNoEndpointAndSaysSo) {
 TEST(ReleaseManifest, NeedsAVersionAndAPackageForThePlatform) {
   EXPECT_EQ(parse_release_manifest("[]", "linux-x86_64").error(),
             "The release manifest is not a JSON object");
+  EXPECT_EQ(parse_release_manifest("{\"version\":\"1.0.2\",\"notes\":" + std::string(100'000, '[') +
+                                       std::string(100'000, ']') + "}",
+                                   "linux-x86_64")
+                .error(),
+            "The release manifest cannot be read: it nests lists and objects more than 256 deep");
   EXPECT_EQ(parse_release_manifest(R"({"version":"x"})", "linux-x86_64").error(),
             "The release manifest has no valid version");
   EXPECT_EQ(parse_release_manifest(R"({"version":"1.0.2","platforms":{}})", "linux-x86_64").error(),

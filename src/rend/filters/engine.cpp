@@ -113,6 +113,13 @@ ColumnPtr label_column(const RowMask& mask, std::string_view true_label,
 
 std::span<const FilterOperator> filter_operators() { return kOperators; }
 
+bool makes_no_column(std::string_view name) {
+  const FilterOperator* op = find_operator(name);
+  if (op == nullptr) return false;
+  // "convert" is the one table operator that writes no output column.
+  return std::holds_alternative<DropOperator>(op->family) || op->name == "convert";
+}
+
 Table write_column(const Table& table, std::string_view target, ColumnPtr cells) {
   Table result = table;
   if (auto col_idx = find_column(result, target)) {

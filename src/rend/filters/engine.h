@@ -73,6 +73,10 @@ struct FilterOperator {
 // Every operator name the engine knows, in vocabulary order. Names match byte for byte.
 std::span<const FilterOperator> filter_operators();
 
+// Whether operator `name` never writes an output column: the row-dropping operators, which only
+// drop rows, and "convert", which rewrites the filter column itself. False for unknown names.
+bool makes_no_column(std::string_view name);
+
 // Applies operator `name` to `column`. See the file comment for what never fails.
 Table apply_filter(const Table& table, std::string_view name, std::string_view column,
                    std::span<const std::string> values, const ReplaceMap* replacements,

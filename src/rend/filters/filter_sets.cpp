@@ -36,6 +36,10 @@ void apply_filter_entries(Table& table, std::span<const FilterItem> items) {
   }
 }
 
+bool terms_make_no_column(const FilterTerms& terms) {
+  return terms.from_col != kJoinedColumns && makes_no_column(terms.filter_name);
+}
+
 Table add_new_column(const Table& table, std::string_view name,
                      std::optional<std::string_view> constant, const FilterTerms& terms) {
   if (constant) {

@@ -47,6 +47,11 @@ struct FilterTerms {
 Table populate_column(const Table& table, std::span<const std::string> names,
                       std::optional<std::string_view> output_name, std::string_view separator);
 
+// Whether `terms` compute a column with an operator that makes none (see makes_no_column):
+// "delete duplicates" from a column would drop rows instead of adding a column. Joined columns
+// ("from_columns") read no operator and always make their column.
+bool terms_make_no_column(const FilterTerms& terms);
+
 // Adds one created column to a table the way adding_new_column_one does: a constant, a joined
 // column or a filter's outcome. `constant` is the constant text when one applies.
 Table add_new_column(const Table& table, std::string_view name,

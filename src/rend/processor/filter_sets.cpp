@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kFilterSetNotList = "apply_filter_set must be an array";
 constexpr std::string_view kNewColumnNotText = "adding_new_column_one must be a string";
 constexpr std::string_view kFilterTermsMissing = "filter_terms missing";
+constexpr std::string_view kOperatorMakesNoColumn = "Operator does not make a column: ";
 
 }  // namespace
 
@@ -40,6 +41,11 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
     const auto it = request.find("filter_terms");
     if (it == request.end()) return error_reply(kFilterTermsMissing);
     terms = read_filter_terms(*it);
+    // Refused before anything changes: such an operator would drop rows or rewrite its source
+    // column while the user asked for a new column.
+    if (terms_make_no_column(terms)) {
+      return error_reply(std::string(kOperatorMakesNoColumn) + terms.filter_name);
+    }
   }
   state->working_table =
       add_new_column(state->working_table, name,

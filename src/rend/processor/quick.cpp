@@ -33,7 +33,8 @@ bool is_group_set(const Json& set) {
 }
 
 // The saved created columns, applied in order. Unlike adding_new_column_one nothing here is an
-// error: a record without a text name, or computed from no column, is skipped.
+// error: a record without a text name, computed from no column, or with an operator that makes no
+// column (adding_new_column_one refuses those) is skipped.
 void replay_new_columns(Table& working, const Json& new_cols) {
   for (const Json& record : new_cols) {
     if (!record.is_object()) continue;
@@ -46,7 +47,7 @@ void replay_new_columns(Table& working, const Json& new_cols) {
     const auto terms = record.find("filter_terms");
     if (terms == record.end()) continue;
     const FilterTerms filter_terms = read_filter_terms(*terms);
-    if (filter_terms.from_col.empty()) continue;
+    if (filter_terms.from_col.empty() || terms_make_no_column(filter_terms)) continue;
     working = add_new_column(working, *name, std::nullopt, filter_terms);
   }
 }

@@ -128,3 +128,83 @@ describe("page API", () => {
     assert.equal((await fetch(`${server.origin}/manual`, { headers: { "x-sorvel-token": server.token } })).status, 200);
   });
 });
+
+// Pages of a page server of their own, so that no other page listens for what they are sent.
+describe("a freshly loaded page", () => {
+  let own;
+  let fresh;
+
+  after(async () => {
+    await fresh?.close();
+    await own?.stop();
+  });
+
+  async function openFresh(before) {
+    await fresh?.close();
+    await own?.stop();
+    own = await startPageServer();
+    before?.(own);
+    fresh = await browser.newPage();
+  }
+
+  // The page registers its menu listeners a moment after it loads; what the menu sends meanwhile
+  // is held for them, so the manual opens on the first click.
+  for (const moment of ["commit", "load"]) {
+    test(`gets a menu event sent the moment it is at "${moment}"`, async () => {
+      await openFresh();
+      await fresh.goto(own.url, { waitUntil: moment });
+      await testEndpoint(own, "menu", { id: "manual" });
+      await fresh.waitForFunction(() => location.pathname === "/manual", null, { timeout: 10000 });
+    });
+  }
+
+  test("says once that unreadable settings were reset, keeps the old file and writes a fresh one", async () => {
+    let settingsDir;
+    await openFresh((server) => {
+      settingsDir = path.join(server.configDir, "com.nivo.sorvel");
+      fs.mkdirSync(settingsDir, { recursive: true });
+      fs.writeFileSync(path.join(settingsDir, "settings.json"), "[1, 2]");
+    });
+    await fresh.goto(own.url);
+    const notice = fresh.locator(".settings-reset");
+    await notice.waitFor();
+    assert.match(await notice.innerText(), /settings were reset to their defaults/);
+    assert.match(await notice.innerText(), /settings\.json\.bad/);
+    await screenshot(fresh, "host-settings-reset-notice");
+    assert.equal(fs.readFileSync(path.join(settingsDir, "settings.json.bad"), "utf8"), "[1, 2]");
+    assert.equal(fs.existsSync(path.join(settingsDir, "settings.json")), false);
+
+    // A choice is saved again, into a fresh file.
+    await fresh.evaluate(async () => {
+      const rid = await window.__SORVEL__.invoke("plugin:store|load", { path: "settings.json" });
+      await window.__SORVEL__.invoke("plugin:store|set", { rid, key: "settings", value: { language: "ja" } });
+      await window.__SORVEL__.invoke("plugin:store|save", { rid });
+    });
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(settingsDir, "settings.json"), "utf8")), {
+      settings: { language: "ja" },
+    });
+    await fresh.locator(".settings-reset__close").click();
+    await fresh.reload();
+    await fresh.waitForFunction(() => window.__SORVEL__ !== undefined);
+    await fresh.waitForTimeout(500);
+    assert.equal(await fresh.locator(".settings-reset").count(), 0);
+  });
+
+  test("refuses an invoke nested too deeply, and goes on serving", async () => {
+    await openFresh();
+    await fresh.goto(own.url);
+    const deep = `{"cmd":"plugin:event|emit","args":{"event":"x","payload":${"[".repeat(100000)}${"]".repeat(100000)}}}`;
+    const response = await fetch(`${own.origin}/__sorvel/invoke`, {
+      method: "POST",
+      headers: { "content-type": "application/json", "x-sorvel-token": own.token, "x-sorvel-page": "probe" },
+      body: deep,
+    });
+    assert.equal(response.status, 400);
+    assert.deepEqual(await response.json(), {
+      ok: false,
+      value: "Bad invoke: it nests lists and objects more than 256 deep",
+    });
+    const answer = await fresh.evaluate(() => window.__SORVEL__.invoke("call_backend", { fdata: "{}" }));
+    assert.equal(JSON.parse(answer).message, "Unknown action");
+  });
+});

@@ -408,7 +408,7 @@ describe("group tab", () => {
         ["조건", "그룹 기준", "피벗 열", "결과", "그룹 조건", "정렬 기준"],
       );
       // The aggregation reads in Korean; the name it is sent under does not.
-      assert.deepEqual(await listTexts("resultCols"), ['합계 Price as "Price Sum"']);
+      assert.deepEqual(await listTexts("resultCols"), ['합계 Price 별칭 "Price Sum"']);
       assert.equal(await page.getAttribute('[data-list="groupBy"] .group-item__remove', "title"), "삭제");
       await screenshots("group-korean-builder");
 
@@ -424,7 +424,7 @@ describe("group tab", () => {
         ["그룹 기준", "1. Region"],
         ["피벗", "피벗 열 없음"],
         ["조건", "Qty > 1"],
-        ["결과", '합계 Price as "Price Sum"'],
+        ["결과", '합계 Price 별칭 "Price Sum"'],
         ["그룹 조건", "그룹 조건 없음"],
         ["정렬 기준", "정렬 기준 없음"],
         ["새 열", "새 열 없음"],

@@ -181,33 +181,37 @@ describe("new-column panel", () => {
     await screenshots("new-column-save-summary");
   });
 
-  test("asks for true and false values and says when an operator adds no column", async () => {
+  test("offers only operators that make a column, and asks for true and false values", async () => {
+    const offered = () =>
+      page.$$eval('select[aria-label="New column operator"] option', (options) => options.map((option) => option.value));
     await openPanel();
     await typeInto("New column name", "Once");
+    // A text column and a number column: no operator that drops rows or rewrites its column.
+    for (const [source, operators] of [
+      ["city", ["is exactly", "not exactly", "only contains", "starts with", "not starts with", "ends with", "not ends with", "char extract", "is in", "not in"]],
+      ["amount", ["is in", "not in", "= equals", "> greater than", "< less than", ">= greater or equals", "<= less than or equals", "!= not equals", "math"]],
+    ]) {
+      await page.selectOption('select[aria-label="Populate from"]', source);
+      await page.waitForFunction(
+        (want) => document.querySelectorAll('select[aria-label="New column operator"] option').length === want,
+        operators.length + 1,
+      );
+      assert.deepEqual((await offered()).sort(), ["None", ...operators].sort(), source);
+    }
     await page.selectOption('select[aria-label="Populate from"]', "city");
-    await page.waitForFunction(
-      () => document.querySelectorAll('select[aria-label="New column operator"] optgroup').length > 0,
-    );
+    await page.waitForFunction(() => document.querySelectorAll('select[aria-label="New column operator"] option').length === 11);
     await page.selectOption('select[aria-label="New column operator"]', "is in");
     await typeInto("New column operator value", "Seoul");
     await addColumn();
     await waitForStatus("Enter true/false values for the filter");
 
-    // "delete duplicates" drops rows and makes no column: nothing is recorded or selected.
-    await page.selectOption('select[aria-label="New column operator"]', "delete duplicates");
-    assert.equal(await page.inputValue('input[aria-label="New column operator value"]'), "");
-    await typeInto("If true", "x");
-    await typeInto("If false", "y");
+    await typeInto("If true", "yes");
+    await typeInto("If false", "no");
+    await screenshots("new-column-operators");
     await addColumn();
-    await waitForStatus(" Enter filter terms");
-    await typeInto("New column operator value", "1");
-    await addColumn();
-    await waitForStatus("No column was added: this operator does not make a column");
-    await page.waitForSelector('[data-testid="new-column-panel"]');
-    await screenshots("new-column-none-added");
-    await page.click('.button-row >> text="Select Columns"');
-    assert.deepEqual(await selectedChips(), ["id", "First"]);
-    await page.click(".button-row .btn-apply");
-    await waitForStatus("Applied 2 columns");
+    await waitForStatus("Applied 3 columns");
+    // Every row is still there.
+    assert.deepEqual(await previewColumn("Once"), ["yes", "no", "no"]);
+    assert.deepEqual(await previewColumn("id"), ["1", "2", "3"]);
   });
 });

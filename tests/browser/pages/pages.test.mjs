@@ -72,10 +72,10 @@ async function startUpdateServer() {
   execFileSync("minisign", ["-G", "-W", "-f", "-p", file("key.pub"), "-s", file("key.sec")], { stdio: "ignore" });
   const packageBytes = Buffer.alloc(3 * 1024 * 1024, "#!/bin/sh\necho 'Sorvel 1.0.2'\n");
   fs.writeFileSync(file("package"), packageBytes);
-  // The trusted comment vouches for the version the manifest offers.
+  // The trusted comment vouches for the version the manifest offers and for this platform's package.
   const signature = (version) => {
     execFileSync("minisign", ["-S", "-s", file("key.sec"), "-m", file("package"), "-x", file(`${version}.minisig`),
-      "-t", `sorvel version:${version}`], { stdio: "ignore" });
+      "-t", `file:sorvel-linux-${os.machine()} version:${version}`], { stdio: "ignore" });
     return fs.readFileSync(file(`${version}.minisig`)).toString("base64");
   };
   const signatures = { "1.0.1": signature("1.0.1"), "1.0.2": signature("1.0.2") };

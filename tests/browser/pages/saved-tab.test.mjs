@@ -339,6 +339,38 @@ describe("saved tab", () => {
     fs.rmSync(path.join(data, "by city.csv"));
   });
 
+  // A set saved before new columns were limited to operators that make one: its "delete
+  // duplicates" record would leave 4 of the 25 rows.
+  test("a saved new column whose operator makes no column is skipped by the quick save", async () => {
+    fs.writeFileSync(
+      path.join(filtersDir(), "old.json"),
+      JSON.stringify({
+        header_row: 0,
+        sheet_name: null,
+        sel_cols: ["id", "city", "tag"],
+        filter_sets: [],
+        new_cols: [
+          { column: "dup", value: "None", filter_terms: { from_col: "city", filter_name: "delete duplicates" } },
+          { column: "tag", value: "x" },
+        ],
+      }),
+    );
+    await openThroughDialog(path.join(data, "people.csv"));
+    await openSavedTab();
+    await page.selectOption('select[aria-label="Saved set"]', path.join(filtersDir(), "old.json"));
+    await page.click('[aria-label="Quick save"]');
+    await waitForStatus("File saved as: people_flt.csv");
+    const lines = fs.readFileSync(path.join(data, "people_flt.csv"), "utf8").trim().split(/\r?\n/);
+    fs.rmSync(path.join(data, "people_flt.csv"));
+    assert.equal(lines[0], "id,city,tag");
+    assert.equal(lines.length, 26);
+    assert.equal(lines[25], "25,Tokyo,x");
+
+    // Edit Filters replays the records one by one and stops at the one the back end refuses.
+    await entry("filter", "old").getByRole("button", { name: "Edit Filters" }).click();
+    assert.match(await waitForToast(/Operator does not make a column/), /^Operator does not make a column: delete duplicates( !)?$/);
+  });
+
   test("Edit Filters replays a set saved on Sheet2 onto the loaded workbook", async () => {
     await openThroughDialog(path.join(data, "temps.xlsx"));
     await openSavedTab();
@@ -424,5 +456,44 @@ describe("settings popover", () => {
     await tick("Filter Page");
     assert.ok(await page.$(".saved-tab"));
     await storedUi((values) => values?.ui?.filter_page === false);
+  });
+
+  // The quick-mode strip is 1200 x 152: the popover must show there whole, so that quick mode can
+  // be left where it was entered.
+  test("in the quick-mode strip the popover shows whole and Quick Mode is unticked there", async () => {
+    await tick("Quick Mode");
+    await page.waitForSelector(".saved-tab");
+    await storedUi((values) => values?.ui?.quick_mode === true);
+    await page.setViewportSize({ width: 1200, height: 152 });
+    try {
+      await page.click(".gear-button");
+      await page.waitForSelector(".settings-popover");
+      await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"));
+      const boxes = await page.$$eval(".settings-popover, .settings-popover__row", (elements) =>
+        elements.map((element) => {
+          const box = element.getBoundingClientRect();
+          return [element.textContent, box.left, box.top, box.right, box.bottom];
+        }),
+      );
+      assert.equal(boxes.length, 6);
+      for (const [text, left, top, right, bottom] of boxes) {
+        assert.ok(left >= 0 && top >= 0 && right <= 1200 && bottom <= 152, `${text}: ${[left, top, right, bottom]}`);
+      }
+      await screenshot(page, "settings-quick-strip-light");
+      await page.evaluate(() => (document.documentElement.dataset.theme = "dark"));
+      await screenshot(page, "settings-quick-strip-dark");
+      await page.evaluate(() => (document.documentElement.dataset.theme = "light"));
+
+      // The pointer lands on the box where it shows (a click off the strip would miss it).
+      const quickBox = page.locator('.settings-popover__row:has-text("Quick Mode") input');
+      const box = await quickBox.boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      assert.equal(await quickBox.isChecked(), false);
+      await storedUi((values) => values?.ui?.quick_mode === false);
+      await page.click(".gear-button");
+      await page.waitForSelector(".settings-popover", { state: "detached" });
+    } finally {
+      await page.setViewportSize({ width: 1400, height: 660 });
+    }
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { bundledPackages, referencedLicenses, upstreamVersion } from "../../../scripts/notices.mjs";
+import { bundledPackages, copyrightLicense, referencedLicenses, upstreamVersion } from "../../../scripts/notices.mjs";
 import { dictionaries, lookup, supportedLanguages } from "../../i18n";
 import { fullLicenseText, matchingEntries, noticeEntries } from "./notices";
 
@@ -46,8 +46,53 @@ describe("notices data", () => {
     const debian = noticeEntries.filter((entry) => entry.source.kind === "debian").map((entry) => entry.name);
     expect(debian).toEqual(
       expect.arrayContaining(["WebKitGTK", "GTK", "ICU", "RE2", "libzip", "zlib", "Expat", "JSON for Modern C++",
-        "libcurl", "libsodium", "Brotli"]),
+        "libcurl", "OpenSSL", "libsodium", "Brotli"]),
     );
+  });
+
+  it("labels each library with the licence its own copyright file states", () => {
+    const byId = new Map(noticeEntries.map((entry) => [entry.id, entry]));
+    expect(byId.get("libsoup")?.license).toBe("LGPL-2+");
+    for (const entry of noticeEntries.filter((one) => one.source.kind === "debian")) {
+      if (!entry.licenseText.startsWith("Format:")) continue;
+      const first = entry.license.split(" and ")[0];
+      expect(entry.licenseText, entry.id).toMatch(new RegExp(`^License: ${first.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`, "m"));
+    }
+  });
+
+  it("lists the code the page's build adds of its own", () => {
+    const helper = noticeEntries.find((entry) => entry.id === "vitePreloadHelper");
+    expect(helper?.license).toBe("MIT");
+    expect(helper?.licenseText).toMatch(/^# Vite core license[\s\S]*MIT License/);
+    expect(helper?.licenseText).not.toContain("Licenses of bundled dependencies");
+  });
+});
+
+describe("copyrightLicense", () => {
+  const machineReadable = (...paragraphs: string[]) =>
+    ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: x", ...paragraphs].join("\n\n");
+  const dep5 = machineReadable(
+    "Files: *\nCopyright: 2000 A\nLicense: LGPL-2+",
+    "Files: tests/*\nCopyright: 2001 B\nLicense: LGPL-2.1+",
+    "License: LGPL-2+\n This library is free software.",
+  );
+  it.each([
+    ["the licence of Files: *", dep5, { name: "x" }, "LGPL-2+"],
+    ["with other licences the file names", dep5, { name: "x", alsoLicensed: ["LGPL-2.1+"] }, "LGPL-2+ and LGPL-2.1+"],
+    ["a free-form file that says what its entry claims", "Permission is granted under version 2.1 or later",
+      { name: "x", license: "LGPL-2.1+", evidence: /version 2\.1 or later/ }, "LGPL-2.1+"],
+  ])("reads %s", (_what, text, component, label) => {
+    expect(copyrightLicense(text, component)).toBe(label);
+  });
+
+  it.each([
+    ["a licence the file does not name", dep5, { name: "x", alsoLicensed: ["MIT"] }, 'names no licence "MIT"'],
+    ["a file without Files: *", machineReadable("Files: src/*\nLicense: MIT"), { name: "x" }, 'no licence for "Files: *"'],
+    ["a free-form file that does not say the claimed licence", "All rights reserved.",
+      { name: "x", license: "MIT", evidence: /Permission is hereby granted/ }, 'does not say "MIT"'],
+    ["a free-form file without a claim", "All rights reserved.", { name: "x" }, "does not say its licence"],
+  ])("refuses %s", (_what, text, component, message) => {
+    expect(() => copyrightLicense(text, component)).toThrow(message);
   });
 });
 

@@ -13,7 +13,11 @@ export function FilterSetDetails({ data }: { data: RecordOf }) {
   const header = data.header_row;
   return (
     <div className="saved-details__content">
-      {sheet !== "" && <div className="saved-details__line">SHEET : {sheet}</div>}
+      {sheet !== "" && (
+        <div className="saved-details__line">
+          {t("labels.sheet").toUpperCase()} : {sheet}
+        </div>
+      )}
       <div className="saved-details__line">
         {t("filter.header").toUpperCase()} : {header === undefined || header === null ? "" : String(header)}{" "}
       </div>
@@ -74,13 +78,13 @@ function FilterSetNewColumn({ record, op }: { record: RecordOf; op: (name: strin
       const { terms } = shape;
       return (
         <>
-          {" If [ "}
+          {` ${t("filtersTab.if")} [ `}
           {terms.from_col} ] {op(terms.filter_name)} : {terms.filter_value}
-          {terms.true_value !== "" && ` → ${terms.true_value}, else → ${terms.false_value}`}
+          {terms.true_value !== "" && ` → ${terms.true_value}, ${t("filtersTab.else")} → ${terms.false_value}`}
         </>
       );
     }
     default:
-      return <>No value</>;
+      return <>{t("info.noValue")}</>;
   }
 }

@@ -1,5 +1,6 @@
-import { Fragment, type ReactNode } from "react";
-import { useTranslation } from "../../i18n";
+import type { ReactNode } from "react";
+import { useTranslation, type Translate } from "../../i18n";
+import { aggregationText } from "../../lib/groupRules";
 import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
 
@@ -31,7 +32,7 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
   return (
     <div className="saved-details__content">
       {sheet !== "" && (
-        <Section label="SHEET">
+        <Section label={label("labels.sheet")}>
           <b>{sheet}</b>
         </Section>
       )}
@@ -42,12 +43,12 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
       )}
       <GroupList
         label={label("labels.groupBy")}
-        empty="No group by columns"
+        empty={t("groupTab.noGroupBy")}
         lines={textItems(data.group_by).map((column, index) => `${index + 1}. ${column}`)}
       />
       <GroupList
         label={label("labels.conditions")}
-        empty="No conditions"
+        empty={t("groupTab.noConditions")}
         lines={listOf(data.conditions).map((row, index) => (
           <>
             {index > 0 && `${textOf(row.join)} `}
@@ -57,28 +58,28 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
       />
       <GroupList
         label={label("labels.groupResultColumns")}
-        empty="No result columns"
+        empty={t("groupTab.noResults")}
         lines={listOf(data.result_cols).map((row) => (
           <>
-            {textOf(row.agg)} <b>{textOf(row.column)}</b> as {textOf(row.name)}
+            {aggregationText(textOf(row.agg), t)} <b>{textOf(row.column)}</b> {t("groupTab.as")} {textOf(row.name)}
           </>
         ))}
       />
       <GroupList
         label={label("labels.having")}
-        empty="No having rules"
+        empty={t("groupTab.noHaving")}
         lines={listOf(data.having).map((row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`)}
       />
       <GroupList
         label={label("labels.orderBy")}
-        empty="No order by rules"
+        empty={t("groupTab.noOrderBy")}
         lines={listOf(data.order_by).map((row) => `${textOf(row.column)} ${textOf(row.direction)}`)}
       />
       {newCols.length > 0 && (
-        <Section label="NEW COLUMNS">
+        <Section label={label("labels.newColumns")}>
           {newCols.map((record, index) => (
             <div className="saved-details__line" key={index}>
-              <GroupSetNewColumn record={record} />
+              <GroupSetNewColumn record={record} t={t} />
             </div>
           ))}
         </Section>
@@ -87,7 +88,7 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
   );
 }
 
-function GroupSetNewColumn({ record }: { record: RecordOf }) {
+function GroupSetNewColumn({ record, t }: { record: RecordOf; t: Translate }) {
   const shape = newColumnShape(record);
   const column = <b>{textOf(record.column)}</b>;
   switch (shape.kind) {
@@ -100,19 +101,23 @@ function GroupSetNewColumn({ record }: { record: RecordOf }) {
     case "joined":
       return (
         <>
-          {column}: From columns: [{shape.columns.join("][")}]
+          {column}: {t("groupTab.fromColumns")}: [{shape.columns.join("][")}]
         </>
       );
     case "conditional": {
       const { terms } = shape;
       return (
         <>
-          {column}: If [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}] then [{terms.true_value}] else [
-          {terms.false_value}]
+          {column}: {t("groupTab.if")} [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}]{" "}
+          {t("groupTab.then")} [{terms.true_value}] {t("groupTab.else")} [{terms.false_value}]
         </>
       );
     }
     default:
-      return <Fragment>{column}: N/A</Fragment>;
+      return (
+        <>
+          {column}: {t("groupTab.notAvailable")}
+        </>
+      );
   }
 }

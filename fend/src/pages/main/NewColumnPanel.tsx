@@ -6,7 +6,7 @@ import { SortableChip } from "../../components/SortableChip";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 import { kFromColumns } from "../../lib/newColumns";
-import { newColumnValuePlaceholder } from "../../lib/operators";
+import { kNoColumnOperators, newColumnValuePlaceholder } from "../../lib/operators";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
@@ -105,7 +105,7 @@ export function NewColumnPanel() {
             <OperatorSelect
               className="new-column-panel__operator"
               operators={page.operators}
-              excluded={["replace"]}
+              excluded={kNoColumnOperators}
               value={page.operator}
               noneText={` ${t("options.none")} `}
               ariaLabel={t("newColumnPanel.operatorChoice")}

@@ -41,7 +41,7 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
         {page.renaming ? (
           <input
             className="input saved-entry__rename"
-            aria-label="New set name"
+            aria-label={t("savedTab.renameInput")}
             autoFocus
             value={page.renameText}
             onChange={(event) => page.setRenameText(event.target.value)}
@@ -51,13 +51,13 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
           />
         ) : (
           <span className="saved-entry__name">
-            {!isFilter && "Group: "}
+            {!isFilter && `${t("labels.group")}: `}
             {savedSetName(path)}
           </span>
         )}
         <AppButton
           className="saved-entry__rename-button"
-          tooltip={isFilter ? "Rename Filter" : "Rename Group"}
+          tooltip={t(isFilter ? "savedTab.renameFilter" : "savedTab.renameGroup")}
           onClick={(event) => {
             stop(event);
             page.startRename(path, kind);
@@ -68,7 +68,7 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
         <span className="saved-entry__spacer" />
         <AppButton
           className="saved-entry__edit"
-          tooltip={isFilter ? "Edit Filters" : "Edit Group"}
+          tooltip={t(isFilter ? "savedTab.editFilters" : "savedTab.editGroup")}
           onClick={(event) => {
             stop(event);
             void (isFilter ? replayFilterSet(entry) : replayGroupSet(entry));

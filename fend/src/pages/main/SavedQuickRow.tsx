@@ -37,7 +37,7 @@ export function SavedQuickRow() {
     <div className="quick-row">
       <select
         className="select quick-row__set"
-        title="File type"
+        title={t("savedTab.setChoice")}
         aria-label="Saved set"
         value={page.chosenSet}
         onChange={(event) => page.setChosenSet(event.target.value)}

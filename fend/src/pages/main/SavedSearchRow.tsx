@@ -1,6 +1,5 @@
 import { FileSearchIcon, FolderIcon, SortDownIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
-import { sortOrderInfo } from "../../lib/savedSets";
 import { usePage } from "./PageContext";
 
 // Search, the sort button with the order's short label, and the buttons that open the folders.
@@ -15,7 +14,7 @@ export function SavedSearchRow() {
     cycleSavedSortOrder: s.cycleSavedSortOrder,
     openContainingFolder: s.openContainingFolder,
   }));
-  const info = sortOrderInfo(page.order);
+  const sortLabel = `${t("savedTab.sort")}: ${t(`savedTab.orders.${page.order}`)}`;
   const folderButton = (letter: string, tooltip: string, path: string) => (
     <button
       type="button"
@@ -34,23 +33,23 @@ export function SavedSearchRow() {
       <input
         className="input saved-search__input"
         placeholder={t("placeholders.search")}
-        aria-label="Search saved sets"
+        aria-label={t("savedTab.searchInput")}
         value={page.search}
         onChange={(event) => page.setSavedSearch(event.target.value)}
       />
       <button
         type="button"
         className="saved-search__sort"
-        title={`Sort: ${info.tooltip}`}
-        aria-label={`Sort: ${info.tooltip}`}
+        title={sortLabel}
+        aria-label={sortLabel}
         onClick={page.cycleSavedSortOrder}
       >
         <SortDownIcon size={15} />
       </button>
-      <span className="saved-search__order">{info.short}</span>
+      <span className="saved-search__order">{t(`savedTab.shortOrders.${page.order}`)}</span>
       <span className="saved-search__spacer" />
       {page.firstFilterSet !== undefined && folderButton("F", t("buttons.filtersFolder"), page.firstFilterSet)}
-      {page.firstGroupSet !== undefined && folderButton("G", "Group Folder", page.firstGroupSet)}
+      {page.firstGroupSet !== undefined && folderButton("G", t("buttons.groupFolder"), page.firstGroupSet)}
     </div>
   );
 }

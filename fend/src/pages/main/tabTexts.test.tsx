@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { TranslationProvider, useTranslation } from "../../i18n";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
+import { englishIn } from "../../test/englishTexts";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
 import { FiltersTab } from "./FiltersTab";
 import { GroupTab } from "./GroupTab";
@@ -19,7 +20,7 @@ afterEach(() => {
 });
 
 // English texts of the two tabs and the new-column panel that must not show in another language.
-// Operator names, their tooltips, the operator group labels and the SQL words (AND, OR, HAVING, as)
+// Operator names, their tooltips, the operator group labels and the SQL words (AND, OR, HAVING)
 // read the same in every language and are not listed.
 const kEnglish = [
   "Filters", "Reset", "Column", "Sort", "Filter", "Add", "Apply", "Save filters", "Edit", "Delete",
@@ -37,32 +38,11 @@ const kEnglish = [
   "Text to contain", "Comma-separated", "No value needed", "Save", "Group", "Groupset Name:",
   "Groupset name", "Optional | Default: my_group", "Save group set", "Pivot", "No group by columns",
   "No pivot columns", "No conditions", "No result columns", "No having rules", "No order by rules",
-  "No new columns", "From columns", "N/A",
+  "No new columns", "From columns", "N/A", "as",
 ];
 
-// Every text a user can see or hear: each text of the page, and the tooltips, accessible names and
-// placeholders of its elements. The tooltips of the builder's operators stay English.
-function shownTexts(root: HTMLElement): string[] {
-  const texts: string[] = [];
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node.textContent ?? "");
-  for (const element of root.querySelectorAll("*")) {
-    for (const name of ["title", "aria-label", "placeholder", "data-tooltip"]) {
-      const text = element.getAttribute(name);
-      if (text && !(name === "title" && element.closest(".group-op"))) texts.push(text);
-    }
-  }
-  return texts;
-}
-
-const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-function englishIn(root: HTMLElement): string[] {
-  const texts = shownTexts(root);
-  return kEnglish.filter((english) => {
-    const pattern = new RegExp(`(^|[^A-Za-z_])${escaped(english)}([^A-Za-z_]|$)`);
-    return texts.some((text) => pattern.test(text));
-  });
-}
+// The tooltips of the builder's operators stay English.
+const englishInTabs = (root: HTMLElement) => englishIn(root, kEnglish, (element) => !element.closest(".group-op"));
 
 function Tabs({ store }: { store: StoreApi<PageStore> }) {
   const { locale } = useTranslation();
@@ -148,7 +128,7 @@ describe("the Filters and Group tabs in Korean and Japanese", () => {
       // The column information arrives, which shows the type line and the conversion buttons.
       if (!state.filterSaveMode) await waitFor(() => expect(view.container.querySelector(".convert-button")).not.toBeNull());
       await act(async () => {});
-      expect(englishIn(view.container)).toEqual([]);
+      expect(englishInTabs(view.container)).toEqual([]);
     },
   );
 
@@ -164,7 +144,7 @@ describe("the Filters and Group tabs in Korean and Japanese", () => {
       </TranslationProvider>,
     );
     await act(async () => {});
-    expect(englishIn(view.container)).toEqual(
+    expect(englishInTabs(view.container)).toEqual(
       expect.arrayContaining(["Sheet", "If", "then", "else", "Groupset Name:", "No conditions", "From columns", "N/A", "Separator"]),
     );
   });
