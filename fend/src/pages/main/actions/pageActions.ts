@@ -37,13 +37,8 @@ const toastSpacedMark = (store: PageStoreApi, ...parts: NotePart[]) =>
 export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (store, { client }) => async (path, sheet) => {
   const outcome = await client.masterFile(path, sheet);
   const page = store.getState();
-  if (outcome.kind === "failed") {
-    const text = [keyed("message.cannotOpenFile", { name: lastComponent(path) }), ": ", said("message", outcome.message)];
-    page.setStatus(...text);
-    page.showToast(...text, page.repeatMark());
-    return false;
-  }
-  if (outcome.kind !== "ok") return false;
+  const prefix = [keyed("message.cannotOpenFile", { name: lastComponent(path) }), ": "];
+  if (!page.report(outcome, { prefix, status: "message", toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
   const { reply } = outcome;
   usePopulateColumnsStore.getState().setAvailableColumns(reply.columns);
   page.showLoadedFile(path, reply);
@@ -110,12 +105,7 @@ export const applyQuery: Action<[], void> = (store, { client }) => async () => {
     return;
   }
   const outcome = await client.applyQuery(applyRequest(page.group));
-  if (outcome.kind === "failed") {
-    page.setStatus(outcome.message);
-    toastSpacedMark(store, outcome.message);
-    return;
-  }
-  if (outcome.kind !== "ok") return;
+  if (!page.report(outcome, { status: "asSent", toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
   page.applyDataReply(outcome.reply);
   const text = keyed("groupTab.applied");
   page.setStatus(text);
@@ -136,11 +126,7 @@ async function reloadSheet(store: PageStoreApi, deps: ActionDeps, data: RecordOf
 async function replayNewColumns(store: PageStoreApi, { client }: ActionDeps, records: readonly NewColumn[]) {
   for (const record of records) {
     const outcome: Outcome<NewColumnReply> = await client.addNewColumn(newColumnRequest(record));
-    if (outcome.kind === "failed") {
-      toastMarked(store, said("message", outcome.message));
-      return false;
-    }
-    if (outcome.kind !== "ok") return false;
+    if (!store.getState().report(outcome, { toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
     if (outcome.reply.all_cols) store.getState().setColumns(outcome.reply.all_cols);
   }
   return true;
@@ -214,11 +200,7 @@ export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps
     page.setStatus(`Loaded group: ${name}`);
     return;
   }
-  if (outcome.kind === "failed") {
-    toastSpacedMark(store, outcome.message);
-    return;
-  }
-  if (outcome.kind !== "ok") return;
+  if (!page.report(outcome, { toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
   page.applyDataReply(outcome.reply);
   page.setStatus(`Loaded group: ${name}`);
   toastSpacedMark(store, "Group applied");
@@ -241,11 +223,7 @@ export const quickApplySave: Action<[], void> = (store, { client }) => async () 
     return;
   }
   const outcome = await client.quickApplySave(chosenSet, outputFileName(quickName, masterPath, quickType), masterPath);
-  if (outcome.kind === "failed") {
-    toastMarked(store, said("message", outcome.message));
-    return;
-  }
-  if (outcome.kind !== "ok") return;
+  if (!page.report(outcome, { toast: "message", mark: "tight" }) || outcome.kind !== "ok") return;
   const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
   page.showToast(...text);
   page.setStatus(...text);

@@ -1,8 +1,22 @@
 import type { StateCreator } from "zustand";
-import { kNoNote, type Note, type NotePart } from "../../../lib/notes";
+import type { Outcome } from "../../../lib/backend";
+import { kNoNote, said, type Note, type NotePart } from "../../../lib/notes";
 import type { PageStore } from "../pageStore";
 
 export type TabName = "filters" | "group" | "saved";
+
+// How a request that did not succeed is told. The back end's message goes to the toast and to the
+// status line as each asks: by its dictionary entry under that section ("message" or "info"), or
+// "asSent". `prefix` comes before it in both; `mark` puts the repeat mark after the toast, right
+// after the text ("tight") or after a space ("spaced"). A host fault is told in the status line
+// only with `rejectedToStatus` (the console has it anyway); an empty reply is told already.
+export interface ReportHow {
+  toast?: "message" | "asSent";
+  status?: "message" | "info" | "asSent";
+  mark?: "tight" | "spaced";
+  prefix?: readonly NotePart[];
+  rejectedToStatus?: boolean;
+}
 export type Direction = "forward" | "back";
 
 // What frames the data: the tabs, the settings menu, the status line and toast, the column search
@@ -20,6 +34,8 @@ export interface ChromeSlice {
 
   setStatus: (...parts: NotePart[]) => void;
   showToast: (...parts: NotePart[]) => void;
+  // Tells what went wrong with a request as `how` asks; true when it succeeded.
+  report: (outcome: Outcome<unknown>, how: ReportHow) => boolean;
   // The mark to put after a toast text, flipped on every call so that the same text twice still
   // shows a new toast.
   repeatMark: () => string;
@@ -42,6 +58,19 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
 
   setStatus: (...parts) => set({ status: parts }),
   showToast: (...parts) => set({ toast: parts }),
+  report: (outcome, how) => {
+    if (outcome.kind === "ok") return true;
+    if (outcome.kind === "rejected" && how.rejectedToStatus) get().setStatus(String(outcome.error));
+    if (outcome.kind !== "failed") return false;
+    const told = (as: "message" | "info" | "asSent"): NotePart => (as === "asSent" ? outcome.message : said(as, outcome.message));
+    const prefix = how.prefix ?? [];
+    if (how.status) get().setStatus(...prefix, told(how.status));
+    if (how.toast) {
+      const mark = how.mark === undefined ? [] : [how.mark === "spaced" ? ` ${get().repeatMark()}` : get().repeatMark()];
+      get().showToast(...prefix, told(how.toast), ...mark);
+    }
+    return false;
+  },
   repeatMark: () => {
     const current = get().mark;
     set({ mark: current === "" ? "!" : "" });

@@ -147,15 +147,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       return;
     }
     const outcome = await get().client.applyFilterSet(list);
-    if (outcome.kind === "rejected") {
-      get().setStatus(String(outcome.error));
-      return;
-    }
-    if (outcome.kind === "failed") {
-      get().setStatus(outcome.message);
-      return;
-    }
-    if (outcome.kind !== "ok") return;
+    if (!get().report(outcome, { status: "asSent", rejectedToStatus: true }) || outcome.kind !== "ok") return;
     get().applyDataReply(outcome.reply);
     get().setStatus(keyed("message.filtersApplied"));
     const column = get().filterColumn;
@@ -168,14 +160,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
     const outcome = await get().client.convertColumn(column, target);
-    if (outcome.kind === "rejected") {
-      get().setStatus(String(outcome.error));
-      return;
-    }
-    if (outcome.kind !== "ok") {
-      if (outcome.kind === "failed") get().setStatus(outcome.message);
-      return;
-    }
+    if (!get().report(outcome, { status: "asSent", rejectedToStatus: true }) || outcome.kind !== "ok") return;
     if (outcome.reply.status !== "ok") {
       get().setStatus(String(outcome.reply.message ?? ""));
       return;
@@ -199,11 +184,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     };
     if (activeSheet !== "") body.sheet_name = activeSheet;
     const outcome = await get().client.saveFilterSet(body);
-    if (outcome.kind === "failed") {
-      get().setStatus(outcome.message);
-      return;
-    }
-    if (outcome.kind !== "ok") return;
+    if (!get().report(outcome, { status: "asSent" }) || outcome.kind !== "ok") return;
     const { reply } = outcome;
     get().showToast(...savedSetToast(reply.message));
     get().setStatus(keyed("filtersTab.savedAs"), ` ${pathTail(reply.file_path)}`);

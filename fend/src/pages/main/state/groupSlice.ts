@@ -1,5 +1,4 @@
 import type { StateCreator } from "zustand";
-import type { Outcome } from "../../../lib/backend";
 import { keyed, type NotePart } from "../../../lib/notes";
 import {
   addCondition,
@@ -62,12 +61,6 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     return true;
   };
 
-  const failed = (outcome: Outcome<unknown>) => {
-    if (outcome.kind !== "failed") return false;
-    get().setStatus(outcome.message);
-    toastAgain(outcome.message);
-    return true;
-  };
 
   return {
     group: initialGroupState(),
@@ -104,7 +97,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       if (fileMissing()) return;
       const { group, activeSheet } = get();
       const outcome = await get().client.saveGroupSet(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
-      if (failed(outcome) || outcome.kind !== "ok") return;
+      if (!get().report(outcome, { status: "asSent", toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
       const text = [keyed("groupTab.savedAs"), ` ${savedSetFileName(outcome.reply.file_path)}`];
       get().setStatus(...text);
       toastAgain(...text);

@@ -1,6 +1,6 @@
 import type { StateCreator } from "zustand";
 import type { NewColumnReply, Outcome } from "../../../lib/backend";
-import { keyed, said, type NotePart } from "../../../lib/notes";
+import { keyed, type NotePart } from "../../../lib/notes";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import {
   columnWasAdded,
@@ -117,7 +117,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       filter_terms: panelTerms(kFromColumns, get().newColumnOperatorValue),
     });
     if (sent?.kind === "failed") {
-      get().showToast(said("message", sent.message));
+      get().report(sent, { toast: "message" });
       return;
     }
     const record: NewColumn = {
@@ -150,7 +150,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       value,
       filter_terms: panelTerms(get().newColumnSource, get().newColumnOperatorValue),
     });
-    if (sent?.kind === "failed") get().showToast(sent.message);
+    if (sent?.kind === "failed") get().report(sent, { toast: "asSent" });
     else if (sent?.kind === "ok") await finish(sent, { column: name, value }, true);
     else get().showToast(keyed("newColumnPanel.error"));
   };
@@ -186,7 +186,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     const terms = panelTerms(source, value);
     const sent = await get().sendNewColumn({ column: name, value: state.newColumnSingleValue, filter_terms: terms });
     if (sent?.kind === "failed") {
-      toastWithMark(sent.message);
+      get().report(sent, { toast: "asSent", mark: "spaced" });
       return;
     }
     if (sent?.kind !== "ok") {

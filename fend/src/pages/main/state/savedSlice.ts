@@ -1,6 +1,7 @@
 import type { StateCreator } from "zustand";
 import type { Outcome, Reply } from "../../../lib/backend";
 import { said, type NotePart } from "../../../lib/notes";
+import type { ReportHow } from "./chromeSlice";
 import type { SaveType } from "../../../lib/paths";
 import {
   choiceAfterDelete,
@@ -51,18 +52,12 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
   // A rename request is out: commits made meanwhile (the input losing focus) send nothing more.
   let renamePending = false;
 
-  const toastMarked = (...parts: NotePart[]) => get().showToast(...parts, get().repeatMark());
   const toastSpacedMark = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
 
-  // A listing request: the entries of the reply, or null after showing what went wrong.
-  const fetchListing = async (kind: SavedSetKind, onFailure: (message: string) => void) => {
+  // A listing request: the entries of the reply, or null after telling what went wrong.
+  const fetchListing = async (kind: SavedSetKind, how: ReportHow) => {
     const outcome = await (kind === "filter" ? get().client.filterSetList() : get().client.groupSetList());
-    if (outcome.kind === "failed") {
-      onFailure(outcome.message);
-      return null;
-    }
-    if (outcome.kind !== "ok") return null;
-    return outcome.reply.files;
+    return get().report(outcome, how) && outcome.kind === "ok" ? outcome.reply.files : null;
   };
 
   const listOfKind = (kind: SavedSetKind) => (kind === "filter" ? get().listFilterSets() : get().listGroupSets());
@@ -104,16 +99,14 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     },
 
     listFilterSets: async () => {
-      const files = await fetchListing("filter", (message) =>
-        toastMarked(said("message", message)),
-      );
+      const files = await fetchListing("filter", { toast: "message", mark: "tight" });
       if (files) set({ filterSets: sortByFileName(files) });
       keepListedOpen();
       return files;
     },
 
     listGroupSets: async () => {
-      const files = await fetchListing("group", (message) => toastSpacedMark(message));
+      const files = await fetchListing("group", { toast: "asSent", mark: "spaced" });
       if (!files) return null;
       const sorted = sortByFileName(files);
       set({ groupSets: sorted });
@@ -145,15 +138,8 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       } finally {
         renamePending = false;
       }
-      if (outcome.kind === "rejected") {
-        get().setStatus(String(outcome.error));
-        return;
-      }
-      if (outcome.kind === "failed") {
-        toastSpacedMark(outcome.message);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
+      const how = { toast: "asSent", mark: "spaced", rejectedToStatus: true } as const;
+      if (!get().report(outcome, how) || outcome.kind !== "ok") return;
       toastSpacedMark(outcome.reply.message);
       const renamed = outcome.reply.file_path || target.path;
       set((state) => ({
@@ -166,14 +152,9 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
 
     deleteSavedSet: async ({ kind, entry }) => {
       const outcome = await (kind === "filter" ? get().client.deleteFilterSet(entry.name) : get().client.deleteGroupSet(entry.name));
-      if (outcome.kind === "failed") {
-        const text = said("message", outcome.message);
-        if (kind === "group") toastMarked(text);
-        else get().showToast(text);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      toastMarked(said("message", outcome.reply.message));
+      const how = { toast: "message", mark: kind === "group" ? "tight" : undefined } as const;
+      if (!get().report(outcome, how) || outcome.kind !== "ok") return;
+      get().showToast(said("message", outcome.reply.message), get().repeatMark());
       set((state) => ({ expandedSets: state.expandedSets.filter((path) => path !== entry.name) }));
       await listOfKind(kind);
       if (get().chosenSet === entry.name) set({ chosenSet: choiceAfterDelete(kind, get().filterSets, get().groupSets) });

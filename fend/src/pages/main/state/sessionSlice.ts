@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { keyed, said } from "../../../lib/notes";
+import { keyed } from "../../../lib/notes";
 import {
   type BackendClient,
   type ColumnInfo,
@@ -181,11 +181,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
 
     sendHeaderRow: async (value, announce) => {
       const outcome = await get().client.headerRow(value);
-      if (outcome.kind === "failed") {
-        get().showToast(said("message", outcome.message));
-        return false;
-      }
-      if (outcome.kind !== "ok") return false;
+      if (!get().report(outcome, { toast: "message" }) || outcome.kind !== "ok") return false;
       sentHeaderRow = value;
       set({ headerRow: value });
       showWorkingTable(outcome.reply);
@@ -221,12 +217,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       }
       const names = [...list];
       const outcome = await get().client.selectedColumns(names);
-      if (outcome.kind === "failed") {
-        get().showToast(said("message", outcome.message));
-        get().setStatus(said("info", outcome.message));
-        return false;
-      }
-      if (outcome.kind !== "ok") return false;
+      if (!get().report(outcome, { toast: "message", status: "info" }) || outcome.kind !== "ok") return false;
       get().keepFiltersFor(names);
       get().applyDataReply(outcome.reply);
       get().setStatus(keyed("message.appliedColumns", { count: names.length }));
@@ -258,11 +249,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         return;
       }
       const outcome = await get().client.saveCurrentFile(masterPath, name);
-      if (outcome.kind === "failed") {
-        get().showToast(said("message", outcome.message));
-        return;
-      }
-      if (outcome.kind !== "ok") return;
+      if (!get().report(outcome, { toast: "message" }) || outcome.kind !== "ok") return;
       const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
       get().showToast(...text);
       get().setStatus(...text);
