@@ -4,7 +4,7 @@ import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { applyRequest, kNone } from "../../../lib/groupRules";
 import type { NewColumn } from "../../../lib/newColumns";
 import { keyed, said, type NotePart } from "../../../lib/notes";
-import { folderOf, lastComponent, outputFileName } from "../../../lib/paths";
+import { folderOf, lastComponent, outputFileName, saveTypeFor } from "../../../lib/paths";
 import { filterItemsOf, groupListsOf, isRecord, newColumnsOf, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import { isGroupSetData, quickSetChoice, savedSetName, storedHeaderRow, type SavedSetEntry } from "../../../lib/savedSets";
 import { newColumnRequest } from "../../../lib/newColumns";
@@ -42,6 +42,7 @@ export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (
   const { reply } = outcome;
   usePopulateColumnsStore.getState().setAvailableColumns(reply.columns);
   page.showLoadedFile(path, reply);
+  page.setQuickType(saveTypeFor(path));
   const folder = folderOf(path);
   const settings = useUiSettingsStore.getState();
   if (folder !== "" && folder !== settings.uiSettings.current_folder) {

@@ -41,6 +41,8 @@ export interface ChromeSlice {
   repeatMark: () => string;
   // Opens a tab, sliding in from `direction` (by default back to Filters, forward to the others).
   openTab: (tab: TabName, direction?: Direction) => void;
+  // Shows a tab as it is, with no other step (the Saved tab's listing is toggleSavedTab's).
+  showTab: (tab: TabName, direction: Direction) => void;
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
@@ -84,6 +86,7 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
     }
     set({ activeTab: tab, tabDirection: direction ?? (tab === "filters" ? "back" : "forward") });
   },
+  showTab: (tab, direction) => set({ activeTab: tab, tabDirection: direction }),
   setPopoverOpen: (open) => set({ popoverOpen: open }),
   setColumnSearch: (text) => set({ columnSearch: text }),
   setDragHighlight: (on) => set({ dragHighlight: on }),

@@ -78,7 +78,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
   const finish = async (outcome: Outcome<NewColumnReply>, record: NewColumn, toast: boolean) => {
     if (outcome.kind !== "ok") return;
     const allCols = outcome.reply.all_cols ?? [];
-    set({ columns: allCols });
+    get().setColumns(allCols);
     if (!columnWasAdded(allCols, record.column)) {
       const text = keyed("message.NoColumnAdded");
       toastWithMark(text);

@@ -27,6 +27,8 @@ export interface SavedSlice {
   chosenSet: string;
   expandedSets: string[];
   quickName: string;
+  // The quick row's type choice; every load sets it from the file's extension.
+  quickType: SaveType;
   savedSearch: string;
   savedSortOrder: SavedSetsSortOrder;
   rename: RenameState;
@@ -76,16 +78,17 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     chosenSet: "",
     expandedSets: [],
     quickName: "",
+    quickType: "csv",
     savedSearch: "",
     savedSortOrder: "createdDesc",
     rename: kNoRename,
 
     toggleSavedTab: () => {
       if (get().activeTab === "saved") {
-        set({ activeTab: "filters", tabDirection: "back" });
+        get().showTab("filters", "back");
         return;
       }
-      set({ activeTab: "saved", tabDirection: "forward" });
+      get().showTab("saved", "forward");
       void (async () => {
         const filters = await get().listFilterSets();
         const groups = await get().listGroupSets();

@@ -33,7 +33,6 @@ export interface SessionSlice {
   headerRow: number;
   saveName: string;
   saveType: SaveType;
-  quickType: SaveType;
 
   // The back end's requests; an empty reply shows "Empty response", a host fault reaches the
   // console only, and callers act on "ok" and "failed".
@@ -109,7 +108,6 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     headerRow: 0,
     saveName: "",
     saveType: "csv",
-    quickType: "csv",
 
 
     // Set by the store: the client whose every outcome passes `noteOutcome`.
@@ -136,7 +134,6 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         sheetNames: reply.sheet_names,
         activeSheet: reply.active_sheet,
         saveType: type,
-        quickType: type,
         headerRow: 0,
       });
     },
