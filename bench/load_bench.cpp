@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,50 @@ void BM_read_and_decode(benchmark::State& state) {
 }
 BENCHMARK(BM_read_and_decode)
     ->Name("read_and_decode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A csv of `columns` columns by ten rows of one-digit numbers (well under the size from which the
+// text is read in pieces, so the one-thread reader reads it), written once to the data folder.
+std::filesystem::path wide_csv(std::size_t columns) {
+  const std::filesystem::path dir = bench::bench_data_dir();
+  const std::filesystem::path path = dir / ("wide_" + std::to_string(columns) + ".csv");
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path temporary = path.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (std::size_t col_idx = 0; col_idx < columns; ++col_idx) {
+      line += (col_idx == 0 ? "c" : ",c") + std::to_string(col_idx);
+    }
+    out << line << '\n';
+    for (std::size_t row = 0; row < 10; ++row) {
+      line.clear();
+      for (std::size_t col_idx = 0; col_idx < columns; ++col_idx) {
+        if (col_idx != 0) line += ',';
+        line += static_cast<char>('0' + (col_idx + row) % 10);
+      }
+      out << line << '\n';
+    }
+  }
+  std::filesystem::rename(temporary, path);
+  return path;
+}
+
+// Wide headers: the load must stay linear in the number of columns.
+void BM_load_wide(benchmark::State& state) {
+  const auto columns = static_cast<std::size_t>(state.range(0));
+  if (!bench::time_master_file_load(state, wide_csv(columns).string())) return;
+  state.counters["columns/s"] =
+      benchmark::Counter(static_cast<double>(columns) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_load_wide)
+    ->Name("load_wide")
+    ->Arg(25'000)
+    ->Arg(100'000)
+    ->Arg(400'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

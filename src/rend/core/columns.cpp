@@ -52,8 +52,11 @@ Dtype infer_dtype(std::span<const CellValue> cells) {
 
 bool coerce_numeric_column(Table& table, std::string_view name) {
   const auto col_idx = table.find(name);
-  if (!col_idx) return false;
-  const Column& source = table.column(*col_idx);
+  return col_idx && coerce_numeric_column_at(table, *col_idx);
+}
+
+bool coerce_numeric_column_at(Table& table, std::size_t col_idx) {
+  const Column& source = table.column(col_idx);
   const std::span<const CellValue> cells = source.cells;
   if (cells.empty() || all_of_kind(cells, &CellValue::is_bool)) return false;
   if (all_of_kind(cells, &CellValue::is_number)) return true;  // nothing to convert
@@ -86,7 +89,7 @@ bool coerce_numeric_column(Table& table, std::string_view name) {
   }
   if (!any_left) return false;
   coerced->owners = source.owners;  // blank texts still point into the source storage
-  table.data[*col_idx] = std::move(coerced);
+  table.data[col_idx] = std::move(coerced);
   return true;
 }
 

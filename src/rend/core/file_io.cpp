@@ -95,6 +95,28 @@ std::string system_message(int error_number) {
   return std::system_category().message(error_number);
 }
 
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Result<OpenedFile> open_regular_file(const std::filesystem::path& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(system_error(errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotRegularFile));
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::unexpected(system_error(errno));
+  }
+  return OpenedFile{std::move(file), static_cast<std::uint64_t>(info.st_size)};
+}
+
 FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -109,18 +131,12 @@ Result<void> FileHandle::close() {
 // The buffer is sized from the file's size (plus one byte, so that the end shows without a second
 // allocation) and grows only for files that grow while being read.
 Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t max_size) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer; the type is checked right after.
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return std::unexpected(system_error(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(system_error(errno));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
-  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotRegularFile));
-  if (static_cast<std::uintmax_t>(info.st_size) > max_size) {
-    return std::unexpected(system_error(EFBIG));
-  }
+  Result<OpenedFile> opened = open_regular_file(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const FileHandle& file = opened->file;
+  if (opened->size > max_size) return std::unexpected(system_error(EFBIG));
   std::size_t capacity = kUnknownSizeChunk;
-  if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (opened->size > 0) capacity = static_cast<std::size_t>(opened->size) + 1;
   std::string bytes;
   std::size_t filled = 0;
   int read_error = 0;

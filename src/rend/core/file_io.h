@@ -22,8 +22,16 @@ class FileHandle {
   explicit FileHandle(int fd) : fd_(fd) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
   ~FileHandle();
   int get() const { return fd_; }
+  // Hands the descriptor over to the caller, who closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now; the system's message when closing reports a failure (e.g. a delayed write error).
   Result<void> close();
 
@@ -32,6 +40,18 @@ class FileHandle {
 };
 
 inline constexpr std::string_view kNotRegularFile = "Not a regular file";
+
+// A regular file opened for reading, with its size.
+struct OpenedFile {
+  FileHandle file;
+  std::uint64_t size = 0;
+};
+// Every file read by path is opened here. The open itself never waits (it is made non-blocking:
+// a FIFO would otherwise wait for a writer, and a path may turn into one between any check and
+// the open); then the opened file, not the path, is checked: a folder fails with the system's "Is a
+// directory", a FIFO or a device with kNotRegularFile; then reads block as usual. Other failures
+// give the system's message.
+Result<OpenedFile> open_regular_file(const std::filesystem::path& path);
 
 // The whole content of the file at `path` when it is a regular file once symbolic links are
 // followed: a FIFO or a device is refused (kNotRegularFile) without waiting or reading, a folder

@@ -229,6 +229,8 @@ CivilDate date_from_day_number(std::int64_t days);
 Dtype infer_dtype(std::span<const CellValue> cells);
 // In place on `table`; true when the column was found and inferred float64 (and so coerced).
 bool coerce_numeric_column(Table& table, std::string_view name);
+// The same for the column at `col_idx` (< column_count()), without a lookup by name.
+bool coerce_numeric_column_at(Table& table, std::size_t col_idx);
 Table clone_table(const Table& table);
 // Every name must be a column of the table (callers check).
 Table project_columns(const Table& table, std::span<const std::string> names);

@@ -82,6 +82,13 @@ inline DecodedUtf8 decode_utf8_at(std::string_view text, std::size_t pos) {
   return {code_point, length};
 }
 
+// The text cut to at most `length` bytes, never inside a UTF-8 sequence.
+inline std::string_view utf8_cut(std::string_view text, std::size_t length) {
+  if (length >= text.size()) return text;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return text.substr(0, length);
+}
+
 // The length of the longest prefix of `bytes` that is well-formed UTF-8.
 std::size_t valid_utf8_prefix(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);

@@ -11,7 +11,8 @@
 
 namespace rend {
 
-Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
+Result<Table> parse_delimited_one_thread(std::string text, char delimiter, std::string_view name) {
+  if (!header_fits_budget(text, delimiter)) return fail(file_too_large(name));
   auto owner = std::make_shared<const std::string>(std::move(text));
   auto unescaped = std::make_shared<StringArena>();
   const std::string_view view = *owner;
@@ -33,8 +34,19 @@ Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
        ++at) {
     ++line_breaks;
   }
+  std::size_t expected_rows = line_breaks + 1;
+  if (delimited_table_bytes(view, expected_rows, width) > memory_budget()) {
+    // Quoted line breaks may make that bound far too high (a quoted cell of millions of line
+    // breaks under thousands of columns): count the records themselves before refusing.
+    RecordReader counter(view, delimiter, *unescaped, reader.position());
+    expected_rows = 0;
+    while (counter.skip()) ++expected_rows;
+    if (delimited_table_bytes(view, expected_rows, width) > memory_budget()) {
+      return fail(file_too_large(name));
+    }
+  }
   std::vector<std::vector<CellValue>> cells(width);
-  for (auto& column : cells) column.reserve(line_breaks + 1);
+  for (auto& column : cells) column.reserve(expected_rows);
   std::size_t rows = 0;
   while (reader.next(fields)) {
     const std::size_t present = std::min(fields.size(), width);
@@ -58,24 +70,26 @@ Result<Table> parse_delimited_one_thread(std::string text, char delimiter) {
     if (unescaped->bytes() != 0) column->owners.push_back(unescaped);
     table.data.push_back(std::move(column));
   }
-  // Coercion looks columns up by name; unique_headers made every name distinct.
-  for (const std::string& name : std::vector<std::string>(table.columns)) {
-    coerce_numeric_column(table, name);
-  }
+  // unique_headers made every name distinct, so every column is the first of its name and is
+  // coerced in place (a lookup by name per column would be quadratic in wide files).
+  for (std::size_t col_idx = 0; col_idx < width; ++col_idx)
+    coerce_numeric_column_at(table, col_idx);
   return table;
 }
 
-Result<Table> parse_delimited(std::string text, char delimiter) {
+Result<Table> parse_delimited(std::string text, char delimiter, std::string_view name) {
   // Below this size the one-thread reader is done before threads would have started.
   constexpr std::size_t kPiecesFrom = std::size_t{8} << 20;
-  if (text.size() < kPiecesFrom) return parse_delimited_one_thread(std::move(text), delimiter);
-  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{});
+  if (text.size() < kPiecesFrom) {
+    return parse_delimited_one_thread(std::move(text), delimiter, name);
+  }
+  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{}, name);
 }
 
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) {
   auto text = detect_and_decode_text(path);
   if (!text) return std::unexpected(std::move(text.error()));
-  return parse_delimited(std::move(*text), delimiter);
+  return parse_delimited(std::move(*text), delimiter, path.native());
 }
 
 }  // namespace rend

@@ -326,7 +326,8 @@ void write_back(const NumberForms& forms, std::size_t rows, CellValue* cells,
 }  // namespace
 
 Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
-                                        const PieceOptions& options) {
+                                        const PieceOptions& options, std::string_view name) {
+  if (!header_fits_budget(text, delimiter)) return fail(file_too_large(name));
   const std::string_view view = text;
   Table table;
   std::size_t body_start = 0;
@@ -360,6 +361,9 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
 
   std::size_t rows = 0;
   for (const Piece& piece : pieces) rows += piece.rows;
+  if (delimited_table_bytes(view, rows, width) > memory_budget()) {
+    return fail(file_too_large(name));
+  }
   // Coercion goes by name: of two columns sharing a name only the first is coerced.
   std::vector<std::uint8_t> may_be_numeric(width, 0);
   {

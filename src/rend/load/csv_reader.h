@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory_budget.h"
 #include "core/table.h"
 
 namespace rend {
@@ -178,8 +180,37 @@ class RecordReader {
   std::size_t pos_ = 0;
 };
 
-// The one-thread reader: cells point straight into the text (kept alive by the columns).
-Result<Table> parse_delimited_one_thread(std::string text, char delimiter);
+// --- memory ---------------------------------------------------------------------------------
+
+// What a column costs besides its cells: its name, the column with its storage list, and its
+// share of the sets that make the names distinct while the header is read.
+inline constexpr std::size_t kBytesPerColumn = 256;
+
+// The memory the table of `rows` records by `width` columns read from `text` takes, the text
+// included (every record is as wide as the header: short records are filled with nulls).
+inline std::size_t delimited_table_bytes(std::string_view text, std::size_t rows,
+                                         std::size_t width) {
+  const std::size_t cells = saturating_product(saturating_product(rows, width), sizeof(CellValue));
+  return saturating_sum(saturating_sum(cells, saturating_product(width, kBytesPerColumn)),
+                        text.size());
+}
+
+// Whether the header record's columns fit in the memory budget, judged before any field of it is
+// read: the delimiters up to the end of the first record bound the number of its fields (a
+// header line of 100 million fields is refused without making 100 million names).
+inline bool header_fits_budget(std::string_view text, char delimiter) {
+  StringArena unused;
+  RecordReader first(text, delimiter, unused);
+  first.skip();
+  const std::size_t fields = 1 + static_cast<std::size_t>(std::count(
+                                     text.begin(), text.begin() + first.position(), delimiter));
+  return delimited_table_bytes(text, 0, fields) <= memory_budget();
+}
+
+// The one-thread reader: cells point straight into the text (kept alive by the columns). A table
+// beyond the memory budget fails with file_too_large(name).
+Result<Table> parse_delimited_one_thread(std::string text, char delimiter,
+                                         std::string_view name = {});
 
 struct PieceOptions {
   std::size_t piece_bytes = std::size_t{1} << 20;  // the text is split about this often
@@ -189,6 +220,6 @@ struct PieceOptions {
 // columns become numbers as they are read, and the text is given back to the system piece by
 // piece, so the decoded text and all the cells are never held together.
 Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
-                                        const PieceOptions& options);
+                                        const PieceOptions& options, std::string_view name = {});
 
 }  // namespace rend

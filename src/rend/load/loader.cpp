@@ -25,15 +25,11 @@ Result<LoadedTable> load_tsv(const std::filesystem::path& path, std::optional<st
   return delimited(path, '\t');
 }
 
-// Only a regular file (after following links) is opened as a workbook: opening a FIFO would wait
-// for a writer, and a device may never end.
+// The readers open only regular files (open_regular_file), so a FIFO or a device gives no reader.
 Result<LoadedTable> workbook(const std::filesystem::path& path,
                              std::optional<std::string_view> sheet,
                              std::optional<WorkbookReader> (*open)(const std::filesystem::path&)) {
-  std::optional<WorkbookReader> reader;
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) reader = open(path);
-  return load_workbook(std::move(reader), sheet, path.string());
+  return load_workbook(open(path), sheet, path.string());
 }
 
 Result<LoadedTable> load_xls(const std::filesystem::path& path,

@@ -3,6 +3,8 @@
 #include "processor/entry.h"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "core/json_text.h"
@@ -18,6 +20,7 @@ constexpr std::string_view kParseErrorPrefix = "JSON parse error: ";
 constexpr std::string_view kEncodeErrorPrefix = "JSON encode failed: ";
 constexpr std::string_view kMasterFileNotText = "master_file must be a string";
 constexpr std::string_view kMasterReset = "Master file reset";
+constexpr std::string_view kOutOfMemory = "Not enough memory to ";
 // Requests nest a few levels at most; deeper text is refused before it can exhaust the stack
 // of anything that walks the value.
 constexpr std::size_t kMaxRequestDepth = 256;
@@ -128,6 +131,24 @@ std::string error_text(std::string_view prefix, std::string_view message) {
 
 }  // namespace
 
+std::string out_of_memory_text(const Json& request) {
+  std::string message(kOutOfMemory);
+  if (!request.is_object()) return message + "read the request";
+  for (const DispatchEntry& entry : dispatch_table()) {
+    if (!request.contains(entry.key)) continue;
+    message += entry.doing;
+    if (entry.file_member.empty()) return message;
+    const auto file = request.find(entry.file_member);
+    if (file != request.end() && file->is_string()) {
+      const std::string& path = file->get_ref<const std::string&>();
+      message += ' ';
+      message += path.substr(path.find_last_of('/') + 1);
+    }
+    return message;
+  }
+  return message + "answer the request";
+}
+
 Reply::Reply(std::string_view status) {
   std::string value;
   append_json_string(value, status);
@@ -229,11 +250,19 @@ std::string handle_request(std::optional<MasterState>& state, std::string_view t
   Json request;
   try {
     request = parse_request(text);
+  } catch (const std::bad_alloc&) {
+    return error_text("", std::string(kOutOfMemory) + "read the request");
   } catch (const std::exception& error) {
     return error_text(kParseErrorPrefix, error.what());
   }
   try {
     return dispatch_request(state, request).text();
+  } catch (const std::bad_alloc&) {
+    // The handlers change the state only once their reply is made, so it is as it was.
+    release_free_memory();
+    return error_text("", out_of_memory_text(request));
+  } catch (const std::length_error&) {  // a size beyond what any container can hold
+    return error_text("", out_of_memory_text(request));
   } catch (const std::exception& error) {
     return error_text("", error.what());
   } catch (...) {
@@ -258,13 +287,14 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
   } else if (!loaded->sheet_names.empty()) {
     active_sheet = loaded->sheet_names.front();
   }
-  state = new_master_state(std::move(loaded->table));
-  state->data_path = path;
-
+  // The new state and its reply are made aside: should either fail, the loaded file stays.
+  MasterState next = new_master_state(std::move(loaded->table));
+  next.data_path = path;
   Reply reply = Reply::ok();
-  add_table_summary(reply, state->current_table);
+  add_table_summary(reply, next.current_table);
   reply.add_strings("sheet_names", loaded->sheet_names);
   reply.add_text("active_sheet", active_sheet);
+  state = std::move(next);
   return reply;
 }
 

@@ -63,6 +63,10 @@ using Handler = Reply (*)(std::optional<MasterState>& state, const Json& request
 struct DispatchEntry {
   std::string_view key;
   Handler handler;
+  // What the request does, for the reply when memory runs out: "Not enough memory to <doing>",
+  // followed by the file name the member `file_member` gives, when there is one.
+  std::string_view doing;
+  std::string_view file_member = {};
 };
 // The dispatch keys that have handlers, in the order they are tested.
 std::span<const DispatchEntry> dispatch_table();
@@ -72,6 +76,9 @@ std::string handle_request(std::optional<MasterState>& state, std::string_view t
 // std::exception for lists and objects nested more than 256 deep.
 Json parse_request(std::string_view text);
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
+// The reply message when memory ran out while answering the request: "Not enough memory to load
+// data.csv", say (what its dispatch entry does).
+std::string out_of_memory_text(const Json& request);
 Reply error_reply(std::string_view message);
 MasterState new_master_state(Table table);
 Json stats_pair(std::uint64_t rows, std::uint64_t columns);

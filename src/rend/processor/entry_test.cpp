@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+
+#include "core/memory_budget.h"
 
 namespace rend {
 namespace {
@@ -51,6 +54,50 @@ TEST_F(ProcessorTest, FailedLoadKeepsTheLoadedState) {
   EXPECT_EQ(handle_request(state, R"({"reset_master":0})"),
             R"({"status":"ok","message":"Master file reset"})");
   EXPECT_FALSE(state);
+}
+
+// A file beyond the memory budget is refused before it is built, and the loaded one stays with
+// everything done to it.
+TEST_F(ProcessorTest, FileBeyondTheMemoryBudgetKeepsTheLoadedState) {
+  const ScopedMemoryBudget budget(64 << 10);
+  std::optional<MasterState> state;
+  const std::string small = write("small.csv", "a,b\n1,x\n2,y\n");
+  handle_request(state, R"({"master_file":")" + small + R"("})");
+  handle_request(state, R"({"header_row":1})");
+  handle_request(state, R"({"selected_columns":["1"]})");
+  ASSERT_TRUE(state);
+  std::string rows;
+  for (int row = 0; row < 2000; ++row) rows += "1,2,3,4,5,6,7,8,9,10\n";
+  const std::string cases[][2] = {
+      {write("big.csv", "c1,c2,c3,c4,c5,c6,c7,c8,c9,c10\n" + rows), "big.csv"},
+      {write("wide.tsv", std::string(5000, '\t') + "\n"), "wide.tsv"},
+  };
+  for (const auto& [path, name] : cases) {
+    EXPECT_EQ(handle_request(state, R"({"master_file":")" + path + R"("})"),
+              R"({"status":"500","message":"File too large to load: )" + name + R"("})");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->data_path, small);
+    EXPECT_EQ(state->header_row, 1u);
+    EXPECT_EQ(handle_request(state, R"({"get_full_preview":1})"),
+              R"({"status":"ok","data_preview":{"columns":["1"],"rows":[{"1":2.0}]}})");
+  }
+}
+
+TEST(OutOfMemory, SaysWhatWasBeingDone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"master_file":"/data/sales 2024.csv","reset_master":1})",
+       "Not enough memory to load sales 2024.csv"},
+      {R"({"master_file":7})", "Not enough memory to load"},
+      {R"({"quick_filter_apply_save":"s.json","saving_folder":"book.xlsx"})",
+       "Not enough memory to apply the saved set to book.xlsx"},
+      {R"({"apply_sql_builder":{}})", "Not enough memory to run the query"},
+      {R"({"get_preview_slice":1})", "Not enough memory to show the preview"},
+      {R"({"other":1})", "Not enough memory to answer the request"},
+      {"[1]", "Not enough memory to read the request"},
+  };
+  for (const auto& [request, want] : cases) {
+    EXPECT_EQ(out_of_memory_text(Json::parse(request)), want) << request;
+  }
 }
 
 TEST_F(ProcessorTest, NewStateSharesOneSetOfColumns) {

@@ -25,9 +25,10 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
                     ? state->working_table
                     : project_columns(state->working_table, state->selected_columns);
   apply_filter_entries(table, read_filter_items(items));
-  state->current_table = std::move(table);
   Reply reply = Reply::ok();
-  return add_table_preview(reply, state->current_table);
+  add_table_preview(reply, table);
+  state->current_table = std::move(table);
+  return reply;
 }
 
 Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request) {
@@ -47,12 +48,13 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
       return error_reply(std::string(kOperatorMakesNoColumn) + terms.filter_name);
     }
   }
-  state->working_table =
+  Table working =
       add_new_column(state->working_table, name,
                      constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
   Reply reply = Reply::ok();
-  reply.add_strings("all_cols", state->working_table.columns);
+  reply.add_strings("all_cols", working.columns);
   reply.add_text("new_col", name);
+  state->working_table = std::move(working);
   return reply;
 }
 

@@ -11,9 +11,10 @@ Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& re
   const GroupSettings settings = read_group_settings(request);
   Result<Table> result = run_query(state->working_table, settings);
   if (!result) return error_reply(result.error().message);
-  state->current_table = std::move(*result);
   Reply reply = Reply::ok();
-  return add_table_preview(reply, state->current_table);
+  add_table_preview(reply, *result);
+  state->current_table = std::move(*result);
+  return reply;
 }
 
 }  // namespace rend

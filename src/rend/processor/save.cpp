@@ -1,6 +1,7 @@
 // save_current_file and the two path rules every result file goes through: `output_path` names the
 // output after the data file, `non_clashing_path` moves it aside from anything that exists.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +17,8 @@ constexpr std::string_view kSaveCurrentFileNotText = "save_current_file must be 
 constexpr std::string_view kFileSaved = "File saved";
 // Result names are tried in turn when files keep appearing under the chosen ones.
 constexpr int kMaxSaveAttempts = 1000;
+// The usual limit of a file name's length in bytes, where the folder does not tell its own.
+constexpr std::size_t kNameMax = 255;
 
 // A path's last component as the platform names it: "a/b/" names b; a root, an empty path, "."
 // and ".." name nothing.
@@ -99,11 +102,16 @@ std::filesystem::path non_clashing_path(const std::filesystem::path& path) {
   const std::string stem = split.stem && is_valid_utf8(*split.stem) ? *split.stem : "file";
   const std::string extension =
       split.extension && is_valid_utf8(*split.extension) ? *split.extension : "";
+  // The longest file name the folder takes: a name that fits only just ("<250 bytes>.json") keeps
+  // fitting once numbered, its stem shortened to make room for the number.
+  const long name_max = ::pathconf(parts.folder.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = name_max > 0 ? static_cast<std::size_t>(name_max) : kNameMax;
   // sales_flt.csv -> sales_flt_1.csv, sales_flt_2.csv, ...; a name without extension gets no dot.
   for (std::uint32_t number = 1; number != 0; ++number) {
-    std::string name = stem + "_" + std::to_string(number);
-    if (!extension.empty()) name += "." + extension;
-    std::filesystem::path candidate = parts.folder / name;
+    std::string suffix = "_" + std::to_string(number);
+    if (!extension.empty()) suffix += "." + extension;
+    const std::size_t room = limit > suffix.size() ? limit - suffix.size() : 0;
+    std::filesystem::path candidate = parts.folder / (std::string(utf8_cut(stem, room)) + suffix);
     if (!exists_here(candidate)) return candidate;
   }
   return path;

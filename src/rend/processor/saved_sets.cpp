@@ -35,6 +35,7 @@ constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kNewNameNotText = "new_file_name must be a string";
 constexpr std::string_view kEmptyName = "File name cannot be empty";
 constexpr std::string_view kDotName = "File name cannot be . or ..";
+constexpr std::string_view kNameNotListed = "File name needs a name before .json";
 constexpr std::string_view kCannotCreateFolder = "Cannot create folder ";
 constexpr std::string_view kWrongPath = "Wrong path, check the folder.";
 constexpr std::string_view kFileNotFound = "file is not found";
@@ -74,7 +75,12 @@ std::optional<std::filesystem::path> user_data_folder() {
   return std::nullopt;
 }
 
-bool ends_with_json(std::string_view name) { return name.ends_with(kJsonSuffix); }
+// The set's file name: the name, with ".json" appended unless it ends so.
+std::string set_file_name(std::string_view name) {
+  std::string file(name);
+  if (!name.ends_with(kJsonSuffix)) file += kJsonSuffix;
+  return file;
+}
 
 // Whether the entry name's extension is exactly "json" (".json" alone has none).
 bool is_json_file(std::string_view name) {
@@ -91,13 +97,6 @@ bool ends_with_json_any_case(std::string_view name) {
     if (byte != kJsonSuffix[pos]) return false;
   }
   return true;
-}
-
-// The text cut to at most `length` bytes, never inside a UTF-8 sequence.
-std::string_view truncate_text(std::string_view text, std::size_t length) {
-  if (length >= text.size()) return text;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return text.substr(0, length);
 }
 
 std::string file_name_text(const std::filesystem::path& path) {
@@ -141,6 +140,8 @@ Reply save_set(std::string_view folder_word, std::string_view name, const Json& 
   // The rename's rule: the name names one file directly in the set folder.
   if (const auto refused = file_name_refusal(name)) return error_reply(*refused);
   if (name == "." || name == "..") return error_reply(kDotName);
+  // ".json" would be saved under that name, which has no extension and so is never listed.
+  if (!is_json_file(set_file_name(name))) return error_reply(kNameNotListed);
   const std::filesystem::path folder = data_root_dir() / folder_word;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -188,10 +189,7 @@ std::filesystem::path data_root_dir() {
 }
 
 std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name) {
-  const std::filesystem::path folder = data_root_dir() / folder_word;
-  std::string file(name);
-  if (!ends_with_json(file)) file += kJsonSuffix;
-  return non_clashing_path(folder / file);
+  return non_clashing_path(data_root_dir() / folder_word / set_file_name(name));
 }
 
 Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
@@ -288,7 +286,7 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   if (!exists_here(old_path)) return error_reply(kFileNotFound);
 
   // "Q3.JSON" and "Q3.json" both name the set Q3; the rest of the name is kept as typed.
-  if (ends_with_json_any_case(name)) name = truncate_text(name, name.size() - kJsonSuffix.size());
+  if (ends_with_json_any_case(name)) name = utf8_cut(name, name.size() - kJsonSuffix.size());
   if (trim_unicode(name).empty() || name == ".") return error_reply(kEmptyName);
 
   std::filesystem::path folder = old_path.parent_path();

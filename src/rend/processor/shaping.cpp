@@ -19,27 +19,60 @@ constexpr std::string_view kUnnamedPrefix = "Unnamed";
 constexpr std::string_view kDefaultMode = "head";
 constexpr std::uint64_t kDefaultLimit = 50;
 
-// True when the current and the working table hold the very same column of that name.
-bool shares_column(const MasterState& state, std::string_view name) {
-  const auto current_idx = state.current_table.find(name);
-  const auto working_idx = state.working_table.find(name);
-  return current_idx && working_idx &&
-         state.current_table.data[*current_idx] == state.working_table.data[*working_idx];
+// The column at `col_idx` alone, under its name, with the table's row count; no columns without
+// an index.
+Table column_alone(const Table& table, std::optional<std::size_t> col_idx) {
+  Table one;
+  one.row_count = table.row_count;
+  if (!col_idx) return one;
+  one.columns.push_back(table.columns[*col_idx]);
+  one.data.push_back(table.data[*col_idx]);
+  return one;
 }
 
-// Applies an in-place column step to the current and the working table. When both hold the same
-// shared column (no filter or query has rebuilt it), the step runs once and both take the result.
-template <typename Step>
-void on_both_tables(MasterState& state, std::string_view name, Step step) {
-  const bool shared = shares_column(state, name);
-  step(state.current_table);
-  if (shared) {
-    state.working_table.data[*state.working_table.find(name)] =
-        state.current_table.data[*state.current_table.find(name)];
-  } else {
-    step(state.working_table);
+// The first column of that name in the current and in the working table after an in-place column
+// step, made aside so that a failure before `commit` leaves the state as it was. When both tables
+// hold the same shared column (no filter or query has rebuilt it), the step runs once and both
+// take the result.
+class SteppedColumn {
+ public:
+  template <typename Step>
+  SteppedColumn(const MasterState& state, std::string_view name, Step step)
+      : current_idx_(state.current_table.find(name)), working_idx_(state.working_table.find(name)) {
+    const bool shared =
+        current_idx_ && working_idx_ &&
+        state.current_table.data[*current_idx_] == state.working_table.data[*working_idx_];
+    current_ = stepped(state.current_table, current_idx_, step);
+    working_ = shared ? current_ : stepped(state.working_table, working_idx_, step);
   }
-}
+
+  // The stepped column alone as a table under its name (no columns when the table has none of
+  // that name), for what is read from it before the state takes it.
+  const Table& current() const { return current_; }
+  const Table& working() const { return working_; }
+  // Whether the current and the working table hold the very same column once stepped.
+  bool shared() const {
+    return current_.column_count() == 1 && working_.column_count() == 1 &&
+           current_.data[0] == working_.data[0];
+  }
+  void commit(MasterState& state) const noexcept {
+    if (current_idx_) state.current_table.data[*current_idx_] = current_.data[0];
+    if (working_idx_) state.working_table.data[*working_idx_] = working_.data[0];
+  }
+
+ private:
+  template <typename Step>
+  static Table stepped(const Table& table, std::optional<std::size_t> col_idx, Step step) {
+    Table one = column_alone(table, col_idx);
+    if (col_idx) step(one);
+    return one;
+  }
+
+  std::optional<std::size_t> current_idx_;
+  std::optional<std::size_t> working_idx_;
+  Table current_;
+  Table working_;
+};
 
 // The override name convert_col_type records for a target.
 std::string_view override_for_target(std::string_view target) {
@@ -86,23 +119,30 @@ Reply column_info(std::optional<MasterState>& state, const Json& request, std::s
   const Json& value = request.at(key);
   if (!value.is_string()) return error_reply(kColumnNameMissing);
   const std::string& column = value.get_ref<const std::string&>();
+  const auto coerce = [&](Table& table) { coerce_numeric_column(table, column); };
   if (!current) {
-    coerce_numeric_column(state->working_table, column);
-    return column_reply(column, column_stats(state->working_table, column));
+    const std::optional<std::size_t> col_idx = state->working_table.find(column);
+    Table working = column_alone(state->working_table, col_idx);
+    coerce(working);
+    Reply reply = column_reply(column, column_stats(working, column));
+    if (col_idx) state->working_table.data[*col_idx] = working.data[0];
+    return reply;
   }
   if (auto found = state->dtype_overrides.find(column); found != state->dtype_overrides.end()) {
     return column_reply(column, overridden_info(state->current_table, column, found->second));
   }
-  on_both_tables(*state, column, [&](Table& table) { coerce_numeric_column(table, column); });
+  const SteppedColumn stepped(*state, column, coerce);
   // The type and operators come from the whole working column, the counts from what the user
   // currently sees. Both are one column as long as no filter or query has rebuilt it.
-  ColumnInfo info = column_stats(state->current_table, column);
-  if (!shares_column(*state, column)) {
-    const ColumnInfo working = column_stats(state->working_table, column);
+  ColumnInfo info = column_stats(stepped.current(), column);
+  if (!stepped.shared()) {
+    const ColumnInfo working = column_stats(stepped.working(), column);
     info.dtype = working.dtype;
     info.col_filters = working.col_filters;
   }
-  return column_reply(column, info);
+  Reply reply = column_reply(column, info);
+  stepped.commit(*state);
+  return reply;
 }
 
 }  // namespace
@@ -116,21 +156,33 @@ std::vector<std::string> row_texts(const Table& table, std::size_t row_idx) {
   return header_names(cells, kUnnamedPrefix, 0);
 }
 
-void set_header_row(MasterState& state, std::uint64_t header_row) {
+namespace {
+
+// The working table of a header row: data row n (from 1) gives the names and the rows above it go.
+Table header_row_table(const Table& source, std::uint64_t header_row) {
+  if (header_row < 1 || header_row > source.row_count) return source;
+  const std::vector<std::string> names = row_texts(source, header_row - 1);
+  Table table = slice_rows(source, header_row, source.row_count - header_row);
+  table.columns = unique_headers(names);
+  return table;
+}
+
+// Takes the tables of a header row; only moves, so nothing can fail half-way.
+void take_header_row(MasterState& state, std::uint64_t header_row, Table working,
+                     Table current) noexcept {
   state.header_row = header_row;
-  const Table& source = state.source_table;
-  Table table;
-  if (header_row >= 1 && header_row <= source.row_count) {
-    const std::vector<std::string> names = row_texts(source, header_row - 1);
-    table = slice_rows(source, header_row, source.row_count - header_row);
-    table.columns = unique_headers(names);
-  } else {
-    table = source;
-  }
-  state.working_table = table;
-  state.current_table = std::move(table);
+  state.working_table = std::move(working);
+  state.current_table = std::move(current);
   state.selected_columns.clear();
   state.dtype_overrides.clear();
+}
+
+}  // namespace
+
+void set_header_row(MasterState& state, std::uint64_t header_row) {
+  Table current = header_row_table(state.source_table, header_row);
+  Table working = current;
+  take_header_row(state, header_row, std::move(working), std::move(current));
 }
 
 void select_columns(MasterState& state, std::vector<std::string> names) {
@@ -140,9 +192,12 @@ void select_columns(MasterState& state, std::vector<std::string> names) {
 
 Reply handle_header_row(std::optional<MasterState>& state, const Json& request) {
   if (!state) return error_reply(kNoMasterFile);
-  set_header_row(*state, unsigned_member(request, "header_row").value_or(0));
+  const std::uint64_t header_row = unsigned_member(request, "header_row").value_or(0);
+  Table current = header_row_table(state->source_table, header_row);
+  Table working = current;
   Reply reply = Reply::ok();
-  add_table_summary(reply, state->current_table);
+  add_table_summary(reply, current);
+  take_header_row(*state, header_row, std::move(working), std::move(current));
   return reply;
 }
 
@@ -154,10 +209,13 @@ Reply handle_selected_columns(std::optional<MasterState>& state, const Json& req
   if (!all_columns_present(names, state->working_table.columns)) {
     return error_reply(kColumnsMismatch);
   }
-  select_columns(*state, names);
+  Table current = project_columns(state->working_table, names);
   Reply reply = Reply::ok();
   reply.add_strings("selected_columns", names);
-  return add_table_preview(reply, state->current_table);
+  add_table_preview(reply, current);
+  state->current_table = std::move(current);
+  state->selected_columns = std::move(names);
+  return reply;
 }
 
 Reply handle_column_info_curr(std::optional<MasterState>& state, const Json& request) {
@@ -174,10 +232,13 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
   if (!value.is_string()) return error_reply(kConvertNotString);
   const std::string& column = value.get_ref<const std::string&>();
   const std::string target = text_or(request, "target_type", kTargetText);
-  on_both_tables(*state, column, [&](Table& table) { convert_column(table, column, target); });
+  const SteppedColumn stepped(*state, column,
+                              [&](Table& table) { convert_column(table, column, target); });
   const std::string_view override_name = override_for_target(target);
+  Reply reply = column_reply(column, overridden_info(stepped.current(), column, override_name));
   state->dtype_overrides[column] = std::string(override_name);
-  return column_reply(column, overridden_info(state->current_table, column, override_name));
+  stepped.commit(*state);
+  return reply;
 }
 
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/memory_budget.h"
 #include "core/sorting.h"
 #include "query/keys.h"
 #include "query/query.h"
@@ -15,8 +16,18 @@ namespace rend {
 
 namespace {
 
-// About 4 GB of cells.
-constexpr std::size_t kMaxPivotCells = std::size_t{1} << 28;
+// What an aggregation builds for every bucket, at most: its accumulators (a sum and a count, or
+// a best value and a flag, or a distinct count's row item), its cell, and the output cell.
+constexpr std::size_t kBytesPerAggregate = 48;
+
+// Whether building `buckets` buckets of `aggregates` aggregations each (plus `fixed` bytes) stays
+// within the memory a query result may take: half the budget, since the result comes on top of
+// the tables the state already holds.
+bool result_fits(std::size_t buckets, std::size_t aggregates, std::size_t fixed) {
+  const std::size_t per_bucket =
+      saturating_sum(1, saturating_product(aggregates, kBytesPerAggregate));
+  return saturating_sum(saturating_product(buckets, per_bucket), fixed) <= memory_budget() / 2;
+}
 
 using Cells = std::vector<CellValue>;
 using BucketSpan = std::span<const std::uint32_t>;
@@ -276,6 +287,12 @@ Result<Table> group_aggregate(const Table& table, std::span<const std::string> g
   Result<std::vector<std::size_t>> group_indexes = column_indexes(table, group_by, kGroupRole);
   if (!group_indexes) return std::unexpected(std::move(group_indexes.error()));
   const RowGroups groups = group_rows(table, *group_indexes);
+  // One group cell per group column, one aggregation per result column.
+  if (!result_fits(
+          groups.first_rows.size(), result_cols.size(),
+          saturating_product(groups.first_rows.size(), group_by.size() * sizeof(CellValue)))) {
+    return fail(std::string(kGroupTooLarge));
+  }
   Table result = group_columns(table, group_by, *group_indexes, groups);
   for (const ResultCol& result_col : result_cols) {
     ColumnPtr column = std::make_shared<const Column>();
@@ -313,9 +330,13 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
   if (group_by.size() + pivot_count * result_cols.size() > kMaxPivotColumns) {
     return fail(std::string(kPivotTooWide));
   }
-  // Every combination is a cell of the result (per result column): a pivot of two columns with
-  // many distinct values each would exhaust memory, so it is refused instead.
-  if (bucket_count * result_cols.size() > kMaxPivotCells) return fail(std::string(kPivotTooLarge));
+  // Every combination is a cell of the result (per result column): grouping by an id and
+  // pivoting on a column of a thousand values would exhaust memory, so it is refused instead.
+  // Buckets are numbered in 32 bits (one number marks no bucket).
+  if (saturating_product(group_count, pivot_count) >= kNoBucket ||
+      !result_fits(bucket_count, result_cols.size(), table.row_count * sizeof(std::uint32_t))) {
+    return fail(std::string(kPivotTooLarge));
+  }
   std::vector<std::uint32_t> bucket_of_row(table.row_count);
   std::vector<std::uint8_t> bucket_used(bucket_count, 0);
   for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/memory_budget.h"
 #include "query/query.h"
 #include "query/test_support.h"
 
@@ -195,12 +196,33 @@ Table pivot_table(std::uint64_t rows, std::uint64_t pivots) {
 }
 
 TEST(PivotAggregate, RefusesAResultBeyondMemory) {
-  // 16,386 groups by 16,383 pivot keys: 268 million cells, in a result narrow enough.
   const std::vector<std::string> g = {"g"};
   const std::vector<std::string> p = {"p"};
   const ResultCol count{"Count", "g", ""};
-  EXPECT_EQ(pivot_aggregate(pivot_table(16386, 16383), g, p, std::span(&count, 1)).error().message,
-            "Pivot result too large: too many groups and pivot values");
+  const std::string too_large =
+      "Pivot result too large: too many groups and pivot values for this computer's memory";
+  // 262,144 groups by 16,383 pivot keys: 4.3 billion cells (about 200 GB to build), in a result
+  // narrow enough, refused before anything is built.
+  EXPECT_EQ(pivot_aggregate(pivot_table(262144, 16383), g, p, std::span(&count, 1)).error().message,
+            too_large);
+  // The limit follows the memory budget: 300 groups by 300 keys take about 4.5 MB.
+  const Table small = pivot_table(300, 300);
+  {
+    const ScopedMemoryBudget budget(std::size_t{4} << 20);
+    EXPECT_EQ(pivot_aggregate(small, g, p, std::span(&count, 1)).error().message, too_large);
+  }
+  EXPECT_TRUE(pivot_aggregate(small, g, p, std::span(&count, 1)));
+}
+
+TEST(GroupAggregate, RefusesAResultBeyondMemory) {
+  // 100,000 groups by 1,000 result columns: about 5 GB.
+  const Table table = pivot_table(100000, 7);
+  const std::vector<std::string> g = {"g"};
+  const std::vector<ResultCol> many(1000, ResultCol{"Sum", "p", ""});
+  const ScopedMemoryBudget budget(std::size_t{8} << 30);
+  EXPECT_EQ(
+      group_aggregate(table, g, many).error().message,
+      "Group result too large: too many groups and result columns for this computer's memory");
 }
 
 // The group columns and one column per pivot key and result column: at most 16,384.

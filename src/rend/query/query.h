@@ -25,8 +25,11 @@ inline constexpr std::string_view kHavingFailed = "Having failed: ";
 inline constexpr std::string_view kResultColumnNotFound = "Result column not found: ";
 inline constexpr std::string_view kUnsupportedAggregation = "Unsupported aggregation: ";
 inline constexpr std::string_view kOrderColumnNotFound = "Order column not found: ";
+// Results whose estimated size exceeds the memory a query may take (see memory_budget()).
 inline constexpr std::string_view kPivotTooLarge =
-    "Pivot result too large: too many groups and pivot values";
+    "Pivot result too large: too many groups and pivot values for this computer's memory";
+inline constexpr std::string_view kGroupTooLarge =
+    "Group result too large: too many groups and result columns for this computer's memory";
 // The widest sheet a workbook can hold; a pivot result has no use beyond it.
 inline constexpr std::size_t kMaxPivotColumns = 16384;
 inline constexpr std::string_view kPivotTooWide =

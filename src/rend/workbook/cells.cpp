@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/memory_budget.h"
 #include "workbook/reader.h"
 
 namespace rend {
@@ -15,6 +16,8 @@ constexpr std::uint32_t kMaxColumns = 16384;
 constexpr std::size_t kBaseAllowance = std::size_t{4} << 20;
 constexpr std::size_t kSparseFactor = 32;
 constexpr std::size_t kFirstColumnSize = 1024;
+// Every 65,536 cells the memory the texts take is checked.
+constexpr std::size_t kTextCheckMask = 0xffff;
 
 }  // namespace
 
@@ -37,6 +40,7 @@ void SheetCells::clear() {
   stragglers_.clear();
   base_row_ = min_row_ = max_row_ = min_col_ = max_col_ = 0;
   hint_rows_ = present_ = slots_ = 0;
+  over_budget_ = false;
 }
 
 CellValue SheetCells::to_value(const WorkbookCell& cell) {
@@ -44,9 +48,21 @@ CellValue SheetCells::to_value(const WorkbookCell& cell) {
   return cell_to_value(cell, date_system_, *arena_);
 }
 
+bool SheetCells::fits_budget(std::size_t more_slots) {
+  // What the cells take once moved into columns: their slots, the cells seen out of order and the
+  // texts copied for them, besides what they point into.
+  std::size_t bytes = saturating_product(slots_ + more_slots, sizeof(CellValue));
+  bytes = saturating_sum(bytes, stragglers_.size() * sizeof(Straggler));
+  bytes = saturating_sum(bytes, arena_->bytes() + charged_);
+  if (bytes > memory_budget()) over_budget_ = true;
+  return !over_budget_;
+}
+
 bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& cell) {
   if (cell.kind == WorkbookCellKind::kEmpty) return true;
   if (col >= kMaxColumns) return false;
+  // Texts fill slots that are already counted: look at their growth now and then.
+  if ((present_ & kTextCheckMask) == 0 && !fits_budget(0)) return false;
   const CellValue value = to_value(cell);
   if (present_ == 0) {
     base_row_ = min_row_ = max_row_ = row;
@@ -59,6 +75,7 @@ bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& c
   }
   ++present_;
   if (row < base_row_) {  // rows out of order: rare, kept aside and placed by finish()
+    if (!fits_budget(1)) return false;
     stragglers_.push_back({row, col, value});
     return true;
   }
@@ -71,7 +88,7 @@ bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& c
     std::size_t size = std::max({offset + 1, column.size() * 2, kFirstColumnSize, hint_rows_});
     if (slots_ + (size - column.size()) > allowance()) size = offset + 1;
     const std::size_t grow = size - column.size();
-    if (slots_ + grow > allowance()) return false;
+    if (slots_ + grow > allowance() || !fits_budget(grow)) return false;
     slots_ += grow;
     column.resize(size);
   }
@@ -85,6 +102,9 @@ bool SheetCells::finish(Range& range) {
   const std::size_t height = std::size_t{max_row_} - min_row_ + 1;
   const std::size_t width = std::size_t{max_col_} - min_col_ + 1;
   if (height > allowance() / width) return false;
+  // The rectangle's cells, less those already held in slots.
+  const std::size_t cells = height * width;
+  if (!fits_budget(cells > slots_ ? cells - slots_ : 0)) return false;
   const std::size_t shift = base_row_ - min_row_;
 
   std::vector<std::vector<CellValue>> full(width);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory_budget.h"
 #include "workbook/zip.h"
 
 namespace rend {
@@ -17,13 +18,28 @@ namespace rend {
 // table point into this storage (SheetCells::keep).
 class SharedStrings {
  public:
-  void add(std::string_view text) { items_.push_back(arena_.add(text)); }
+  // False, adding nothing, once the strings would take more than the memory budget (a small
+  // archive can inflate to hundreds of millions of strings).
+  bool add(std::string_view text) {
+    const std::size_t bytes = memory_bytes() + sizeof(std::string_view) + text.size();
+    if (bytes > memory_budget()) {
+      over_budget_ = true;
+      return false;
+    }
+    items_.push_back(arena_.add(text));
+    return true;
+  }
   std::size_t size() const { return items_.size(); }
   std::string_view operator[](std::size_t idx) const { return items_[idx]; }
+  std::size_t memory_bytes() const {
+    return arena_.bytes() + items_.capacity() * sizeof(std::string_view);
+  }
+  bool over_budget() const { return over_budget_; }
 
  private:
   StringArena arena_;
   std::vector<std::string_view> items_;
+  bool over_budget_ = false;
 };
 
 // Decodes the "_xHHHH_" escapes of Office Open XML strings in place: "a_x000D_b" holds a
@@ -96,8 +112,13 @@ class PackageWorkbook {
   bool read_sheet(std::size_t sheet_idx, SheetCells& cells) {
     if (sheet_idx >= sheet_parts_.size() || sheet_parts_[sheet_idx].empty()) return false;
     const auto index = package_->find(sheet_parts_[sheet_idx]);
-    if (!index || !load_strings_and_styles()) return false;
+    if (!index) return false;
+    if (!load_strings_and_styles()) {
+      if (strings_->over_budget()) cells.exceed_budget();
+      return false;
+    }
     cells.keep(strings_);
+    cells.charge(strings_->memory_bytes());
     typename Format::SheetHandler handler{cells, *strings_, date_styles_};
     return Format::parse(*package_, *index, handler);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/file_io.h"
+#include "core/memory_budget.h"
 
 namespace rend {
 namespace {
@@ -167,6 +168,7 @@ Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
   SheetCells cells(reader->date_system);
   SheetCells::Range range;
   if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
+    if (cells.over_budget()) return fail(file_too_large(path_text));
     // A named sheet that cannot be read is "not found"; the first sheet's failure is the
     // reader's, which names the file.
     if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));

@@ -110,6 +110,12 @@ class SheetCells {
   void keep(std::shared_ptr<const void> storage);
   // Forgets every cell and the size hint (the kept storage stays), to read the sheet again.
   void clear();
+  // Memory taken by what the cells point into (the shared strings), counted against the budget.
+  void charge(std::size_t bytes) { charged_ = bytes; }
+  // Marks the sheet as beyond the memory budget (add() then refuses every cell).
+  void exceed_budget() { over_budget_ = true; }
+  // True when add() failed, or the reader gave up, because the cells would exceed memory_budget().
+  bool over_budget() const { return over_budget_; }
   DateSystem date_system() const { return date_system_; }
 
   struct Range {
@@ -128,6 +134,8 @@ class SheetCells {
     CellValue value;
   };
   std::size_t allowance() const;
+  // False (and over_budget()) when `more_slots` further cells would exceed the memory budget.
+  bool fits_budget(std::size_t more_slots);
   CellValue to_value(const WorkbookCell& cell);
 
   DateSystem date_system_;
@@ -141,6 +149,8 @@ class SheetCells {
   std::size_t hint_rows_ = 0;
   std::size_t present_ = 0;  // cells added
   std::size_t slots_ = 0;    // cells allocated in columns_
+  std::size_t charged_ = 0;
+  bool over_budget_ = false;
 };
 
 // An opened workbook: the sheet names in workbook order, the date system, and a way to read one

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/memory_budget.h"
 #include "workbook/reader.h"
 #include "workbook/test_books.h"
 
@@ -170,6 +171,37 @@ TEST(WorkbookXml, DamagedOrHostileSheets) {
     const Result<Table> named = testing::load_book(test.bytes, "xlsx", "S", "t.xlsx");
     ASSERT_FALSE(named.has_value());
     EXPECT_EQ(named.error().message, "Sheet not found: S");
+  }
+}
+
+// Shared strings or cells beyond the memory budget are refused as they arrive, before the memory
+// is taken (a small archive can inflate to hundreds of millions of them).
+TEST(WorkbookXml, BeyondTheMemoryBudget) {
+  std::string strings;
+  for (int idx = 0; idx < 100000; ++idx) strings += "<si><t>s</t></si>";
+  std::string rows;
+  for (int idx = 1; idx <= 70000; ++idx) {
+    rows += "<row r=\"" + std::to_string(idx) + "\"><c><v>1</v></c></row>";
+  }
+  const struct {
+    std::string_view what;
+    WorkbookBytes bytes;
+  } cases[] = {
+      {"shared strings", xlsx_with(R"(<row r="1"><c t="s"><v>0</v></c></row>)", strings)},
+      {"cells", xlsx_with(rows)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    {
+      const ScopedMemoryBudget budget(1 << 20);
+      for (const std::optional<std::string_view> sheet :
+           {std::optional<std::string_view>(), {"S"}}) {
+        const Result<Table> table = testing::load_book(test.bytes, "xlsx", sheet, "/d/t.xlsx");
+        ASSERT_FALSE(table.has_value());
+        EXPECT_EQ(table.error().message, "File too large to load: t.xlsx");
+      }
+    }
+    EXPECT_TRUE(testing::load_book(test.bytes, "xlsx", std::nullopt, "/d/t.xlsx").has_value());
   }
 }
 

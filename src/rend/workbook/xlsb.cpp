@@ -130,8 +130,7 @@ struct SharedStringsHandler {
     ByteReader reader(body);
     reader.skip(1);  // rich text / phonetic flags
     if (!read_wide_string(reader, text)) return false;
-    out->add(text);
-    return true;
+    return out->add(text);
   }
 };
 

@@ -109,7 +109,7 @@ struct SharedStringsHandler {
     if (name == "si" && in_item) {
       in_item = false;
       unescape_ooxml_text(current);
-      out->add(current);
+      return out->add(current);
     } else if (name == "rPh" && phonetic_depth > 0) {
       --phonetic_depth;
     } else if (name == "t") {

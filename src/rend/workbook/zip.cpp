@@ -3,6 +3,10 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
+#include "core/file_io.h"
+
 namespace rend {
 namespace {
 
@@ -105,20 +109,21 @@ std::unique_ptr<ZipPackage> ZipPackage::open(WorkbookBytes bytes) {
 }
 
 std::unique_ptr<ZipPackage> ZipPackage::open_file(const std::filesystem::path& path) {
-  std::error_code failure;
-  if (!std::filesystem::is_regular_file(path, failure)) return nullptr;
-  const std::uintmax_t size = std::filesystem::file_size(path, failure);
-  if (failure) return nullptr;
+  Result<OpenedFile> opened = open_regular_file(path);
+  if (!opened) return nullptr;
+  // The archive is read from the file opened and checked here, never opened again by path.
+  std::FILE* stream = ::fdopen(opened->file.get(), "rb");
+  if (stream == nullptr) return nullptr;
+  opened->file.release();  // the stream owns the descriptor now
   zip_error_t error;
   zip_error_init(&error);
-#if defined(_WIN32)
-  zip_source_t* source = zip_source_win32w_create(path.c_str(), 0, -1, &error);
-#else
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
-#endif
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
   zip_error_fini(&error);
-  if (source == nullptr) return nullptr;
-  return open_source(source, nullptr, size);
+  if (source == nullptr) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return open_source(source, nullptr, opened->size);
 }
 
 std::optional<std::uint64_t> ZipPackage::find(std::string_view name) const {

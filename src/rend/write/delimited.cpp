@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -22,8 +24,54 @@ namespace {
 // Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
 // 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
 constexpr std::size_t kDelimitedBuffer = 64 * 1024;
+// Temporary names are ".sorvel-" + 16 hexadecimal digits + ".tmp"; libzip writes an archive into
+// "<its path>.XXXXXX" (six letters or digits) and renames that over it when done.
 constexpr std::string_view kTempPrefix = ".sorvel-";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+constexpr std::size_t kZipTempLetters = 6;
+
+bool every_char(std::string_view text, bool (*test)(char)) {
+  for (const char c : text) {
+    if (!test(c)) return false;
+  }
+  return true;
+}
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_letter_or_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// For a name of our own temporary (".sorvel-0123456789abcdef.tmp"), that same name; for libzip's
+// temporary beside one of ours (".sorvel-0123456789abcdef.tmp.Ab12Cd"), the name of ours, whose
+// save it belongs to; for any other name (".sorvel-notes.tmp", say), nothing.
+std::optional<std::string_view> temp_owner(std::string_view name) {
+  constexpr std::size_t kOwnLength = kTempPrefix.size() + kTempDigits + kTempSuffix.size();
+  if (name.size() != kOwnLength && name.size() != kOwnLength + 1 + kZipTempLetters) {
+    return std::nullopt;
+  }
+  const std::string_view own = name.substr(0, kOwnLength);
+  if (!own.starts_with(kTempPrefix) || !own.ends_with(kTempSuffix) ||
+      !every_char(own.substr(kTempPrefix.size(), kTempDigits), is_hex_digit)) {
+    return std::nullopt;
+  }
+  if (name.size() == kOwnLength) return own;
+  if (name[kOwnLength] != '.' || !every_char(name.substr(kOwnLength + 1), is_letter_or_digit)) {
+    return std::nullopt;
+  }
+  return own;
+}
+
+// Whether a regular file is at `path` that no save holds locked (left by a save that is gone).
+bool is_unlocked_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool unlocked =
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return unlocked;
+}
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -194,11 +242,13 @@ Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 36).ptr;
+    // Always 16 digits, so that the clean-up knows our names exactly.
+    std::string digits(kTempDigits, '0');
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), random(), 16).ptr;
+    std::rotate(digits.begin(), digits.begin() + (end - digits.data()), digits.end());
     // A short name of its own: the target's name may already be as long as names can be.
     std::filesystem::path temp =
-        folder / (std::string(kTempPrefix) + std::string(suffix, end) + std::string(kTempSuffix));
+        folder / (std::string(kTempPrefix) + digits + std::string(kTempSuffix));
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::flock(fd, LOCK_EX);
@@ -239,16 +289,22 @@ void remove_stale_temps(const std::filesystem::path& folder) {
   std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
   const std::filesystem::directory_iterator end;
   for (; !error && entries != end; entries.increment(error)) {
-    const std::string name = entries->path().filename().string();
-    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) continue;
-    const int fd = ::open(entries->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat info {};
-    // Not locked: the save that made it is gone.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlink(entries->path().c_str());
+    const std::filesystem::path& path = entries->path();
+    const std::string name = path.filename().string();
+    const std::optional<std::string_view> owner = temp_owner(name);
+    if (!owner) continue;
+    if (*owner == name) {
+      if (is_unlocked_file(path)) ::unlink(path.c_str());
+      continue;
     }
-    ::close(fd);
+    // libzip's temporary is in use while the save it belongs to holds its own file locked; that
+    // file is there until libzip's is renamed over it.
+    const std::filesystem::path owner_path = path.parent_path() / *owner;
+    struct stat info {};
+    if ((::lstat(owner_path.c_str(), &info) != 0 && errno == ENOENT) ||
+        is_unlocked_file(owner_path)) {
+      if (is_unlocked_file(path)) ::unlink(path.c_str());
+    }
   }
 }
 

@@ -56,9 +56,9 @@ std::string path_text(const std::filesystem::path& path);
 // failure.
 Result<void> write_file_text(const std::filesystem::path& path, std::string_view text);
 
-// A new empty file with a fresh hidden name (".sorvel-<random>.tmp") in the folder of `target`,
-// created with the usual permissions (the umask applies), for a result that is moved to `target`
-// once it is complete. It stays open and locked (flock) until destroyed, so that
+// A new empty file with a fresh hidden name (".sorvel-<16 hex digits>.tmp") in the folder of
+// `target`, created with the usual permissions (the umask applies), for a result that is moved to
+// `target` once it is complete. It stays open and locked (flock) until destroyed, so that
 // remove_stale_temps in another save never takes it for a leftover; destroying it also removes the
 // file unless it was moved into place.
 class TempFile {
@@ -84,8 +84,9 @@ class TempFile {
 };
 
 // Removes the temporary files of saves that ended without finishing (a crash, a kill) from the
-// folder ("" for the working folder): every ".sorvel-*.tmp" that no save holds locked. Failures
-// are ignored.
+// folder ("" for the working folder): every ".sorvel-<16 hex digits>.tmp" that no save holds
+// locked, and libzip's ".sorvel-<16 hex digits>.tmp.XXXXXX" beside one that is gone or unlocked.
+// Nothing else is touched (".sorvel-notes.tmp" is not ours). Failures are ignored.
 void remove_stale_temps(const std::filesystem::path& folder);
 
 // Moves the finished file `temp` to `target` without ever replacing what is at `target`:

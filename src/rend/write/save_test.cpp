@@ -5,7 +5,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -217,25 +220,79 @@ TEST_F(WriteTest, FailedDelimitedWriteLeavesNoPartialFile) {
   EXPECT_EQ(folder_entries(dir_), std::vector<std::string>{});
 }
 
-// Temporary files a crashed save left behind go at the next save into that folder; one that a
-// running save holds stays.
+// Temporary files a crashed or killed save left behind go at the next save into that folder, ours
+// and libzip's beside ours alike; those of a running save stay, and so does every other file,
+// however much its name looks like ours.
 TEST_F(WriteTest, LeftoverTemporaryFilesAreRemoved) {
-  std::ofstream(dir_ / ".sorvel-crashed.tmp") << "half a file";
-  std::ofstream(dir_ / ".sorvel-other.txt") << "not ours";
   auto running = TempFile::create_beside(dir_ / "running.csv");
   ASSERT_TRUE(running);
   const std::string running_name = running->path().filename().string();
+  const std::string crashed = ".sorvel-00000000deadbeef.tmp";
+  const std::vector<std::string> leftovers = {
+      crashed,
+      crashed + ".Ab12Cd",                    // libzip's, beside an unlocked one of ours
+      ".sorvel-0123456789abcdef.tmp.xY9z00",  // libzip's, after ours went
+  };
+  const std::vector<std::string> kept = {
+      running_name + ".Qw3rTy",  // libzip's, while its save runs
+      ".sorvel-notes.tmp",       // the user's own
+      ".sorvel-other.txt",
+      ".sorvel-00000000DEADBEEF.tmp",
+      ".sorvel-00000000deadbee.tmp",
+      ".sorvel-00000000deadbeef.tmp.Ab12Cd7",
+      ".sorvel-00000000deadbeef.tmp.Ab-2Cd",
+  };
+  for (const std::string& name : kept) std::ofstream(dir_ / name) << "not a leftover";
   const Table table = rows_table({"a"}, Json::parse(R"([[1]])"));
   for (const char* name : {"a.csv", "b.xlsx"}) {
     SCOPED_TRACE(name);
-    std::ofstream(dir_ / ".sorvel-crashed.tmp") << "half a file";
+    for (const std::string& leftover : leftovers) std::ofstream(dir_ / leftover) << "half a file";
     ASSERT_TRUE(save_table(table, dir_ / name));
-    EXPECT_FALSE(fs::exists(dir_ / ".sorvel-crashed.tmp"));
+    for (const std::string& leftover : leftovers) EXPECT_FALSE(fs::exists(dir_ / leftover));
     EXPECT_TRUE(fs::exists(running->path()));
   }
-  std::vector<std::string> expected = {".sorvel-other.txt", running_name, "a.csv", "b.xlsx"};
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {running_name, "a.csv", "b.xlsx"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder_entries(dir_), expected);
+}
+
+// A workbook save killed while libzip writes the archive into its own temporary file leaves that
+// file (and ours) behind; the next save into the folder removes both.
+TEST_F(WriteTest, KilledWorkbookSaveLeavesNothingAfterTheNextSave) {
+  ColumnBuilder numbers(200000);
+  for (int row = 0; row < 200000; ++row) numbers.push(CellValue::real(row * 0.25));
+  Table table;
+  table.row_count = 200000;
+  table.add_column("n", numbers.finish());
+  const auto libzip_temp_present = [&] {
+    std::error_code error;
+    for (fs::directory_iterator entries(dir_, error), end; !error && entries != end;
+         entries.increment(error)) {
+      const std::string name = entries->path().filename().string();
+      if (name.starts_with(".sorvel-") && name.find(".tmp.") != std::string::npos) return true;
+    }
+    return false;
+  };
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) (void)save_table(table, dir_ / "big.xlsx", Existing::kReplace);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!libzip_temp_present() && std::chrono::steady_clock::now() < give_up) {
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    caught = libzip_temp_present();  // not when libzip finished just before the kill
+  }
+  ASSERT_TRUE(caught) << "no save was killed while libzip wrote";
+  ASSERT_TRUE(save_table(table, dir_ / "next.csv"));
+  std::vector<std::string> entries = folder_entries(dir_);
+  std::erase(entries, "big.xlsx");  // there when an earlier save of the child finished
+  EXPECT_EQ(entries, std::vector<std::string>{"next.csv"});
 }
 
 // --- xlsx ------------------------------------------------------------------------------------
