@@ -246,7 +246,8 @@ std::string compact(const Value& value) {
 }
 
 // The layout --rewrite writes: a value that fits in the line stays on it, objects and arrays that
-// do not take a line per item, and arrays of two or more like objects become rows.
+// do not take a line per item (arrays of plain values as many as fit), and arrays of two or more
+// like objects become rows.
 class Layout {
  public:
   static std::string render(const Value& value) {
@@ -314,6 +315,10 @@ class Layout {
       write_rows(value, indent + 2);
       new_line(indent);
       out_ += ']';
+    } else if (all_tokens(value)) {
+      write_filled(value, indent + 2);
+      new_line(indent);
+      out_ += ']';
     } else {
       const bool object = value.kind == Value::Kind::kObject;
       out_ += object ? '{' : '[';
@@ -329,6 +334,33 @@ class Layout {
       }
       new_line(indent);
       out_ += object ? '}' : ']';
+    }
+  }
+
+  static bool all_tokens(const Value& value) {
+    return value.kind == Value::Kind::kArray &&
+           std::all_of(value.items.begin(), value.items.end(),
+                       [](const auto& item) { return item.second.kind == Value::Kind::kToken; });
+  }
+
+  // An array of tokens: as many items on each line as fit.
+  void write_filled(const Value& value, std::size_t indent) {
+    out_ += '[';
+    std::size_t used = kWidth;
+    for (std::size_t index = 0; index < value.items.size(); ++index) {
+      const std::string& token = value.items[index].second.token;
+      const bool last = index + 1 == value.items.size();
+      const std::size_t needed = 1 + width(token) + (last ? 0 : 1);
+      if (used + needed > kWidth) {
+        new_line(indent);
+        used = indent;
+      } else {
+        out_ += ' ';
+        ++used;
+      }
+      out_ += token;
+      if (!last) out_ += ',';
+      used += needed - 1;
     }
   }
 
