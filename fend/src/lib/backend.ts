@@ -15,6 +15,10 @@ export interface DataPreview {
   rows: PreviewRow[];
   start?: number;
   total?: number;
+  // Only in previews of a result wider than one reply holds: the index of the first of "columns"
+  // and the result's column count.
+  column_start?: number;
+  column_count?: number;
 }
 
 export interface ColumnInfo {
@@ -41,11 +45,19 @@ const count = z.number().optional().catch(undefined);
 
 // A preview in the {"columns", "rows"} form; anything else reads as none.
 const preview = z
-  .object({ columns: names, rows: z.array(previewRow), start: count, total: count })
+  .object({
+    columns: names,
+    rows: z.array(previewRow),
+    start: count,
+    total: count,
+    column_start: count,
+    column_count: count,
+  })
   .transform((value): DataPreview => {
     const read: DataPreview = { columns: value.columns, rows: value.rows };
-    if (value.start !== undefined) read.start = value.start;
-    if (value.total !== undefined) read.total = value.total;
+    for (const key of ["start", "total", "column_start", "column_count"] as const) {
+      if (value[key] !== undefined) read[key] = value[key];
+    }
     return read;
   })
   .nullable()
@@ -163,8 +175,9 @@ export function createBackendClient(transport: Transport = callBackend) {
       call({ quick_filter_apply_save: setPath, new_file_name: name, saving_folder: dataPath }, savedReply),
     addNewColumn: (request: Record<string, unknown>) => call(request, newColumnReply),
     applyQuery: (request: Record<string, unknown>) => call(request, dataReply),
-    previewSlice: (mode: PreviewSliceMode, limit: number, offset?: number) =>
-      call({ get_preview_slice: true, mode, offset, limit }, sliceReply),
+    // `columns` asks for a window of the columns of a wide result ({"column_offset", "column_limit"}).
+    previewSlice: (mode: PreviewSliceMode, limit: number, offset?: number, columns: Readonly<Record<string, number>> = {}) =>
+      call({ get_preview_slice: true, mode, offset, limit, ...columns }, sliceReply),
   };
 }
 

@@ -11,6 +11,11 @@ import {
   previewRowNumber,
   previewTail,
   rowAtScroll,
+  columnLayout,
+  columnWindowStart,
+  kColumnWidth,
+  peekRows,
+  scrollTopForRow,
   windowForScroll,
   type PreviewMode,
 } from "./previewRows";
@@ -165,6 +170,20 @@ describe("full-mode layout", () => {
     expect([above.from, above.to, above.above]).toEqual([1000, 1015, 28 * 10]);
   });
 
+  it.each([
+    [10_000, 0],
+    [10_000, 5_000],
+    [10_000, 9_986],
+    [1_000_000, 1],
+    [1_000_000, 777_777],
+    [10_000_000, 1_198_500],
+    [10_000_000, 9_999_986],
+  ])("scrolls %i rows to put row %i at the top of the view", (rowCount, row) => {
+    const top = scrollTopForRow(row, view, rowCount);
+    expect(Math.floor(rowAtScroll(top, view, rowCount))).toBe(row);
+    expect(top).toBeLessThanOrEqual(fullBodyHeight(rowCount) - view);
+  });
+
   it("asks for the window around the mapped row of a long table", () => {
     const rowCount = 10_000_000;
     const body = fullBodyHeight(rowCount);
@@ -172,5 +191,54 @@ describe("full-mode layout", () => {
     const { offset, limit } = windowForScroll(geometry, rowCount, view);
     expect(limit).toBe(101);
     expect(Math.abs(offset + 50 - (rowCount * kRowHeight - view) / 2 / kRowHeight)).toBeLessThan(1);
+  });
+});
+
+describe("columns of a wide result", () => {
+  const viewWidth = 600;
+  // The columns drawn for a scroll position and the one at the left edge of the view.
+  function drawnAt(scrollLeft: number, columnCount: number) {
+    const layout = columnLayout({ columnCount, scrollLeft, viewWidth });
+    const total = layout.before + (layout.to - layout.from) * kColumnWidth + layout.after;
+    const left = layout.from + Math.floor((Math.min(scrollLeft, total - viewWidth) - layout.before) / kColumnWidth);
+    return { layout, left, total };
+  }
+
+  it.each([
+    // columns, scroll left, column at the left edge
+    [1_000, 0, 0],
+    [1_000, 120 * 500, 500],
+    [1_000, 120 * 1_000, 995],
+    [100_000, 120 * 54_321, 54_321],
+    [1_000_000, 0, 0],
+    [1_000_000, 15_000_000, 999_995],
+  ])("%i columns scrolled to %i px show column %i at the left edge", (columnCount, scrollLeft, left) => {
+    const drawn = drawnAt(scrollLeft, columnCount);
+    expect(drawn.left).toBe(left);
+    // The drawn columns cover the view, and the spacers keep the whole width.
+    expect(drawn.layout.to - drawn.layout.from).toBeGreaterThanOrEqual(Math.min(columnCount, viewWidth / kColumnWidth));
+    expect(drawn.layout.to - drawn.layout.from).toBeLessThan(12);
+    expect(drawn.total).toBeCloseTo(Math.min(columnCount * kColumnWidth, 15_000_000), 3);
+  });
+
+  it("reaches a column deep in a million columns within the capped width", () => {
+    const { left } = drawnAt(7_500_000, 1_000_000);
+    expect(Math.abs(left - 500_000)).toBeLessThan(100);
+  });
+
+  it.each([
+    [0, 6, 1_000, 0],
+    [500, 506, 1_000, 453],
+    [995, 1_000, 1_000, 900],
+    [3, 9, 150, 0],
+  ])("fetches the columns around %i..%i of %i from %i", (from, to, count, start) => {
+    expect(columnWindowStart(from, to, count)).toBe(start);
+  });
+
+  it("makes the short preview of a head and a tail page", () => {
+    const rows = (first: number, count: number) => Array.from({ length: count }, (_, index) => ({ c7: first + index }));
+    const many = peekRows(rows(1, 10), rows(91, 10), ["c7"], 100);
+    expect(many.map((row) => row.c7)).toEqual([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, "...", "...", "...", 91, 92, 93, 94, 95, 96, 97, 98, 99, 100]);
+    expect(peekRows(rows(1, 15), [], ["c7"], 15)).toHaveLength(15);
   });
 });

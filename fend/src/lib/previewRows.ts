@@ -7,6 +7,8 @@ export const kPageSize = 50;
 export const kWindowLimit = 2 * kPageSize + 1;
 export const kRowHeight = 28;
 export const kSeparatorCell = "...";
+// The most columns one reply holds; the back end cuts wider results to a run of columns.
+export const kPreviewColumns = 100;
 
 // A row of "..." in every column: the gap a short preview leaves between its first and last ten.
 export function isSeparatorRow(row: PreviewRow, columns: readonly string[]): boolean {
@@ -84,21 +86,43 @@ export const kMaxBodyHeight = 15_000_000;
 // next drawing.
 export const kOverscanRows = 8;
 
+// The length of an axis of `count` items of `size` px, capped at the engines' limit.
+export function axisLength(count: number, size: number): number {
+  return Math.min(Math.max(count, 0) * size, kMaxBodyHeight);
+}
+
 export function fullBodyHeight(rowCount: number): number {
-  return Math.min(Math.max(rowCount, 0) * kRowHeight, kMaxBodyHeight);
+  return axisLength(rowCount, kRowHeight);
+}
+
+// The item position (from 0, with its fraction) at the start of a view `view` px long over an axis
+// of `count` items of `size` px scrolled to `scroll`: one item per `size` px while the axis is its
+// own length, else the scroll range spread over the items so that its end shows the last ones.
+export function itemAtScroll(scroll: number, view: number, count: number, size: number): number {
+  const whole = count * size;
+  const axis = axisLength(count, size);
+  const start = Math.max(0, scroll);
+  if (axis >= whole) return start / size;
+  const range = axis - view;
+  if (range <= 0) return 0;
+  return (Math.min(start, range) * (whole - view)) / range / size;
 }
 
 // The row position (from 0, with its fraction) at the top of a view `viewHeight` px high over the
-// body scrolled to `scrollTop`: one row per 28 px while the body is the table's own height, else
-// the scroll range spread over the rows so that its end shows the last rows.
+// body scrolled to `scrollTop`.
 export function rowAtScroll(scrollTop: number, viewHeight: number, rowCount: number): number {
+  return itemAtScroll(scrollTop, viewHeight, rowCount, kRowHeight);
+}
+
+// The scroll top that puts row `row` (from 0) at the top of the view: the inverse of
+// `rowAtScroll`, rounded up so that the row is not left a fraction above the view.
+export function scrollTopForRow(row: number, viewHeight: number, rowCount: number): number {
   const tableHeight = rowCount * kRowHeight;
   const body = fullBodyHeight(rowCount);
-  const top = Math.max(0, scrollTop);
-  if (body >= tableHeight) return top / kRowHeight;
-  const range = body - viewHeight;
-  if (range <= 0) return 0;
-  return (Math.min(top, range) * (tableHeight - viewHeight)) / range / kRowHeight;
+  const range = Math.max(0, body - viewHeight);
+  const target = Math.max(0, row) * kRowHeight;
+  if (body >= tableHeight) return Math.min(target, range);
+  return Math.min(Math.ceil((target * range) / (tableHeight - viewHeight)), range);
 }
 
 export interface ScrollGeometry {
@@ -178,4 +202,69 @@ export function cellText(value: unknown): string {
   if (typeof value === "string") return value;
   if (typeof value === "number" || typeof value === "boolean") return String(value);
   return JSON.stringify(value);
+}
+
+// Columns of a wide result are drawn at one fixed width, so that the column at the left edge of
+// the view follows from the scroll offset alone, and only those in view are drawn.
+export const kColumnWidth = 120;
+export const kOverscanColumns = 2;
+
+export interface ColumnView {
+  columnCount: number;
+  scrollLeft: number;
+  viewWidth: number;
+}
+
+// The columns `from` .. `to` drawn for a horizontal scroll position, with spacers of `before`
+// and `after` px around them; together always `axisLength(columnCount, kColumnWidth)` wide.
+export function columnLayout(view: ColumnView): { from: number; to: number; before: number; after: number } {
+  const { columnCount, scrollLeft, viewWidth } = view;
+  const axis = axisLength(columnCount, kColumnWidth);
+  if (columnCount <= 0) return { from: 0, to: 0, before: 0, after: 0 };
+  // (A scroll offset past the end of the range, as while the view grows, counts as the end.)
+  const clampedLeft = Math.min(Math.max(0, scrollLeft), Math.max(0, axis - viewWidth));
+  const position = itemAtScroll(clampedLeft, viewWidth, columnCount, kColumnWidth);
+  const first = Math.min(Math.floor(position), columnCount - 1);
+  const firstLeft = Math.max(0, clampedLeft - (position - first) * kColumnWidth);
+  const from = Math.max(0, first - Math.min(kOverscanColumns, Math.floor(firstLeft / kColumnWidth)));
+  const room = Math.floor((axis - firstLeft) / kColumnWidth + 1e-6);
+  const to = Math.min(columnCount, first + Math.ceil(viewWidth / kColumnWidth) + 1 + kOverscanColumns, first + room);
+  const before = firstLeft - (first - from) * kColumnWidth;
+  return { from, to, before, after: Math.max(0, axis - before - (to - from) * kColumnWidth) };
+}
+
+// A run of the result's columns: the columns the rows held for a wide result cover.
+export interface ColumnWindow {
+  start: number;
+  names: string[];
+}
+
+// A result wider than one reply holds: its columns are drawn and fetched window by window.
+export function isWidePreview(preview: DataPreview | null): boolean {
+  return typeof preview?.column_count === "number";
+}
+
+export function previewColumnCount(preview: DataPreview | null): number {
+  if (!preview) return 0;
+  return typeof preview.column_count === "number" ? preview.column_count : preview.columns.length;
+}
+
+// The column window a reply's rows cover.
+export function replyColumns(preview: DataPreview): ColumnWindow {
+  return { start: typeof preview.column_start === "number" ? preview.column_start : 0, names: preview.columns };
+}
+
+// The start of the column window to fetch so that columns `from` .. `to` are in it, about
+// centred, for a result of `count` columns.
+export function columnWindowStart(from: number, to: number, count: number): number {
+  const start = from - Math.floor((kPreviewColumns - (to - from)) / 2);
+  return Math.max(0, Math.min(start, count - kPreviewColumns));
+}
+
+// The rows of the short preview made of a head and a tail page: all rows of a result of at most
+// twenty, else the first ten, three rows of "..." and the last ten.
+export function peekRows(head: readonly PreviewRow[], tail: readonly PreviewRow[], columns: readonly string[], rowCount: number): PreviewRow[] {
+  if (rowCount <= 20) return [...head];
+  const separator: PreviewRow = Object.fromEntries(columns.map((name) => [name, kSeparatorCell]));
+  return [...head.slice(0, 10), separator, separator, separator, ...tail.slice(-10)];
 }

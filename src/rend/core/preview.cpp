@@ -2,11 +2,13 @@
 //
 // A row object maps column names to cells. When two columns share a name the object holds the
 // name once, at its first position, with the later column's cell ({"A": second A's cell}).
+#include "core/preview.h"
+
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "core/json_text.h"
-#include "core/table.h"
 
 namespace rend {
 
@@ -22,16 +24,17 @@ struct KeyPlan {
 };
 
 // The keys of a row object in order, each with the column that supplies its value.
-std::vector<KeyPlan> key_plan(std::span<const std::string> columns) {
+std::vector<KeyPlan> key_plan(std::span<const std::string> all, ColumnSpan span) {
   std::vector<KeyPlan> plan;
   std::unordered_map<std::string_view, std::size_t> position;  // name -> index in plan
+  const auto columns = all.subspan(span.start, span.count);
   for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
     const auto [at, inserted] = position.try_emplace(columns[col_idx], plan.size());
     if (!inserted) {
-      plan[at->second].col_idx = col_idx;
+      plan[at->second].col_idx = span.start + col_idx;
       continue;
     }
-    KeyPlan entry{{}, col_idx};
+    KeyPlan entry{{}, span.start + col_idx};
     append_json_string(entry.key_json, columns[col_idx]);
     entry.key_json += ':';
     plan.push_back(std::move(entry));
@@ -58,9 +61,16 @@ void write_rows(std::string& out, const Table& table, const std::vector<KeyPlan>
 
 }  // namespace
 
+ColumnSpan all_columns(const Table& table) { return {0, table.columns.size()}; }
+
 void write_preview_rows(std::string& out, const Table& table, std::size_t first,
                         std::size_t count) {
-  const auto plan = key_plan(table.columns);
+  write_preview_rows(out, table, first, count, all_columns(table));
+}
+
+void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count,
+                        ColumnSpan span) {
+  const auto plan = key_plan(table.columns, span);
   bool any = false;
   out += '[';
   write_rows(out, table, plan, first, count, any);
@@ -68,10 +78,12 @@ void write_preview_rows(std::string& out, const Table& table, std::size_t first,
 }
 
 std::string table_preview(const Table& table) {
+  const std::size_t width = table.columns.size();
+  const ColumnSpan span{0, std::min(width, kPreviewColumns)};
   std::string out = "{\"columns\":";
-  append_json_strings(out, table.columns);
+  append_json_strings(out, std::span<const std::string>(table.columns).first(span.count));
   out += ",\"rows\":[";
-  const auto plan = key_plan(table.columns);
+  const auto plan = key_plan(table.columns, span);
   const std::size_t rows = table.row_count;
   bool any = false;
   if (rows <= kPreviewWhole) {
@@ -91,7 +103,12 @@ std::string table_preview(const Table& table) {
     }
     write_rows(out, table, plan, rows - kPreviewEdge, kPreviewEdge, any);
   }
-  out += "]}";
+  out += ']';
+  if (span.count < width) {
+    out += ",\"column_start\":0,\"column_count\":";
+    append_json_uint(out, width);
+  }
+  out += '}';
   return out;
 }
 

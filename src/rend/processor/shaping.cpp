@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_text.h"
+#include "core/preview.h"
 #include "filters/engine.h"
 #include "filters/stats.h"
 #include "processor/fields.h"
@@ -105,12 +106,26 @@ Reply column_reply(std::string_view column, const ColumnInfo& info) {
   return reply;
 }
 
-std::string preview_object(const Table& table, std::size_t first, std::size_t count) {
+std::string preview_object(const Table& table, std::size_t first, std::size_t count,
+                           ColumnSpan span) {
   std::string out = "{\"columns\":";
-  append_json_strings(out, table.columns);
+  append_json_strings(out,
+                      std::span<const std::string>(table.columns).subspan(span.start, span.count));
   out += ",\"rows\":";
-  write_preview_rows(out, table, first, count);
+  write_preview_rows(out, table, first, count, span);
   return out;
+}
+
+// The columns a slice holds: at most "column_limit" (default and most kPreviewColumns) from
+// "column_offset" (default 0), moved back so that the run is full: on 250 columns, offset 240
+// gives columns 150-249.
+ColumnSpan slice_columns(const Table& table, const Json& request) {
+  const std::size_t width = table.columns.size();
+  const std::uint64_t limit = std::min<std::uint64_t>(
+      unsigned_member(request, "column_limit").value_or(kPreviewColumns), kPreviewColumns);
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(width, limit));
+  const std::uint64_t offset = unsigned_member(request, "column_offset").value_or(0);
+  return {static_cast<std::size_t>(std::min<std::uint64_t>(offset, width - count)), count};
 }
 
 Reply column_info(std::optional<MasterState>& state, const Json& request, std::string_view key,
@@ -255,11 +270,18 @@ Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& re
   } else if (mode != kDefaultMode && offset) {
     start = static_cast<std::size_t>(std::min<std::uint64_t>(*offset, total - count));
   }
-  std::string out = preview_object(table, start, count);
+  const ColumnSpan span = slice_columns(table, request);
+  std::string out = preview_object(table, start, count, span);
   out += ",\"start\":";
   append_json_uint(out, start);
   out += ",\"total\":";
   append_json_uint(out, total);
+  if (span.count < table.columns.size()) {
+    out += ",\"column_start\":";
+    append_json_uint(out, span.start);
+    out += ",\"column_count\":";
+    append_json_uint(out, table.columns.size());
+  }
   out += '}';
   Reply reply = Reply::ok();
   reply.add_raw("data_preview", std::move(out));
@@ -268,7 +290,8 @@ Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& re
 
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json&) {
   if (!state) return error_reply(kNoFileLoaded);
-  std::string out = preview_object(state->current_table, 0, state->current_table.row_count);
+  const Table& table = state->current_table;
+  std::string out = preview_object(table, 0, table.row_count, all_columns(table));
   out += '}';
   Reply reply = Reply::ok();
   reply.add_raw("data_preview", std::move(out));

@@ -1,7 +1,11 @@
 import { useTranslation } from "../../i18n";
 import {
   cellText,
+  columnLayout,
   fullLayout,
+  isWidePreview,
+  kColumnWidth,
+  previewColumnCount,
   previewHead,
   previewModes,
   previewRowNumber,
@@ -11,7 +15,15 @@ import {
 import type { PreviewRow } from "../../lib/backend";
 import { usePage } from "./PageContext";
 import { previewRowCount, type PageStore } from "./pageStore";
+import { heldColumns } from "./state/previewSlice";
 import { usePreviewWindow } from "./usePreviewWindow";
+import "./ResultPreview.css";
+
+// The width of the "#" column of a wide result (whose columns do not grow with their cells): room
+// for the longest row number, at least the usual 46 px, padding included.
+function numberWidth(rowCount: number): number {
+  return 20 + Math.max(46, 7 * String(Math.max(rowCount, 1)).length);
+}
 
 const kModeLabels: Record<PreviewMode, string> = {
   peek: "labels.peek",
@@ -27,7 +39,7 @@ export function shownRows(state: Pick<PageStore, "lastPreview" | "preview">): Pr
   if (!lastPreview) return [];
   switch (preview.mode) {
     case "peek":
-      return lastPreview.rows;
+      return preview.peekRows ?? lastPreview.rows;
     case "head":
       return preview.headRows ?? previewHead(lastPreview);
     case "tail":
@@ -86,9 +98,21 @@ export function ResultPreview() {
     stats: s.stats,
   }));
   const { lastPreview, preview } = state;
-  const { scrollerRef, onScroll, view } = usePreviewWindow();
+  const { scrollerRef, onScroll, onKeyDown, view } = usePreviewWindow();
   const hasTable = lastPreview !== null && lastPreview.rows.length > 0;
-  const columns = lastPreview?.columns ?? [];
+  const wide = isWidePreview(lastPreview);
+  const held = heldColumns(state);
+  // A wide result draws the columns in view at one width between two spacer cells; the others
+  // draw every column of the last preview.
+  const band = wide
+    ? columnLayout({ columnCount: previewColumnCount(lastPreview), scrollLeft: view.scrollLeft, viewWidth: view.viewWidth })
+    : { from: 0, to: held.names.length, before: 0, after: 0 };
+  const drawn = Array.from({ length: band.to - band.from }, (_, index) => {
+    const column = band.from + index;
+    const at = column - held.start;
+    return { column, name: at >= 0 && at < held.names.length ? held.names[at] : null };
+  });
+  const columns = held.names;
   const rowCount = previewRowCount(state);
   const full = preview.mode === "full";
   const layout = full
@@ -107,25 +131,40 @@ export function ResultPreview() {
   const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: firstRow };
   const above = layout?.above ?? 0;
   const below = layout?.below ?? 0;
-  const span = columns.length + 1;
+  const span = drawn.length + 1 + (wide ? 2 : 0);
+  const spacerCell = (width: number, side: string) =>
+    wide && <td key={side} className="preview-colspacer" style={{ width, minWidth: width }} aria-hidden="true" />;
 
   return (
     <div
       className={`preview-scroller${full ? " preview-scroller--full" : ""}`}
       ref={scrollerRef}
       onScroll={onScroll}
+      onKeyDown={onKeyDown}
+      // Focusable, so that a click in the table keeps the keys on the scroller while its rows are
+      // redrawn; the page sets the scroll position itself, so the engine must not move it to keep a
+      // drawn row in place.
+      tabIndex={0}
+      style={{ overflowAnchor: "none" }}
       data-testid="preview-scroller"
     >
       {hasTable && (
-        <table className="preview-table">
+        <table
+          className={`preview-table${wide ? " preview-table--wide" : ""}`}
+          style={wide ? { width: numberWidth(rowCount) + band.before + drawn.length * kColumnWidth + band.after } : undefined}
+        >
           <thead>
             <tr>
-              <th className="preview-table__num">#</th>
-              {columns.map((column) => (
-                <th key={column} title={column}>
-                  <span className="preview-cell">{column}</span>
+              <th className="preview-table__num" style={wide ? { width: numberWidth(rowCount) } : undefined}>
+                #
+              </th>
+              {wide && <th className="preview-colspacer" style={{ width: band.before, minWidth: band.before }} aria-hidden="true" />}
+              {drawn.map(({ column, name }) => (
+                <th key={wide ? column : name} title={name ?? undefined} style={wide ? { width: kColumnWidth } : undefined}>
+                  <span className="preview-cell">{name}</span>
                 </th>
               ))}
+              {wide && <th className="preview-colspacer" style={{ width: band.after, minWidth: band.after }} aria-hidden="true" />}
             </tr>
           </thead>
           <tbody>
@@ -137,14 +176,16 @@ export function ResultPreview() {
             {rows.map((row, index) => (
               <tr key={full ? firstRow + index : index}>
                 <td className="preview-table__num">{previewRowNumber(numbering, index)}</td>
-                {columns.map((column) => {
-                  const text = cellText(row[column]);
+                {spacerCell(band.before, "before")}
+                {drawn.map(({ column, name }) => {
+                  const text = name === null ? "" : cellText(row[name]);
                   return (
-                    <td key={column} title={full ? text : undefined}>
+                    <td key={wide ? column : name} title={full ? text : undefined}>
                       <span className="preview-cell">{text}</span>
                     </td>
                   );
                 })}
+                {spacerCell(band.after, "after")}
               </tr>
             ))}
             {below > 0 && (

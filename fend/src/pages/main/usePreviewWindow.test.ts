@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../test/mockPageApi";
-import { actionsOf, fakeBackend, newPage, type Request } from "./state/testPage";
-import { createPreviewWindow, type PreviewWindow } from "./usePreviewWindow";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./state/testPage";
+import { rowAtScroll, scrollTopForRow } from "../../lib/previewRows";
+import { createPreviewWindow, keyScrollTop, type PreviewWindow } from "./usePreviewWindow";
 
 let api: MockPageApi;
 let windows: PreviewWindow[] = [];
@@ -126,5 +127,95 @@ describe("the full mode's window", () => {
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
     expect(slices().length).toBeGreaterThanOrEqual(4);
+  });
+});
+
+describe("keys in the full mode", () => {
+  const viewHeight = 280;
+  // The row at the top of the view after `key` pressed with `row` at the top, or null.
+  function rowAfter(key: string, row: number, rowCount: number): number | null {
+    const top = keyScrollTop(key, { scrollTop: scrollTopForRow(row, viewHeight, rowCount), viewHeight }, rowCount);
+    return top === null ? null : Math.floor(rowAtScroll(top, viewHeight, rowCount));
+  }
+
+  it.each([
+    ["PageDown", 1000, 0, 9],
+    ["PageDown", 10_000_000, 5_000_000, 5_000_009],
+    ["PageUp", 10_000_000, 5_000_000, 4_999_991],
+    ["PageUp", 1000, 4, 0],
+    ["ArrowDown", 10_000_000, 1_198_500, 1_198_501],
+    ["ArrowUp", 1_000_000, 700_000, 699_999],
+    ["Home", 10_000_000, 5_000_000, 0],
+    ["End", 1000, 0, 990],
+    ["End", 10_000_000, 3, 9_999_990],
+    ["a", 1000, 40, null],
+  ])("%s on %i rows from row %i puts row %j at the top", (key, rowCount, row, want) => {
+    expect(rowAfter(key, row, rowCount)).toBe(want);
+  });
+});
+
+describe("the columns of a wide result", () => {
+  const names = (start: number, count: number) => Array.from({ length: count }, (_, index) => `c${start + index + 1}`);
+  // A result of 1,000 columns and 120 rows; every reply holds the run of columns asked for.
+  function wideBackend() {
+    const backend = fakeBackend({
+      master_file: () => ({
+        status: "ok",
+        columns: names(0, 1000),
+        stats: [120, 1000],
+        data_preview: { ...preview(names(0, 100), 23), column_start: 0, column_count: 1000 },
+      }),
+      get_preview_slice: (request) => {
+        const start = Number(request.column_offset ?? 0);
+        const limit = Number(request.limit ?? 50);
+        const offset = request.mode === "tail" ? 120 - limit : Number(request.offset ?? 0);
+        return {
+          status: "ok",
+          data_preview: { ...preview(names(start, 100), limit), start: offset, total: 120, column_start: start, column_count: 1000 },
+        };
+      },
+    });
+    return backend;
+  }
+
+  it("fetches the rows of the mode for the columns scrolled to, and asks for those columns after", async () => {
+    api = installMockPageApi(wideBackend());
+    const { page, scroller, window } = pageWithScroller();
+    Object.defineProperty(scroller, "clientWidth", { value: 600 });
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
+    expect(slices()).toEqual([]);
+    // Columns 500.. are not among the last preview's first 100.
+    scroller.scrollLeft = 120 * 500;
+    window.onScroll();
+    await expect.poll(() => page.getState().preview.columnWindow?.start).toBe(453);
+    const peek = page.getState().preview.peekRows ?? [];
+    expect(peek).toHaveLength(23);
+    expect(peek[10].c501).toBe("...");
+    page.getState().choosePreviewMode("head");
+    await expect.poll(() => page.getState().preview.headRows?.[0]?.c501).toBe(1);
+    page.getState().choosePreviewMode("full");
+    await expect.poll(() => page.getState().preview.windowRows.length).toBeGreaterThan(0);
+    expect(slices().map(({ mode, limit, column_offset, column_limit }) => [mode, limit, column_offset, column_limit])).toEqual([
+      ["head", 10, 453, 100],
+      ["tail", 10, 453, 100],
+      ["head", 50, 453, 100],
+      ["window", 50, 453, 100],
+    ]);
+  });
+
+  it("keeps only rows of one run of columns: a move drops the other modes' rows", async () => {
+    api = installMockPageApi(wideBackend());
+    const { page, scroller, window } = pageWithScroller();
+    Object.defineProperty(scroller, "clientWidth", { value: 600 });
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
+    page.getState().choosePreviewMode("tail");
+    await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
+    page.getState().choosePreviewMode("head");
+    await expect.poll(() => page.getState().preview.headRows).toHaveLength(50);
+    scroller.scrollLeft = 120 * 900;
+    window.onScroll();
+    await expect.poll(() => page.getState().preview.columnWindow?.start).toBe(853);
+    expect(page.getState().preview.tailRows).toBeNull();
+    expect(page.getState().preview.headRows?.[0]).toHaveProperty("c901");
   });
 });

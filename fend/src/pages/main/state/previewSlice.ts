@@ -1,6 +1,14 @@
 import type { StateCreator } from "zustand";
 import type { DataPreview, PreviewRow } from "../../../lib/backend";
-import { kPageSize, statNumber, type PreviewMode } from "../../../lib/previewRows";
+import {
+  isWidePreview,
+  kPageSize,
+  kPreviewColumns,
+  replyColumns,
+  statNumber,
+  type ColumnWindow,
+  type PreviewMode,
+} from "../../../lib/previewRows";
 import type { PageStore } from "../pageStore";
 
 // The rows the preview shows besides the last preview: the head and tail pages and the window of
@@ -13,6 +21,10 @@ export interface PreviewState {
   windowStart: number;
   windowTotal: number;
   windowLoading: boolean;
+  // Wide results: the columns the held rows cover once the view has moved away from the last
+  // preview's (null: the last preview's), and the short preview's rows for them.
+  columnWindow: ColumnWindow | null;
+  peekRows: PreviewRow[] | null;
 }
 
 export interface PreviewSlice {
@@ -26,6 +38,9 @@ export interface PreviewSlice {
   setPreview: (patch: Partial<PreviewState>) => void;
   choosePreviewMode: (mode: PreviewMode) => void;
   fetchEdgeRows: (mode: "head" | "tail") => Promise<void>;
+  // Keeps the rows of `mode` fetched for `columns` (wide results; null otherwise); rows held for
+  // another column window are dropped, so that every held row covers the same columns.
+  storeRows: (mode: PreviewMode, rows: PreviewRow[], columns: ColumnWindow | null, patch?: Partial<PreviewState>) => void;
 }
 
 const initialPreview: PreviewState = {
@@ -36,6 +51,8 @@ const initialPreview: PreviewState = {
   windowStart: 0,
   windowTotal: 0,
   windowLoading: false,
+  columnWindow: null,
+  peekRows: null,
 };
 
 export const createPreviewSlice: StateCreator<PageStore, [], [], PreviewSlice> = (set, get) => ({
@@ -67,11 +84,23 @@ export const createPreviewSlice: StateCreator<PageStore, [], [], PreviewSlice> =
   // they were.
   fetchEdgeRows: async (mode) => {
     const generation = get().previewGeneration;
-    const outcome = await get().client.previewSlice(mode, kPageSize);
+    const outcome = await get().client.previewSlice(mode, kPageSize, undefined, columnRequest(get()));
     if (outcome.kind !== "ok" || generation !== get().previewGeneration) return;
-    const rows = outcome.reply.data_preview?.rows;
-    if (rows) get().setPreview(mode === "head" ? { headRows: rows } : { tailRows: rows });
+    const slice = outcome.reply.data_preview;
+    if (slice) get().storeRows(mode, slice.rows, wideColumns(get(), slice));
   },
+
+  storeRows: (mode, rows, columns, patch = {}) =>
+    set((state) => {
+      const held = heldColumns(state);
+      const moved = columns !== null && (columns.start !== held.start || columns.names.length !== held.names.length);
+      const dropped: Partial<PreviewState> = moved
+        ? { headRows: null, tailRows: null, windowRows: [], peekRows: null, columnWindow: columns }
+        : {};
+      const own: Partial<PreviewState> =
+        mode === "head" ? { headRows: rows } : mode === "tail" ? { tailRows: rows } : mode === "peek" ? { peekRows: rows } : { windowRows: rows };
+      return { preview: { ...state.preview, ...dropped, ...patch, ...own } };
+    }),
 });
 
 // The row count of the full mode: the window total when known, else stats[0], else the rows shown.
@@ -81,4 +110,22 @@ export function previewRowCount(state: Pick<PageStore, "preview" | "stats" | "la
   const fromStats = statNumber(stats?.[0]);
   if (Number.isFinite(fromStats)) return fromStats;
   return preview.mode === "full" ? preview.windowRows.length : (lastPreview?.rows.length ?? 0);
+}
+
+// The columns the held rows cover: the moved column window, else the last preview's.
+export function heldColumns(state: Pick<PageStore, "preview" | "lastPreview">): ColumnWindow {
+  const { preview, lastPreview } = state;
+  if (preview.columnWindow) return preview.columnWindow;
+  return lastPreview ? replyColumns(lastPreview) : { start: 0, names: [] };
+}
+
+// The column keys of a request for rows of a wide result: the held column window.
+export function columnRequest(state: Pick<PageStore, "preview" | "lastPreview">): Record<string, number> {
+  if (!isWidePreview(state.lastPreview)) return {};
+  return { column_offset: heldColumns(state).start, column_limit: kPreviewColumns };
+}
+
+// The column window of a slice of a wide result (null for a result that is not wide).
+export function wideColumns(state: Pick<PageStore, "lastPreview">, slice: DataPreview): ColumnWindow | null {
+  return isWidePreview(state.lastPreview) ? replyColumns(slice) : null;
 }
