@@ -12,7 +12,7 @@ deps:
 
 # The front end, built into fend/out (embedded into the executable by the host's build).
 fend-build: deps
-	@if [ -f fend/package.json ]; then cd fend && npm run build --silent; fi
+	cd fend && npm run build --silent
 
 # Optimised build of everything (application, request runner, page server, benchmarks).
 build: deps fend-build
@@ -35,15 +35,14 @@ build-fuzz: deps
 test: build build-asan build-fuzz
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 	FUZZ_SECONDS=$${FUZZ_SECONDS:-30} ./fuzz/run-all build/fuzz
-	@if [ -f fend/package.json ]; then cd fend && npm test --silent; fi
-	@if [ -x tests/browser/run ]; then ./tests/browser/run build; fi
-	@if [ -x tests/desktop/run ]; then ./tests/desktop/run build; fi
-	@if [ -x tests/desktop/main-page ]; then ./tests/desktop/main-page build; fi
+	cd fend && npm test --silent
+	./tests/browser/run build
+	./tests/desktop/run build
+	./tests/desktop/main-page build
+	./tests/desktop/page-looks build
 
 run: build
-	@if [ -x build/sorvel ]; then ./build/sorvel; \
-	else echo "The desktop window is not built yet; running the request runner on standard input."; \
-	  ./build/sorvel-requests; fi
+	./build/sorvel
 
 bench: build
 	./bench/run-all build

@@ -246,8 +246,8 @@ std::string compact(const Value& value) {
 }
 
 // The layout --rewrite writes: a value that fits in the line stays on it, objects and arrays that
-// do not take a line per item (arrays of plain values as many as fit), and arrays of two or more
-// like objects become rows.
+// do not take a line per item (as many as fit when the items are plain values), and arrays of two
+// or more like objects become rows where those are not too wide.
 class Layout {
  public:
   static std::string render(const Value& value) {
@@ -259,6 +259,7 @@ class Layout {
  private:
   static constexpr std::size_t kWidth = 100;
   static constexpr std::size_t kMaxCell = 60;
+  static constexpr std::size_t kMaxRowsLine = 200;  // wider rows are objects again
 
   explicit Layout(std::string& out) : out_(out) {}
 
@@ -284,16 +285,19 @@ class Layout {
     if (value.kind != Value::Kind::kArray || value.items.empty()) return false;
     const Value& first = value.items.front().second;
     if (first.kind != Value::Kind::kObject || first.items.empty()) return false;
+    std::vector<std::size_t> widths(first.items.size());
     for (const auto& [unused, row] : value.items) {
       if (row.kind != Value::Kind::kObject || row.items.size() != first.items.size()) return false;
       for (std::size_t col = 0; col < row.items.size(); ++col) {
         if (row.items[col].first != first.items[col].first) return false;
-        if (has_rows(row.items[col].second) || one_line(row.items[col].second).size() > kMaxCell) {
-          return false;
-        }
+        const std::string cell = one_line(row.items[col].second);
+        if (has_rows(row.items[col].second) || cell.size() > kMaxCell) return false;
+        widths[col] = std::max({widths[col], width(cell), width(row.items[col].first)});
       }
     }
-    return true;
+    std::size_t line = 1;
+    for (const std::size_t cell : widths) line += cell + 3;
+    return line <= kMaxRowsLine;
   }
 
   static bool has_rows(const Value& value) {
@@ -305,7 +309,8 @@ class Layout {
   void new_line(std::size_t indent) { out_ += '\n' + std::string(indent, ' '); }
 
   // Writes `value` where the current line already holds `used` columns, its items at `indent`.
-  void write(const Value& value, std::size_t indent, std::size_t used) {
+  // An object that is an array's item is a row of sorts: its members fill lines like values.
+  void write(const Value& value, std::size_t indent, std::size_t used, bool item = false) {
     const std::string line = one_line(value);
     const bool rows = fits_rows(value);
     if (value.kind == Value::Kind::kToken || value.items.empty() ||
@@ -315,10 +320,8 @@ class Layout {
       write_rows(value, indent + 2);
       new_line(indent);
       out_ += ']';
-    } else if (all_tokens(value)) {
+    } else if (all_tokens(value) && (item || value.kind == Value::Kind::kArray)) {
       write_filled(value, indent + 2);
-      new_line(indent);
-      out_ += ']';
     } else {
       const bool object = value.kind == Value::Kind::kObject;
       out_ += object ? '{' : '[';
@@ -329,7 +332,7 @@ class Layout {
           out_ += value.items[index].first + ": ";
           at += width(value.items[index].first) + 2;
         }
-        write(value.items[index].second, indent + 2, at);
+        write(value.items[index].second, indent + 2, at, !object);
         if (index + 1 < value.items.size()) out_ += ',';
       }
       new_line(indent);
@@ -338,19 +341,20 @@ class Layout {
   }
 
   static bool all_tokens(const Value& value) {
-    return value.kind == Value::Kind::kArray &&
-           std::all_of(value.items.begin(), value.items.end(),
+    return std::all_of(value.items.begin(), value.items.end(),
                        [](const auto& item) { return item.second.kind == Value::Kind::kToken; });
   }
 
-  // An array of tokens: as many items on each line as fit.
+  // Items that are all tokens: as many on each line as fit.
   void write_filled(const Value& value, std::size_t indent) {
-    out_ += '[';
+    const bool object = value.kind == Value::Kind::kObject;
+    out_ += object ? '{' : '[';
     std::size_t used = kWidth;
     for (std::size_t index = 0; index < value.items.size(); ++index) {
-      const std::string& token = value.items[index].second.token;
+      const auto& [key, item] = value.items[index];
+      const std::string text = object ? key + ": " + item.token : item.token;
       const bool last = index + 1 == value.items.size();
-      const std::size_t needed = 1 + width(token) + (last ? 0 : 1);
+      const std::size_t needed = 1 + width(text) + (last ? 0 : 1);
       if (used + needed > kWidth) {
         new_line(indent);
         used = indent;
@@ -358,10 +362,12 @@ class Layout {
         out_ += ' ';
         ++used;
       }
-      out_ += token;
+      out_ += text;
       if (!last) out_ += ',';
       used += needed - 1;
     }
+    new_line(indent - 2);
+    out_ += object ? '}' : ']';
   }
 
   void write_rows(const Value& value, std::size_t indent) {

@@ -3,26 +3,49 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "fake_runtime.h"
 #include "semver.h"
 
 namespace host {
 namespace {
 
-TEST(CommandTable, ResolvesTheSixteenPermissionsIntoThirtyCommands) {
+TEST(CommandTable, GrantsExactlyTheCommandsOfTheCapabilitysPermissions) {
   AppContext context = testing::compiled_context();
-  EXPECT_EQ(context.config.capability.identifier, "main-capability");
-  EXPECT_EQ(context.config.capability.permissions.size(), 16u);
+  const Capability& capability = context.config.capability;
+  EXPECT_EQ(capability.identifier, "main-capability");
   const CommandTable& table = context.commands;
-  EXPECT_EQ(table.entries().size(), 30u);
+  // From the catalogue: how many of the capability's permissions grant each command.
+  std::map<std::string_view, std::size_t> grants;
+  for (std::string_view permission : capability.permissions) {
+    const auto catalogue = permission_catalogue();
+    const auto def =
+        std::find_if(catalogue.begin(), catalogue.end(),
+                     [&](const PermissionDef& def) { return def.identifier == permission; });
+    ASSERT_NE(def, catalogue.end()) << permission;
+    for (std::string_view command : def->commands) ++grants[command];
+  }
+  std::map<std::string_view, std::size_t> resolved;
   for (const CommandEntry& entry : table.entries()) {
-    bool twice = entry.command == "plugin:updater|check" ||
-                 entry.command == "plugin:updater|download_and_install";
-    EXPECT_EQ(entry.grants.size(), twice ? 2u : 1u) << entry.command;
+    resolved[entry.command] = entry.grants.size();
     for (const Grant& grant : entry.grants) {
+      EXPECT_TRUE(std::find(capability.permissions.begin(), capability.permissions.end(),
+                            grant.permission) != capability.permissions.end())
+          << entry.command << " " << grant.permission;
       EXPECT_TRUE(grant.local);
       EXPECT_EQ(grant.window_pattern, "main");
     }
+  }
+  EXPECT_EQ(resolved, grants);
+  // Every platform command the front end sends is granted to its window.
+  for (std::string_view command :
+       {"plugin:dialog|open", "plugin:event|listen", "plugin:event|unlisten",
+        "plugin:process|restart", "plugin:shell|open", "plugin:store|get", "plugin:store|load",
+        "plugin:store|save", "plugin:store|set", "plugin:updater|check",
+        "plugin:updater|download_and_install", "plugin:window|center", "plugin:window|set_size"}) {
+    EXPECT_TRUE(table.allows(command, "main", true)) << command;
   }
   EXPECT_EQ(table.find("plugin:updater|check")->grants[0].permission, "updater:default");
   EXPECT_EQ(table.find("plugin:updater|check")->grants[1].permission, "updater:allow-check");

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fileUriToPath } from "./fileUriToPath";
-import { parseHeaderRow } from "./headerRow";
+import { readHeaderRow } from "./headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor } from "./paths";
 import { backendMessageText } from "./backend";
 import { lookup } from "../i18n";
@@ -22,16 +22,18 @@ describe("fileUriToPath", () => {
 
 describe("header-row input", () => {
   it.each([
-    ["119", 120, 119],
-    ["120", 120, null],
-    ["", 120, 0],
-    ["  7 ", 0, 7],
-    ["500", 0, 500],
-    ["-1", 120, null],
-    ["abc", 120, null],
-    ["1.5", 120, null],
-  ])("%j with %i source rows gives %j", (text, rows, value) => {
-    expect(parseHeaderRow(text, rows)).toBe(value);
+    ["119", 120, { value: 119 }],
+    ["120", 120, { refusal: "pastLastRow" }],
+    ["9", 5, { refusal: "pastLastRow" }],
+    ["", 120, { value: 0 }],
+    ["  7 ", 0, { value: 7 }],
+    ["500", 0, { value: 500 }],
+    ["-1", 120, { refusal: "notWhole" }],
+    ["-1", 0, { refusal: "notWhole" }],
+    ["abc", 120, { refusal: "notWhole" }],
+    ["1.5", 120, { refusal: "notWhole" }],
+  ])("%j with %i source rows gives %j", (text, rows, reading) => {
+    expect(readHeaderRow(text, rows)).toEqual(reading);
   });
 });
 

@@ -402,11 +402,6 @@ double plain_decimal_value(const PlainDecimal& decimal) {
 
 }  // namespace
 
-bool is_number_text(std::string_view text) {
-  PlainDecimal decimal;
-  return read_plain_decimal(text, decimal) || scan_number(text).kind != NumberText::kNone;
-}
-
 std::optional<NumberAndForm> parse_number_and_form(std::string_view text) {
   PlainDecimal decimal;
   if (!read_plain_decimal(text, decimal)) {

@@ -184,8 +184,6 @@ std::string to_lower(std::string_view text);
 // The number syntax: the value of a numeric text (trimmed first), or nothing. Infinite and NaN
 // values are returned as such; callers decide what to store.
 std::optional<double> parse_number(std::string_view text);
-// True when parse_number gives a value for the text (the syntax alone, without converting).
-bool is_number_text(std::string_view text);
 // parse_number for a text without surrounding space, also telling how to write the value back
 // as the same text: `fraction_digits` is the number of digits after the point when fixed notation
 // with that many digits gives exactly `text` (an optional "-", digits without leading zeros or a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/test_tables.h"
 #include "filters/test_filters.h"
 
@@ -113,14 +115,23 @@ TEST(ApplyFilter, ConvertCoercesNumericColumnsOnly) {
 }
 
 TEST(FilterOperators, EveryListedNameHasAnOperator) {
+  std::set<std::string_view> listed;
   for (Dtype dtype : {Dtype::kFloat64, Dtype::kDatetime, Dtype::kBool, Dtype::kObject}) {
     for (std::string_view name : col_filters_for(dtype)) {
       bool found = false;
       for (const FilterOperator& op : filter_operators()) found = found || op.name == name;
       EXPECT_TRUE(found) << name;
+      listed.insert(name);
     }
   }
-  EXPECT_EQ(filter_operators().size(), 25u);
+  // The other way round: each operator is offered for some column type (or is one of the two that
+  // only filter sets name), under a name no other operator has, which would hide one of them.
+  std::set<std::string_view> names;
+  for (const FilterOperator& op : filter_operators()) {
+    EXPECT_TRUE(listed.contains(op.name) || op.name == "convert" || op.name == "concat_columns")
+        << op.name;
+    EXPECT_TRUE(names.insert(op.name).second) << op.name;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // place of expat on the hot path. It takes a subset of XML exactly: elements with attributes in
 // either quote, namespace prefixes, the five predefined entities and character references, CDATA
 // sections, comments, line-end and attribute-value normalisation, an XML declaration and a byte
-// order mark at the start. It delivers the same events as parse_xml_part (table_workbook_zip.h)
+// order mark at the start. It delivers the same events as parse_xml_part (zip.h)
 // for every document in that subset, and gives up (kUnsupported) on anything else: processing
 // instructions, document type declarations, non-ASCII names, a token longer than kMaxToken, and
 // every document that is not well formed. A caller that gets kUnsupported starts again with

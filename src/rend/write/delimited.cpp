@@ -1,4 +1,4 @@
-// save_table and the delimited writer. The xlsx writer is in table_write_xlsx.cpp.
+// save_table and the delimited writer. The xlsx writer is in xlsx.cpp.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>

@@ -141,6 +141,16 @@ export async function openMainPage() {
   return { server, browser, page };
 }
 
+// Empties the settings store, so that the next page starts in English with the light theme.
+export async function clearSettings(page) {
+  await page.evaluate(async () => {
+    const api = window.__SORVEL__;
+    const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
+    await api.invoke("plugin:store|clear", { rid });
+    await api.invoke("plugin:store|save", { rid });
+  });
+}
+
 // The request keys the back end answers with something other than "Unknown action". Tests of a
 // feature whose request has not been built yet are skipped, with a note saying so.
 export async function backendKeys(page, keys) {

@@ -5,6 +5,7 @@ import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import {
   backendKeys,
+  clearSettings,
   launchBrowser,
   previewRowAt,
   screenshot,
@@ -89,16 +90,6 @@ async function typeHeaderRow(text) {
   await page.keyboard.type(text);
 }
 
-// Empties the settings store, so that the next tests start in English with the light theme again.
-async function clearSettings() {
-  await page.evaluate(async () => {
-    const api = window.__SORVEL__;
-    const rid = await api.invoke("plugin:store|load", { path: "settings.json" });
-    await api.invoke("plugin:store|clear", { rid });
-    await api.invoke("plugin:store|save", { rid });
-  });
-}
-
 // Chooses a language in the settings menu and waits until the tabs show it.
 async function chooseLanguage(code, filtersTab) {
   await page.click(".gear-button");
@@ -136,6 +127,7 @@ before(async () => {
   writeCsv(data, "big.csv", 10000);
   writeCsv(data, "saved.csv", 30);
   writeCsv(data, "five-thousand.csv", 5000);
+  writeCsv(data, "five.csv", 5);
   writeCsv(data, "a-file-with-a-very-long-name-that-does-not-fit-in-the-chip-of-the-header.csv", 3);
   server = await startPageServer();
   browser = await launchBrowser();
@@ -344,7 +336,7 @@ describe("main page", () => {
       assert.equal(stored.ui.dark_mode, true);
       await screenshot(page, "main-after-reload");
     } finally {
-      await clearSettings();
+      await clearSettings(page);
     }
   });
 });
@@ -352,20 +344,50 @@ describe("main page", () => {
 describe("main page as a new user meets it", () => {
   const headerField = 'input[aria-label="Header row"]';
 
-  test("ignores a header row that is no row number while it is typed", async (t) => {
+  test("keeps showing the header row in force when a typed one is refused, and says why", async (t) => {
     if (needs(t, "header_row")) return;
-    await openThroughDialog(path.join(data, "people.csv"));
+    await openThroughDialog(path.join(data, "five.csv"));
     const sent = recordRequests("header_row");
-    for (const text of ["-1", "-5", "abc", "e"]) {
-      await typeHeaderRow(text);
+    const notWhole = "The header row must be a whole number, 0 or more";
+    const pastLast = "The header row must be below the row count (5)";
+    // [typed, shown while the field has focus (null: a text that is no number yet, left to the
+    // engine), status line]
+    const cases = [
+      ["-1", "0", notWhole],
+      ["9", "0", pastLast],
+      ["-5", "0", notWhole],
+      ["5", "0", pastLast],
+      ["abc", null, "File loaded: five.csv"],
+      ["e", null, "File loaded: five.csv"],
+    ];
+    for (const [typed, shown, status] of cases) {
+      await typeHeaderRow(typed);
       await page.waitForTimeout(700);
-      assert.deepEqual(sent, [], `typing ${text}`);
-      assert.equal(await statusText(), "File loaded: people.csv");
-      // Away from the field it shows the header row in force again.
+      assert.deepEqual(sent, [], `typing ${typed}`);
+      if (shown !== null) assert.equal(await page.inputValue(headerField), shown, `shown after ${typed}`);
+      assert.equal(await statusText(), status, `status after ${typed}`);
+      if (typed === "9") await screenshot(page, "main-header-row-refused");
+      // Away from the field it shows the header row in force.
       await page.keyboard.press("Tab");
       assert.equal(await page.inputValue(headerField), "0");
+      await openThroughDialog(path.join(data, "five.csv"));
     }
     assert.deepEqual(await columnChips(), ["id", "name", "city", "amount", "flag"]);
+  });
+
+  test("shows a failed save in the status line in place of the last saved name", async (t) => {
+    if (needs(t, "save_current_file")) return;
+    await openThroughDialog(path.join(data, "five.csv"));
+    await page.click(".btn-save");
+    await waitForStatus("File saved as: five_flt.csv");
+    // A name longer than the file system takes: the file cannot be created.
+    await page.click('input[aria-label="Output file name"]');
+    await page.keyboard.type("n".repeat(300));
+    await page.click(".btn-save");
+    await page.waitForFunction(() => document.querySelector(".status-bar")?.textContent.trim().startsWith("Cannot create file: "));
+    assert.equal(await statusText(), (await page.textContent(".notify")).trim());
+    assert.ok((await statusText()).endsWith(`${"n".repeat(300)}.csv`));
+    await screenshot(page, "main-save-failed");
   });
 
   test("says why a header row past the last row is not applied, and shows seven digits", async (t) => {
@@ -411,7 +433,7 @@ describe("main page as a new user meets it", () => {
       await waitForStatus("missing.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다");
       await screenshot(page, "main-open-failed-ko");
     } finally {
-      await clearSettings();
+      await clearSettings(page);
     }
   });
 
@@ -435,7 +457,7 @@ describe("main page as a new user meets it", () => {
       assert.equal(await page.textContent('[aria-label="미리보기 행 모드"] button'), "요약");
       await screenshot(page, "main-korean-texts");
     } finally {
-      await clearSettings();
+      await clearSettings(page);
     }
   });
 

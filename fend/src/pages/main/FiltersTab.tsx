@@ -18,7 +18,7 @@ export function FiltersTab() {
     addNewColumn: s.addNewColumn,
   }));
   return (
-    <div className="tab-view__body">
+    <div className="tab-view__body filters-tab">
       {newColumnPanelShown ? (
         <NewColumnPanel />
       ) : (

@@ -7,7 +7,7 @@ import { ResetIcon } from "../../components/icons";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
-import { usePage } from "./PageContext";
+import { usePage, usePageStore } from "./PageContext";
 
 // The top panel of the Filters tab: the header row, "All columns", Reset, and the selection as
 // chips that can be dragged into a new order (a click removes one).
@@ -58,10 +58,11 @@ export function SelectedColumnsPanel() {
   );
 }
 
-// The header-row number input. It shows what the user types, also a text that is not a row number
-// yet ("-", "1e"), and passes every text the browser can read as a number to `onChange`; when
-// the field loses the focus it shows the value in force again.
-function HeaderRowInput({ value, onChange, label }: { value: number; onChange: (text: string) => void; label: string }) {
+// The header-row number input. It shows what the user types while that is not a number yet ("-",
+// "1e"); a number the page refuses ("-1", a row past the last) gives way at once to the header row
+// in force, and the status line says why. Away from the field it shows the header row in force.
+function HeaderRowInput({ value, onChange, label }: { value: number; onChange: (text: string) => boolean; label: string }) {
+  const store = usePageStore();
   const [text, setText] = useState(String(value));
   const focused = useRef(false);
   useEffect(() => {
@@ -83,11 +84,14 @@ function HeaderRowInput({ value, onChange, label }: { value: number; onChange: (
       }}
       onChange={(event) => {
         const typed = event.target.value;
-        setText(typed);
         // A number input reads "-", "e" or letters as an empty value, and a key it refuses may
         // still have deleted the selected text: neither is a cleared field.
         const refusedKey = typed === "" && (event.nativeEvent as InputEvent).inputType?.startsWith("insert");
-        if (!event.target.validity.badInput && !refusedKey) onChange(typed);
+        if (event.target.validity.badInput || refusedKey) {
+          setText(typed);
+          return;
+        }
+        setText(onChange(typed) ? typed : String(store.getState().headerRow));
       }}
     />
   );

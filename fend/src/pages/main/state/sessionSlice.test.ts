@@ -153,6 +153,22 @@ describe("header row", () => {
     });
   });
 
+  it("refuses a row that is no whole number, says why and keeps the pending row", async () => {
+    vi.useFakeTimers();
+    api = installMockPageApi(fakeBackend());
+    const page = newPage();
+    await actionsOf(page).loadMasterFile("/data/a.csv");
+    expect(page.getState().changeHeaderRow("2")).toBe(true);
+    for (const text of ["-1", "1.5"]) {
+      expect(page.getState().changeHeaderRow(text)).toBe(false);
+      expect(shown(page)).toMatchObject({ headerRow: 2, statusText: "The header row must be a whole number, 0 or more" });
+    }
+    expect(page.getState().changeHeaderRow("120")).toBe(false);
+    await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
+    expect(api.backendRequests().slice(1)).toEqual([]);
+    expect(page.getState().headerRow).toBe(0);
+  });
+
   it("changes the input but sends nothing without a file", async () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
@@ -201,6 +217,22 @@ describe("saveCurrentResult", () => {
     expect(api.backendRequests()[1]).toEqual({ save_current_file: "/data/in.xlsx", new_file_name: "in_flt.xlsx" });
     expect(shown(page)).toMatchObject({
       toastText: "File saved as: in_flt.xlsx", statusText: "File saved as: in_flt.xlsx",
+    });
+  });
+
+  it("puts a failed save in the status line in place of the last saved name", async () => {
+    let fail = false;
+    api = installMockPageApi(fakeBackend({
+      save_current_file: () => (fail ? { status: "500", message: "Cannot create file: /data/x.csv" } : { status: "ok", saved_path: "/data/x.csv" }),
+    }));
+    const page = newPage();
+    await actionsOf(page).loadMasterFile("/data/in.csv");
+    await page.getState().saveCurrentResult();
+    expect(shown(page).statusText).toBe("File saved as: x.csv");
+    fail = true;
+    await page.getState().saveCurrentResult();
+    expect(shown(page)).toMatchObject({
+      toastText: "Cannot create file: /data/x.csv", statusText: "Cannot create file: /data/x.csv",
     });
   });
 

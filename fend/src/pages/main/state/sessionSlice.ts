@@ -8,7 +8,7 @@ import {
   type LoadReply,
   type Outcome,
 } from "../../../lib/backend";
-import { parseHeaderRow } from "../../../lib/headerRow";
+import { readHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
 import { kSeparatorCell, statNumber } from "../../../lib/previewRows";
 import { shellOpen } from "../../../platform";
@@ -48,7 +48,8 @@ export interface SessionSlice {
   clearLoadedFile: () => void;
   setActiveSheet: (sheet: string) => void;
   setColumns: (columns: string[]) => void;
-  changeHeaderRow: (text: string) => void;
+  // Takes the typed text as the header row; false when it is refused (the status line says why).
+  changeHeaderRow: (text: string) => boolean;
   // Sends the header row at once; true when the back end took it (the page then shows its table).
   sendHeaderRow: (value: number, announce: boolean) => Promise<boolean>;
   // The header row the back end holds after a request that set it by itself.
@@ -156,24 +157,29 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     setColumns: (columns) => set({ columns }),
 
     changeHeaderRow: (text) => {
-      const value = parseHeaderRow(text, 0);
-      if (value === null) return;
       const rowCount = get().sourceRowCount;
-      if (rowCount > 0 && value >= rowCount) {
+      const reading = readHeaderRow(text, rowCount);
+      if ("refusal" in reading) {
+        if (reading.refusal === "notWhole") {
+          get().setStatus(keyed("message.headerRowNotWhole"));
+          return false;
+        }
         // The typing ended on a row the file does not have: nothing of it is sent, and the user
         // learns why.
         clearTimeout(headerTimer);
         headerTimer = undefined;
         set({ headerRow: sentHeaderRow });
         get().setStatus(keyed("message.headerRowBelowRowCount"), ` (${rowCount})`);
-        return;
+        return false;
       }
+      const { value } = reading;
       set({ headerRow: value });
       clearTimeout(headerTimer);
       headerTimer = setTimeout(() => {
         headerTimer = undefined;
         if (get().masterPath !== null) void get().sendHeaderRow(value, true);
       }, kHeaderRowPauseMs);
+      return true;
     },
 
     sendHeaderRow: async (value, announce) => {
@@ -246,7 +252,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         return;
       }
       const outcome = await get().client.saveCurrentFile(masterPath, name);
-      if (!get().report(outcome, { toast: "message" }) || outcome.kind !== "ok") return;
+      if (!get().report(outcome, { toast: "message", status: "message" }) || outcome.kind !== "ok") return;
       const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
       get().showToast(...text);
       get().setStatus(...text);
