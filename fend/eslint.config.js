@@ -13,8 +13,21 @@ export default tseslint.config(
   {
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
     rules: {
+      // The build does not run the React Compiler: that a component using a library's hooks would
+      // not be compiled by it is no fault here.
+      "react-hooks/incompatible-library": "off",
       // Names left out of a rest copy, and arguments a signature needs but a body does not use.
       "@typescript-eslint/no-unused-vars": ["error", { ignoreRestSiblings: true, argsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    // The virtualiser of long lists hands its measuring callbacks and the list's element through
+    // refs that are set while drawing and read after every drawing on purpose.
+    files: ["src/pages/main/LongList.tsx"],
+    rules: {
+      "react-hooks/refs": "off",
+      "react-hooks/immutability": "off",
+      "react-hooks/exhaustive-deps": "off",
     },
   },
 );

@@ -85,6 +85,8 @@ const kNpmIds = {
   "react-router": "reactRouter",
   scheduler: "scheduler",
   "set-cookie-parser": "setCookieParser",
+  "@tanstack/react-virtual": "tanstackReactVirtual",
+  "@tanstack/virtual-core": "tanstackVirtualCore",
   tslib: "tslib",
   zod: "zod",
   zustand: "zustand",

@@ -124,6 +124,17 @@ export function writeNarrowCsv(folder, name, rows) {
   return writeLines(folder, name, "n,tag", rows, (row) => `${row},t${row % 7}`);
 }
 
+// A csv of columns c1..cN and `rows` data rows; the cell of row r (from 1) and column c is "rRcC".
+export function writeWideCsv(folder, name, columns, rows) {
+  const file = path.join(folder, name);
+  const out = fs.openSync(file, "w");
+  const line = (cell) => Array.from({ length: columns }, (_, index) => cell(index + 1)).join(",") + "\n";
+  fs.writeSync(out, line((column) => `c${column}`));
+  for (let row = 1; row <= rows; row++) fs.writeSync(out, line((column) => `r${row}c${column}`));
+  fs.closeSync(out);
+  return file;
+}
+
 // A page server, the browser and one main page loaded from it, for a file of tests that share them.
 // A new tab on the main page, its script errors written to the test's output.
 export async function newMainPage(browser, server) {

@@ -2,10 +2,8 @@
 // in the column list), answers clicks at once, and shows the cells of any column scrolled to, in
 // every preview mode. Times are reported; the only timed assertions are generous bounds.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { backendKeys, openMainPage, screenshot, tempDir, testEndpoint } from "./harness.mjs";
+import { backendKeys, openMainPage, screenshot, tempDir, testEndpoint, writeWideCsv } from "./harness.mjs";
 
 const kColumns = 100_000;
 const kRows = 25;
@@ -15,17 +13,6 @@ let server;
 let browser;
 let page;
 let file;
-
-// Columns c1..cN; the cell of row r (from 1) and column c is "rRcC".
-function writeWideCsv(folder, name, columns, rows) {
-  const target = path.join(folder, name);
-  const out = fs.openSync(target, "w");
-  const line = (cell) => Array.from({ length: columns }, (_, index) => cell(index + 1)).join(",") + "\n";
-  fs.writeSync(out, line((column) => `c${column}`));
-  for (let row = 1; row <= rows; row++) fs.writeSync(out, line((column) => `r${row}c${column}`));
-  fs.closeSync(out);
-  return target;
-}
 
 before(async () => {
   file = writeWideCsv(tempDir("sorvel-wide-"), "wide.csv", kColumns, kRows);

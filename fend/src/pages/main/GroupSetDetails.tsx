@@ -1,21 +1,18 @@
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import { useTranslation, type Translate } from "../../i18n";
 import { aggregationText } from "../../lib/groupRules";
 import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
+import { DetailLines } from "./LongList";
 
-// One labelled list of the group set: its lines, or `empty` when it has none.
-function GroupList({ label, lines, empty }: { label: string; lines: ReactNode[]; empty: string }) {
+// One labelled list of the group set: a line per item, or `empty` when it has none.
+function GroupList<T>({ label, items, line, empty }: { label: string; items: T[]; line: (item: T, index: number) => ReactNode; empty: string }) {
   return (
     <Section label={label}>
-      {lines.length === 0 ? (
+      {items.length === 0 ? (
         <div className="saved-details__line saved-details__none">{empty}</div>
       ) : (
-        lines.map((line, index) => (
-          <div className="saved-details__line" key={index}>
-            {line}
-          </div>
-        ))
+        <DetailLines count={items.length} line={(index) => line(items[index], index)} />
       )}
     </Section>
   );
@@ -23,7 +20,7 @@ function GroupList({ label, lines, empty }: { label: string; lines: ReactNode[];
 
 // What a saved group set holds, as its expanded entry in the Saved tab shows it; missing lists
 // count as empty.
-export function GroupSetDetails({ data }: { data: RecordOf }) {
+export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: RecordOf }) {
   const { t } = useTranslation();
   const label = (key: string) => t(key).toUpperCase();
   const sheet = textOf(data.sheet_name);
@@ -44,49 +41,50 @@ export function GroupSetDetails({ data }: { data: RecordOf }) {
       <GroupList
         label={label("labels.groupBy")}
         empty={t("groupTab.noGroupBy")}
-        lines={textItems(data.group_by).map((column, index) => `${index + 1}. ${column}`)}
+        items={textItems(data.group_by)}
+        line={(column, index) => `${index + 1}. ${column}`}
       />
       <GroupList
         label={label("labels.conditions")}
         empty={t("groupTab.noConditions")}
-        lines={listOf(data.conditions).map((row, index) => (
+        items={listOf(data.conditions)}
+        line={(row, index) => (
           <>
             {index > 0 && `${textOf(row.join)} `}
             <b>{textOf(row.column)}</b> {textOf(row.op)} {textOf(row.value)}
           </>
-        ))}
+        )}
       />
       <GroupList
         label={label("labels.groupResultColumns")}
         empty={t("groupTab.noResults")}
-        lines={listOf(data.result_cols).map((row) => (
+        items={listOf(data.result_cols)}
+        line={(row) => (
           <>
             {aggregationText(textOf(row.agg), t)} <b>{textOf(row.column)}</b> {t("groupTab.as")} {textOf(row.name)}
           </>
-        ))}
+        )}
       />
       <GroupList
         label={label("labels.having")}
         empty={t("groupTab.noHaving")}
-        lines={listOf(data.having).map((row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`)}
+        items={listOf(data.having)}
+        line={(row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`}
       />
       <GroupList
         label={label("labels.orderBy")}
         empty={t("groupTab.noOrderBy")}
-        lines={listOf(data.order_by).map((row) => `${textOf(row.column)} ${textOf(row.direction)}`)}
+        items={listOf(data.order_by)}
+        line={(row) => `${textOf(row.column)} ${textOf(row.direction)}`}
       />
       {newCols.length > 0 && (
         <Section label={label("labels.newColumns")}>
-          {newCols.map((record, index) => (
-            <div className="saved-details__line" key={index}>
-              <GroupSetNewColumn record={record} t={t} />
-            </div>
-          ))}
+          <DetailLines count={newCols.length} line={(index) => <GroupSetNewColumn record={newCols[index]} t={t} />} />
         </Section>
       )}
     </div>
   );
-}
+});
 
 function GroupSetNewColumn({ record, t }: { record: RecordOf; t: Translate }) {
   const shape = newColumnShape(record);

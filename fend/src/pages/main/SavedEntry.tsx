@@ -12,7 +12,16 @@ const stop = (event: MouseEvent | KeyboardEvent) => event.stopPropagation();
 
 // One saved set: a header row that opens and closes the details, with rename and edit buttons,
 // and, while open, the set's content and its delete button.
-export function SavedEntry({ item }: { item: SavedListItem }) {
+// In a long list, `measure` and `index` let the list measure the entry once it is drawn.
+export function SavedEntry({
+  item,
+  measure,
+  index,
+}: {
+  item: SavedListItem;
+  measure?: (element: HTMLElement | null) => void;
+  index?: number;
+}) {
   const { t } = useTranslation();
   const { kind, entry } = item;
   const path = entry.name;
@@ -36,7 +45,12 @@ export function SavedEntry({ item }: { item: SavedListItem }) {
     else if (event.key === "Escape") page.cancelRename();
   };
   return (
-    <li className={`saved-entry${page.expanded ? " saved-entry--open" : ""}`} data-kind={kind}>
+    <li
+      className={`saved-entry${page.expanded ? " saved-entry--open" : ""}`}
+      data-kind={kind}
+      ref={measure}
+      data-index={index}
+    >
       <div className="saved-entry__head" onClick={() => page.toggleSavedEntry(path)}>
         {page.renaming ? (
           <input

@@ -1,5 +1,7 @@
 import { useTranslation } from "../../i18n";
-import { visibleSavedSets } from "../../lib/savedSets";
+import { useCallback, useMemo, useRef } from "react";
+import { visibleSavedSets, type SavedListItem } from "../../lib/savedSets";
+import { kLongListFrom, WindowedListBody } from "./LongList";
 import { usePage } from "./PageContext";
 import { SavedEntry } from "./SavedEntry";
 import { SavedQuickRow } from "./SavedQuickRow";
@@ -16,17 +18,32 @@ export function SavedTab() {
     search: s.savedSearch,
     order: s.savedSortOrder,
   }));
-  const items = visibleSavedSets(filterSets, groupSets, search, order);
+  const items = useMemo(() => visibleSavedSets(filterSets, groupSets, search, order), [filterSets, groupSets, search, order]);
+  const body = useRef<HTMLDivElement | null>(null);
+  const scrollerOf = useCallback(() => body.current?.closest<HTMLElement>(".tab-view") ?? null, []);
+  const keyOf = (item: SavedListItem) => `${item.kind}:${item.entry.name}`;
   return (
-    <div className="tab-view__body saved-tab">
+    <div className="tab-view__body saved-tab" ref={body}>
       <h2 className="saved-tab__heading">{t("labels.applyFiltersGroups")}</h2>
       <SavedQuickRow />
       <SavedSearchRow />
-      <ul className="saved-list" aria-label="Saved sets">
-        {items.map((item) => (
-          <SavedEntry key={`${item.kind}:${item.entry.name}`} item={item} />
-        ))}
-      </ul>
+      {items.length > kLongListFrom ? (
+        <WindowedListBody
+          className="saved-list"
+          aria-label="Saved sets"
+          count={items.length}
+          estimate={35}
+          scrollerOf={scrollerOf}
+          itemKey={(index) => keyOf(items[index])}
+          render={({ index, key, measure }) => <SavedEntry key={key} item={items[index]} measure={measure} index={index} />}
+        />
+      ) : (
+        <ul className="saved-list" aria-label="Saved sets">
+          {items.map((item) => (
+            <SavedEntry key={keyOf(item)} item={item} />
+          ))}
+        </ul>
+      )}
     </div>
   );
 }

@@ -195,7 +195,9 @@ describe("the columns of a wide result", () => {
     await expect.poll(() => page.getState().preview.headRows?.[0]?.c501).toBe(1);
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows.length).toBeGreaterThan(0);
-    expect(slices().map(({ mode, limit, column_offset, column_limit }) => [mode, limit, column_offset, column_limit])).toEqual([
+    // (Only this page's requests: a window fetch of an earlier test may still be on its way.)
+    const wide = slices().filter((request) => "column_offset" in request);
+    expect(wide.map(({ mode, limit, column_offset, column_limit }) => [mode, limit, column_offset, column_limit])).toEqual([
       ["head", 10, 453, 100],
       ["tail", 10, 453, 100],
       ["head", 50, 453, 100],

@@ -1,0 +1,73 @@
+// Page benchmark of wide files: for csv files of 10,000, 100,000 and 1,000,000 columns, the size
+// and time of the load reply, the time until the page has drawn the columns and the preview, the
+// time a chip click takes, and the time until the cells of a column far to the right are drawn.
+// Usage (from the repository root, after make build):
+//   node bench/page/wide-files.mjs [BUILD_DIR]
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+process.env.SORVEL_BUILD_DIR = path.resolve(process.argv[2] ?? path.join(root, "build"));
+process.env.SORVEL_PAGE_SERVER = path.join(process.env.SORVEL_BUILD_DIR, "sorvel-page-server");
+const { openMainPage, tempDir, testEndpoint, writeWideCsv } = await import(path.join(root, "tests/browser/pages/harness.mjs"));
+
+const kCases = [
+  [10_000, 25],
+  [100_000, 25],
+  [1_000_000, 2],
+];
+
+const folder = tempDir("sorvel-bench-wide-");
+const { server, browser, page } = await openMainPage();
+try {
+  for (const [columns, rows] of kCases) {
+    const file = writeWideCsv(folder, `wide-${columns}.csv`, columns, rows);
+    await testEndpoint(server, "dialog", { paths: [file] });
+    const replied = page.waitForResponse((response) => (response.request().postData() ?? "").includes("master_file"));
+    const started = Date.now();
+    await page.click(".file-chip");
+    const reply = await replied;
+    const replyMs = Date.now() - started;
+    const bytes = (await reply.body()).length;
+    await page.waitForFunction(
+      (name) =>
+        document.querySelector(".status-bar")?.textContent.trim() === `File loaded: ${name}` &&
+        document.querySelector(".preview-table td:not(.preview-table__num):not(.preview-colspacer)")?.textContent === "r1c1",
+      path.basename(file),
+      { timeout: 300000 },
+    );
+    const shownMs = Date.now() - started;
+    const click = await page.evaluate(async () => {
+      const chip = document.querySelectorAll(".column-chip")[2];
+      const begun = performance.now();
+      chip.click();
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return performance.now() - begun;
+    });
+    const target = Math.floor(columns * 0.7);
+    const scrolled = Date.now();
+    // 120 px a column up to the engines' width limit; past it the scroll range is spread over
+    // the columns, and 70% of it shows a column near 70% of them.
+    await page.locator('[data-testid="preview-scroller"]').evaluate((element, column) => {
+      const whole = column * 120;
+      element.scrollLeft = whole < 15_000_000 - element.clientWidth ? whole : (element.scrollWidth - element.clientWidth) * 0.7;
+    }, target);
+    await page.waitForFunction(
+      (prefix) => [...document.querySelectorAll(".preview-table thead th")].some((th) => th.textContent.startsWith(prefix)),
+      `c${String(target).slice(0, 3)}`,
+      { timeout: 60000 },
+    );
+    const scrollMs = Date.now() - scrolled;
+    const elements = await page.evaluate(() => document.querySelectorAll("*").length);
+    console.log(
+      `${columns} columns x ${rows} rows: load reply ${(bytes / 1e6).toFixed(2)} MB after ${replyMs} ms; ` +
+        `drawn after ${shownMs} ms (page part ${shownMs - replyMs} ms); chip click ${click.toFixed(1)} ms; ` +
+        `columns at 70% drawn ${scrollMs} ms after the scroll; ${elements} elements`,
+    );
+  }
+} finally {
+  await browser.close();
+  await server.stop();
+  fs.rmSync(folder, { recursive: true, force: true });
+}
