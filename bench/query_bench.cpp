@@ -5,6 +5,10 @@
 // iteration runs the whole query over the working table and replaces the current table.
 //
 // The same workloads in the peers (bench/peers) run on a table they load once, outside the timing.
+//
+// "query_group_two_keys": grouping by two keys with a sum, a count and an average over the
+// generated csv of ten million rows (loaded once, for this workload only), beside DuckDB on one
+// thread and on eight.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include "bench_data.h"
 #include "bench_main.h"
 #include "bench_table.h"
+#include "load/loader.h"
 #include "processor/entry.h"
 
 namespace {
@@ -85,8 +90,26 @@ const QueryWorkload kQueryWorkloads[] = {
          {"column": "city"}, {"column": "price", "direction": "DESC"}]})"},
 };
 
-void BM_query(benchmark::State& state, const std::string& request) {
-  std::optional<rend::MasterState> master = rend::new_master_state(bench::loaded_mixed_table());
+constexpr std::size_t kLargeRows = 10'000'000;
+constexpr const char* kLargeGroupRequest =
+    R"({"apply_sql_builder": true, "group_by": ["city", "name"], "result_cols": [
+        {"agg": "Sum", "column": "price"}, {"agg": "Count", "column": "price"},
+        {"agg": "Average", "column": "price"}]})";
+
+const rend::Table& large_table() {
+  static const rend::Table table = [] {
+    auto loaded = rend::load_table(bench::mixed_csv(kLargeRows));
+    if (!loaded) {
+      std::cerr << "cannot load the large csv: " << loaded.error().message << '\n';
+      std::exit(1);
+    }
+    return std::move(loaded->table);
+  }();
+  return table;
+}
+
+void BM_query_on(benchmark::State& state, const rend::Table& table, const std::string& request) {
+  std::optional<rend::MasterState> master = rend::new_master_state(table);
   for (auto _ : state) {
     const std::string reply = rend::handle_request(master, request);
     if (!reply.starts_with(R"({"status":"ok")")) {
@@ -95,16 +118,31 @@ void BM_query(benchmark::State& state, const std::string& request) {
     }
     benchmark::DoNotOptimize(reply.data());
   }
-  const double rows_in = static_cast<double>(bench::loaded_mixed_table().row_count);
+  const double rows_in = static_cast<double>(table.row_count);
   state.counters["rows/s"] = benchmark::Counter(rows_in * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
   state.counters["rows_out"] = static_cast<double>(master->current_table.row_count);
+}
+
+void BM_query(benchmark::State& state, const std::string& request) {
+  BM_query_on(state, bench::loaded_mixed_table(), request);
+}
+
+void BM_query_large(benchmark::State& state, const std::string& request) {
+  BM_query_on(state, large_table(), request);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::setup_process();
+  // First, on a fresh heap: run after the other workloads it measured several times slower here,
+  // which is the memory layout of the process, not the query.
+  benchmark::AddCustomContext("peer.query_group_two_keys", bench::mixed_csv(kLargeRows).string());
+  benchmark::RegisterBenchmark("query_group_two_keys", BM_query_large,
+                               std::string(kLargeGroupRequest))
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   for (const QueryWorkload& workload : kQueryWorkloads) {
     // The peers run the same workloads on the same file: tell bench/peers/run where it is.
     benchmark::AddCustomContext(std::string("peer.") + workload.name, bench::mixed_csv_path());

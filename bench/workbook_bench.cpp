@@ -3,6 +3,10 @@
 // 65,535 rows as xls. Reports rows/s and the peak resident memory of a process that does nothing
 // but that load, relative to the file's size.
 //
+// "load_own_xlsx_4_cores": the generated csv of a million rows saved as xlsx by our own writer
+// (save_table), loaded by the request runner (sorvel-requests, beside the bench folder) started on
+// four cores (taskset -c 0-3); the time is the whole process's, from start to exit.
+//
 // The books are written once into the data folder by tests/fixtures/gen/make-bench-books.js
 // (Node.js and the packages scripts/install-deps puts into tests/fixtures/gen). The peers load the
 // same files (bench/peers: "load_xlsx" in pandas).
@@ -11,6 +15,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -18,6 +24,8 @@
 #include "bench_load.h"
 #include "bench_main.h"
 #include "bench_memory.h"
+#include "load/loader.h"
+#include "write/save.h"
 
 namespace {
 
@@ -65,6 +73,57 @@ BENCHMARK_CAPTURE(BM_load_workbook, xls, "xls")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+constexpr std::size_t kOwnRows = 1'000'000;
+
+// The generated csv of kOwnRows rows saved as xlsx by save_table, written once (empty when that
+// failed).
+std::string own_xlsx_path() {
+  const std::filesystem::path path =
+      bench::bench_data_dir() / ("own_" + std::to_string(kOwnRows) + ".xlsx");
+  if (std::filesystem::exists(path)) return path.string();
+  const auto loaded = rend::load_table(bench::mixed_csv(kOwnRows));
+  if (!loaded || !rend::save_table(loaded->table, path)) return "";
+  return path.string();
+}
+
+// The request runner of this build: bench/<program> beside ../sorvel-requests.
+std::filesystem::path request_runner() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return self.parent_path().parent_path() / "sorvel-requests";
+}
+
+void BM_load_own_xlsx_4_cores(benchmark::State& state) {
+  const std::string path = own_xlsx_path();
+  const std::filesystem::path runner = request_runner();
+  if (path.empty() || !std::filesystem::exists(runner)) {
+    state.SkipWithError("no xlsx of our own writer, or no request runner");
+    return;
+  }
+  const std::filesystem::path request = bench::bench_data_dir() / "own_xlsx_request.txt";
+  {
+    std::ofstream out(request);
+    out << nlohmann::json{{"master_file", path}}.dump() << '\n';
+  }
+  const std::string command = "taskset -c 0-3 '" + runner.string() + "' < '" + request.string() +
+                              "' | grep -q '\"status\":\"ok\"'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the request runner did not load the file");
+      return;
+    }
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(kOwnRows) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_load_own_xlsx_4_cores)
+    ->Name("load_own_xlsx_4_cores")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", bench::load_once}}};
 

@@ -55,5 +55,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // The first test of a file that draws the page also waits for the page's modules to load,
+    // which takes seconds on a machine busy with other builds.
+    testTimeout: 20000,
   },
 });

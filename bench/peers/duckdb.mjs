@@ -1,7 +1,7 @@
-// The DuckDB peer: runs one workload on one data file, single-threaded, and prints one JSON line
-// {"peer", "workload", "seconds": [one per repetition], "rows"}.
+// The DuckDB peer: runs one workload on one data file, single-threaded (or on the threads given),
+// and prints one JSON line {"peer", "workload", "seconds": [one per repetition], "rows"}.
 //
-//   node duckdb.mjs WORKLOAD FILE [REPETITIONS]
+//   node duckdb.mjs [--threads=N] WORKLOAD FILE [REPETITIONS]
 //
 // A workload this peer does not have exits with code 3 (bench/peers/run shows it as skipped).
 // To add one: a function in `workloads` that does the work and returns the row count, or an
@@ -15,7 +15,10 @@ import { DuckDBInstance } from '@duckdb/node-api';
 
 import { filterWorkloads } from './duckdb_filters.mjs';
 
-const [workload, file, repetitionsText = '3'] = process.argv.slice(2);
+const options = process.argv.slice(2).filter((arg) => arg.startsWith('--'));
+const [workload, file, repetitionsText = '3'] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'));
+const threadsOption = options.find((arg) => arg.startsWith('--threads='));
+const threads = threadsOption ? threadsOption.slice('--threads='.length) : '1';
 
 function sqlText(value) {
   return `'${value.replaceAll("'", "''")}'`;
@@ -69,11 +72,13 @@ const workloads = {
   query_pivot_totals: query('PIVOT master ON city USING sum(price) GROUP BY name'),
   query_where_or: query("SELECT * FROM master WHERE city = 'Berlin' OR price > 9000"),
   query_order_two_keys: query('SELECT * FROM master ORDER BY city, price DESC'),
+  query_group_two_keys: query(
+    'SELECT city, name, sum(price), count(*), avg(price) FROM master GROUP BY city, name'),
   ...filterWorkloads,
 };
 
 if (!workload || !file) {
-  console.error('usage: node duckdb.mjs WORKLOAD FILE [REPETITIONS]');
+  console.error('usage: node duckdb.mjs [--threads=N] WORKLOAD FILE [REPETITIONS]');
   process.exit(2);
 }
 const entry = workloads[workload];
@@ -82,9 +87,9 @@ if (!entry) {
   process.exit(3);
 }
 
-const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
+const instance = await DuckDBInstance.create(':memory:', { threads });
 const connection = await instance.connect();
-await connection.run('SET threads=1');
+await connection.run(`SET threads=${Number(threads)}`);
 const run = typeof entry === 'function' ? entry : entry.run;
 if (typeof entry !== 'function') await entry.prepare(connection, file);
 const seconds = [];

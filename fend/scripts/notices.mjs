@@ -88,6 +88,7 @@ const kNpmIds = {
   "@tanstack/react-virtual": "tanstackReactVirtual",
   "@tanstack/virtual-core": "tanstackVirtualCore",
   tslib: "tslib",
+  zod: "zod",
   zustand: "zustand",
 };
 

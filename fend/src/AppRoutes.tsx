@@ -2,6 +2,7 @@ import { lazy, Suspense } from "react";
 import { Route, Routes } from "react-router";
 import { RootLayout } from "./components/RootLayout";
 import { NotFoundPage } from "./components/NotFoundPage";
+import { ViewBoundary } from "./components/ViewBoundary";
 import { MainPage } from "./pages/main/MainPage";
 import { ManualPage } from "./pages/manual/ManualPage";
 import { UpdateView } from "./pages/update/UpdateView";
@@ -16,15 +17,17 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route element={<RootLayout />}>
-        <Route index element={<MainPage />} />
-        <Route path="manual" element={<ManualPage />} />
-        <Route path="update" element={<UpdateView />} />
+        <Route index element={<ViewBoundary view="pages.mainScreen"><MainPage /></ViewBoundary>} />
+        <Route path="manual" element={<ViewBoundary view="manual.title"><ManualPage /></ViewBoundary>} />
+        <Route path="update" element={<ViewBoundary view="update.title"><UpdateView /></ViewBoundary>} />
         <Route
           path="legal"
           element={
-            <Suspense fallback={null}>
-              <LegalPage />
-            </Suspense>
+            <ViewBoundary view="legal.title">
+              <Suspense fallback={null}>
+                <LegalPage />
+              </Suspense>
+            </ViewBoundary>
           }
         />
         <Route path="*" element={<NotFoundPage />} />

@@ -16,7 +16,9 @@ export const kMenuRoutes: ReadonlyArray<readonly [event: string, route: string]>
 export function MenuEventRouter() {
   const navigate = useNavigate();
   const navigateRef = useRef(navigate);
-  navigateRef.current = navigate;
+  useEffect(() => {
+    navigateRef.current = navigate;
+  });
   const registered = useRef(false);
 
   useEffect(() => {

@@ -6,7 +6,9 @@ import { hasPageApi, listen, type Unlisten } from "../platform";
 // follows the registration.
 export function usePageEvent(event: string, handler: (payload: unknown) => void) {
   const handlerRef = useRef(handler);
-  handlerRef.current = handler;
+  useEffect(() => {
+    handlerRef.current = handler;
+  });
   useEffect(() => {
     if (!hasPageApi()) return;
     let left = false;

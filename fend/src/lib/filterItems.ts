@@ -1,3 +1,4 @@
+import { said, type NotePart } from "./notes";
 import type { Translate } from "../i18n";
 
 // One row of the filter list, as sent to the back end and stored in a filter set.
@@ -32,7 +33,7 @@ export function pathTail(path: string): string {
 
 // The toast of a saved filter set: the reply's message is split at its colons, its first part
 // translated, the rest (which starts with a space) kept: "Filters are saved :  sales.json".
-export function savedSetToast(message: string, messageText: (section: string, message: string) => string): string {
+export function savedSetToast(message: string): NotePart[] {
   const [head, ...rest] = message.split(":");
-  return `${messageText("message", head)} : ${rest.join(":")}`;
+  return [said("message", head), ` : ${rest.join(":")}`];
 }

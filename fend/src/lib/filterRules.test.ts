@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { lookup } from "../i18n";
 import { parseCharExtract } from "./charExtract";
 import { filterDescription, hasSameItem, savedSetToast } from "./filterItems";
+import { noteText } from "./notes";
 import {
   columnWasAdded,
   newColumnRequest,
@@ -108,8 +109,8 @@ describe("filter list rows", () => {
   });
 
   it("builds the saved-set toast from the reply's message", () => {
-    const text = (section: string, message: string) => lookup("ko", `${section}.${message}`);
-    expect(savedSetToast("Filters are saved: my_filter_1.json", text)).toBe(
+    const ko = (key: string) => lookup("ko", key);
+    expect(noteText(savedSetToast("Filters are saved: my_filter_1.json"), ko)).toBe(
       `${lookup("ko", "message.Filters are saved")} :  my_filter_1.json`,
     );
   });

@@ -4,7 +4,6 @@ import { newColumnShape, type NewColumnShape } from "./savedSetContent";
 import {
   kNoRename,
   nextSortOrder,
-  readSavedSetEntries,
   renameCancelled,
   renameCommit,
   renameStarted,
@@ -31,22 +30,6 @@ describe("savedSetName", () => {
 });
 
 describe("listing", () => {
-  it("keeps entries with a path and reads a missing time as 0", () => {
-    expect(
-      readSavedSetEntries([
-        { name: "/f/a.json", created_at: 5, data: { sel_cols: [] } },
-        { name: "/f/b.json", data: { error: "bad" } },
-        { created_at: 1 },
-        null,
-        "x",
-      ]),
-    ).toEqual([
-      { name: "/f/a.json", created_at: 5, data: { sel_cols: [] } },
-      { name: "/f/b.json", created_at: 0, data: { error: "bad" } },
-    ]);
-    expect(readSavedSetEntries(undefined)).toEqual([]);
-  });
-
   it("orders a folder by file name, not by the whole path", () => {
     const sorted = sortByFileName([entry("/z/b.json"), entry("/a/c.json"), entry("/y/a.json")]);
     expect(sorted.map((e) => e.name)).toEqual(["/y/a.json", "/z/b.json", "/a/c.json"]);

@@ -24,19 +24,6 @@ export function savedSetName(path: string): string {
   return stemOf(path);
 }
 
-// The entries of a listing reply, keeping only the ones that carry a path.
-export function readSavedSetEntries(value: unknown): SavedSetEntry[] {
-  if (!Array.isArray(value)) return [];
-  const entries: SavedSetEntry[] = [];
-  for (const item of value) {
-    if (item === null || typeof item !== "object") continue;
-    const { name, created_at: created, data } = item as Record<string, unknown>;
-    if (typeof name !== "string") continue;
-    entries.push({ name, created_at: typeof created === "number" ? created : 0, data });
-  }
-  return entries;
-}
-
 const collator = new Intl.Collator();
 
 // A listing ordered by file name (the back end lists in folder order).
@@ -136,4 +123,38 @@ export function renameCommit(state: RenameState): RenameCommit {
   if (name === "" || name === savedSetName(target.path)) return { action: "cancel" };
   const key = target.kind === "filter" ? "rename_filter_file" : "rename_group_file";
   return { action: "send", request: { [key]: target.path, new_file_name: name } };
+}
+
+// The set the quick row shows and runs: the chosen one while it is listed, else the first set the
+// box lists (filter sets first), else none.
+export function quickSetChoice(
+  chosen: string,
+  filterSets: readonly SavedSetEntry[],
+  groupSets: readonly SavedSetEntry[],
+): string {
+  if (chosen !== "" && [...filterSets, ...groupSets].some((entry) => entry.name === chosen)) return chosen;
+  return filterSets[0]?.name ?? groupSets[0]?.name ?? "";
+}
+
+// The set that takes the quick row's choice when the chosen set of `kind` is deleted: the first
+// remaining set of that kind as the box lists it, else the first of the other kind.
+export function choiceAfterDelete(
+  kind: SavedSetKind,
+  filterSets: readonly SavedSetEntry[],
+  groupSets: readonly SavedSetEntry[],
+): string {
+  const [same, other] = kind === "filter" ? [filterSets, groupSets] : [groupSets, filterSets];
+  return same[0]?.name ?? other[0]?.name ?? "";
+}
+
+// A set holding any of the query's keys (whatever its value) is a group set, as the back end
+// tells them apart.
+const kGroupSetKeys = ["group_by", "result_cols", "conditions", "having", "order_by", "pivot_columns"];
+export function isGroupSetData(data: unknown): boolean {
+  return data !== null && typeof data === "object" && !Array.isArray(data) && kGroupSetKeys.some((key) => key in data);
+}
+
+// A stored header row as the back end reads it: a whole number from 0, else 0.
+export function storedHeaderRow(value: unknown): number {
+  return typeof value === "number" && Number.isSafeInteger(value) && value >= 0 ? value : 0;
 }

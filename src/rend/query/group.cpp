@@ -4,10 +4,12 @@
 // aggregation then runs in one pass over its column, adding into its bucket's accumulator in row
 // order, which is the order within each group.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "core/memory_budget.h"
+#include "core/parallel.h"
 #include "core/sorting.h"
 #include "query/keys.h"
 #include "query/query.h"
@@ -52,11 +54,118 @@ struct SumAndCount {
   std::vector<double> sums;
   std::vector<std::size_t> counts;
 };
+
+// The number of a cell, if it has one.
+inline std::optional<double> number_of(const CellValue& cell) {
+  if (cell.kind() == CellKind::kFloat) return cell.as_float();
+  return cell_number(cell);
+}
+
+// Calls visit(piece, begin, end) for the pieces of `rows` rows, side by side.
+template <typename Visit>
+void for_each_piece(std::size_t rows, std::size_t pieces, Visit visit) {
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    visit(piece, piece_begin(rows, pieces, piece), piece_begin(rows, pieces, piece + 1));
+  });
+}
+
+// Where each piece's items of each bucket go when the items are laid out bucket by bucket, each
+// bucket's in row order: `next[piece * buckets + bucket]` (advanced as the piece places them) and
+// the bucket's first place (`bucket_starts`, one more at the end: the item count). keep(row):
+// does the row bring an item?
+struct BucketLayout {
+  std::vector<std::size_t> next;
+  std::vector<std::size_t> bucket_starts;
+};
+template <typename Keep>
+BucketLayout lay_out_buckets(BucketSpan bucket_of_row, std::size_t buckets, std::size_t pieces,
+                             Keep keep) {
+  const std::size_t rows = bucket_of_row.size();
+  BucketLayout layout{std::vector<std::size_t>(pieces * buckets, 0),
+                      std::vector<std::size_t>(buckets + 1, 0)};
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    std::size_t* counts = layout.next.data() + piece * buckets;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket != kNoBucket && keep(row_idx)) ++counts[bucket];
+    }
+  });
+  std::size_t next = 0;
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    layout.bucket_starts[bucket] = next;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      const std::size_t count = layout.next[piece * buckets + bucket];
+      layout.next[piece * buckets + bucket] = next;
+      next += count;
+    }
+  }
+  layout.bucket_starts[buckets] = next;
+  return layout;
+}
+
+// Calls visit(bucket) for every bucket, side by side in runs of buckets holding about as many
+// items each.
+template <typename Visit>
+void for_each_bucket_run(std::span<const std::size_t> bucket_starts, std::size_t runs,
+                         Visit visit) {
+  const std::size_t buckets = bucket_starts.size() - 1;
+  const std::size_t items = bucket_starts[buckets];
+  runs = std::max<std::size_t>(1, std::min(runs, buckets));
+  std::vector<std::size_t> run_starts = {0};
+  for (std::size_t bucket = 0; bucket + 1 < buckets && run_starts.size() < runs; ++bucket) {
+    if (bucket_starts[bucket + 1] * runs >= items * run_starts.size()) {
+      run_starts.push_back(bucket + 1);
+    }
+  }
+  run_starts.push_back(buckets);
+  run_query_pieces(run_starts.size() - 1, [&](std::size_t run) {
+    for (std::size_t bucket = run_starts[run]; bucket < run_starts[run + 1]; ++bucket) {
+      visit(bucket);
+    }
+  });
+}
+
+// Floating-point addition is not associative, so a sum is only ever formed in row order. In
+// pieces: each piece counts its numbers per bucket, then copies them to where its part of each
+// bucket lies (buckets one after another, each in row order), and the buckets are summed side by
+// side, each in one run from zero: the very additions of one pass.
 SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
   SumAndCount totals{std::vector<double>(buckets, 0.0), std::vector<std::size_t>(buckets, 0)};
-  for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
-    totals.sums[bucket] += number;
-    ++totals.counts[bucket];
+  const std::size_t rows = bucket_of_row.size();
+  const std::size_t pieces = query_piece_count(rows);
+  if (pieces == 1 || buckets * pieces > rows) {
+    for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
+      totals.sums[bucket] += number;
+      ++totals.counts[bucket];
+    });
+    return totals;
+  }
+  BucketLayout layout = lay_out_buckets(bucket_of_row, buckets, pieces, [&](std::size_t row_idx) {
+    return number_of(column.cells[row_idx]).has_value();
+  });
+  const std::vector<std::size_t>& bucket_starts = layout.bucket_starts;
+  const std::size_t next = bucket_starts[buckets];
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    totals.counts[bucket] = bucket_starts[bucket + 1] - bucket_starts[bucket];
+  }
+  std::vector<std::size_t>& starts = layout.next;
+  std::vector<double> numbers(next);
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    std::size_t* at = starts.data() + piece * buckets;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket == kNoBucket) continue;
+      if (const std::optional<double> number = number_of(column.cells[row_idx])) {
+        numbers[at[bucket]++] = *number;
+      }
+    }
+  });
+  for_each_bucket_run(bucket_starts, pieces, [&](std::size_t bucket) {
+    double sum = 0.0;
+    for (std::size_t at = bucket_starts[bucket]; at < bucket_starts[bucket + 1]; ++at) {
+      sum += numbers[at];
+    }
+    totals.sums[bucket] = sum;
   });
   return totals;
 }
@@ -82,13 +191,26 @@ Cells aggregate_average(const Column& column, BucketSpan bucket_of_row, std::siz
 }
 
 Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t buckets) {
-  std::vector<std::uint64_t> counts(buckets, 0);
-  for (std::uint32_t bucket : bucket_of_row) {
-    if (bucket != kNoBucket) ++counts[bucket];
-  }
+  const std::size_t rows = bucket_of_row.size();
+  std::size_t pieces = query_piece_count(rows);
+  if (buckets * pieces > rows) pieces = 1;
+  // Counts add up the same in any order: each piece counts its own rows.
+  std::vector<std::uint64_t> piece_counts(pieces * buckets, 0);
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    std::uint64_t* counts = piece_counts.data() + piece * buckets;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket != kNoBucket) ++counts[bucket];
+    }
+  });
   Cells cells;
   cells.reserve(buckets);
-  for (std::uint64_t count : counts) cells.push_back(CellValue::uint(count));
+  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+    std::uint64_t count = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece)
+      count += piece_counts[piece * buckets + bucket];
+    cells.push_back(CellValue::uint(count));
+  }
   return cells;
 }
 
@@ -96,19 +218,40 @@ Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t bucke
 // the result is NaN only when every value is.
 template <bool kMaximum>
 Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  std::vector<double> best(buckets, 0.0);
-  std::vector<std::uint8_t> seen(buckets, 0);
-  for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
-    double& current = best[bucket];
-    if (!seen[bucket] || std::isnan(current) || (kMaximum ? number > current : number < current)) {
-      current = number;
+  // The rule gives the same value whether it runs over all the numbers in order or over each
+  // piece's best in piece order, so the pieces find their own first.
+  const auto better = [](double number, double current) {
+    return std::isnan(current) || (kMaximum ? number > current : number < current);
+  };
+  const std::size_t rows = bucket_of_row.size();
+  std::size_t pieces = query_piece_count(rows);
+  if (buckets * pieces > rows) pieces = 1;
+  std::vector<double> piece_best(pieces * buckets, 0.0);
+  std::vector<std::uint8_t> piece_seen(pieces * buckets, 0);
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    double* best = piece_best.data() + piece * buckets;
+    std::uint8_t* seen = piece_seen.data() + piece * buckets;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket == kNoBucket) continue;
+      const std::optional<double> number = number_of(column.cells[row_idx]);
+      if (!number) continue;
+      if (!seen[bucket] || better(*number, best[bucket])) best[bucket] = *number;
+      seen[bucket] = 1;
     }
-    seen[bucket] = 1;
   });
   Cells cells;
   cells.reserve(buckets);
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
-    cells.push_back(seen[bucket] ? round4(best[bucket]) : CellValue::null());
+    bool seen = false;
+    double best = 0.0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      const std::size_t at = piece * buckets + bucket;
+      if (!piece_seen[at]) continue;
+      if (!seen || better(piece_best[at], best)) best = piece_best[at];
+      seen = true;
+    }
+    cells.push_back(seen ? round4(best) : CellValue::null());
   }
   return cells;
 }
@@ -135,24 +278,26 @@ std::uint64_t distinct_in_run(const Column& column, std::span<const RadixItem> r
 // hash, so that equal texts sit side by side and one pass counts them (checking the texts where
 // the hashes are equal). No second buffer: memory is what costs most here.
 Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  std::vector<std::size_t> starts(buckets + 1, 0);
-  for (std::uint32_t bucket : bucket_of_row) {
-    if (bucket != kNoBucket) ++starts[bucket + 1];
-  }
-  for (std::size_t bucket = 0; bucket < buckets; ++bucket) starts[bucket + 1] += starts[bucket];
+  const std::size_t rows = bucket_of_row.size();
+  std::size_t pieces = query_piece_count(rows);
+  if (buckets * pieces > rows) pieces = 1;
+  BucketLayout layout =
+      lay_out_buckets(bucket_of_row, buckets, pieces, [](std::size_t) { return true; });
+  const std::vector<std::size_t>& starts = layout.bucket_starts;
   std::vector<RadixItem> items(starts[buckets]);
-  std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-  std::string buffer;
-  for (std::size_t row_idx = 0; row_idx < bucket_of_row.size(); ++row_idx) {
-    prefetch_text_ahead(column.cells, row_idx);
-    const std::uint32_t bucket = bucket_of_row[row_idx];
-    if (bucket == kNoBucket) continue;
-    const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
-    items[next[bucket]++] = {hash, static_cast<std::uint32_t>(row_idx)};
-  }
-  Cells cells;
-  cells.reserve(buckets);
-  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    std::size_t* next = layout.next.data() + piece * buckets;
+    std::string buffer;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      prefetch_text_ahead(column.cells, row_idx);
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket == kNoBucket) continue;
+      const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
+      items[next[bucket]++] = {hash, static_cast<std::uint32_t>(row_idx)};
+    }
+  });
+  std::vector<std::uint64_t> counts(buckets, 0);
+  for_each_bucket_run(starts, pieces, [&](std::size_t bucket) {
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(starts[bucket]);
     const auto last = items.begin() + static_cast<std::ptrdiff_t>(starts[bucket + 1]);
     std::sort(first, last, [](const RadixItem& a, const RadixItem& b) { return a.key < b.key; });
@@ -163,8 +308,11 @@ Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::si
       count += run_end - run == 1 ? 1 : distinct_in_run(column, std::span(run, run_end));
       run = run_end;
     }
-    cells.push_back(CellValue::uint(count));
-  }
+    counts[bucket] = count;
+  });
+  Cells cells;
+  cells.reserve(buckets);
+  for (const std::uint64_t count : counts) cells.push_back(CellValue::uint(count));
   return cells;
 }
 
@@ -219,28 +367,32 @@ PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_inde
     }
     return pivots;
   }
-  // Tuples of texts first, then each new tuple's joined text, so a row costs a tuple lookup.
-  TupleInterner tuples(keys.size());
+  // Tuples of texts first, then each tuple's joined text, so a row costs a tuple lookup.
+  const RowGroups tuples = intern_row_tuples(keys, table.row_count);
   TextIdSet joined;
   std::vector<std::uint32_t> pivot_of_tuple;
-  std::vector<std::uint32_t> tuple(keys.size());
+  pivot_of_tuple.reserve(tuples.first_rows.size());
   std::string text;
-  pivots.ids.resize(table.row_count);
-  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
-    for (std::size_t item = 0; item < keys.size(); ++item) tuple[item] = keys[item].ids[row_idx];
-    const std::uint32_t tuple_id = tuples.intern(tuple.data());
-    if (tuple_id == pivot_of_tuple.size()) {
-      text.clear();
-      for (std::size_t item = 0; item < keys.size(); ++item) {
-        if (item > 0) text += kPivotKeySeparator;
-        text += keys[item].texts.key(tuple[item]);
-      }
-      const std::uint32_t pivot = joined.insert(text, false).id;
-      if (pivot == pivots.names.size()) pivots.names.push_back(text);
-      pivot_of_tuple.push_back(pivot);
+  for (const std::size_t row_idx : tuples.first_rows) {
+    text.clear();
+    for (std::size_t item = 0; item < keys.size(); ++item) {
+      if (item > 0) text += kPivotKeySeparator;
+      text += keys[item].texts.key(keys[item].ids[row_idx]);
     }
-    pivots.ids[row_idx] = pivot_of_tuple[tuple_id];
+    const std::uint32_t pivot = joined.insert(text, false).id;
+    if (pivot == pivots.names.size()) pivots.names.push_back(text);
+    pivot_of_tuple.push_back(pivot);
   }
+  pivots.ids.resize(table.row_count);
+  const std::size_t rows = table.row_count;
+  const std::size_t pieces = query_piece_count(rows);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
+                     end = piece_begin(rows, pieces, piece + 1);
+         row_idx < end; ++row_idx) {
+      pivots.ids[row_idx] = pivot_of_tuple[tuples.group_of_row[row_idx]];
+    }
+  });
   return pivots;
 }
 
@@ -339,12 +491,16 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
   }
   std::vector<std::uint32_t> bucket_of_row(table.row_count);
   std::vector<std::uint8_t> bucket_used(bucket_count, 0);
-  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
-    const std::uint32_t bucket = static_cast<std::uint32_t>(
-        groups.group_of_row[row_idx] * pivot_count + pivots.ids[row_idx]);
-    bucket_of_row[row_idx] = bucket;
-    bucket_used[bucket] = 1;
-  }
+  const std::size_t rows = table.row_count;
+  for_each_piece(
+      rows, query_piece_count(rows), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+          const std::uint32_t bucket = static_cast<std::uint32_t>(
+              groups.group_of_row[row_idx] * pivot_count + pivots.ids[row_idx]);
+          bucket_of_row[row_idx] = bucket;
+          std::atomic_ref<std::uint8_t>(bucket_used[bucket]).store(1, std::memory_order_relaxed);
+        }
+      });
   std::vector<Cells> values;
   for (const ResultCol& result_col : result_cols) {
     Result<Cells> cells = aggregate_values(table, bucket_of_row, bucket_count, result_col);

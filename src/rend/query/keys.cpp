@@ -1,7 +1,14 @@
 // Hash maps and interners behind grouping, pivots and distinct counts.
 #include "query/keys.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/parallel.h"
 
 namespace rend {
 
@@ -176,18 +183,21 @@ void TupleInterner::grow() {
 
 // --- cell keys -----------------------------------------------------------------------------------
 
-CellKeys cell_keys(const Column& column) {
+namespace {
+
+// The keys of some cells, ids counting from 0 in their first-seen order.
+CellKeys cell_keys_of(std::span<const CellValue> cells) {
   CellKeys keys;
-  keys.ids.reserve(column.cells.size());
+  keys.ids.reserve(cells.size());
   // Numbers are cached by kind and bit pattern, so that each distinct value is formatted once.
   // (The same bits always give the same text; the kinds are kept apart because, say, the signed
   // -1 and the unsigned 2^64-1 share their bits but not their text.)
   U64Map number_ids[3];
   ShortTextIds short_ids;
   std::string buffer;
-  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
-    prefetch_text_ahead(column.cells, row_idx);
-    const CellValue& cell = column.cells[row_idx];
+  for (std::size_t row_idx = 0; row_idx < cells.size(); ++row_idx) {
+    prefetch_text_ahead(cells, row_idx);
+    const CellValue& cell = cells[row_idx];
     std::uint32_t id = 0;
     switch (cell.kind()) {
       case CellKind::kText: {
@@ -229,6 +239,223 @@ CellKeys cell_keys(const Column& column) {
   return keys;
 }
 
+}  // namespace
+
+QueryPieces& query_pieces() {
+  static QueryPieces pieces;
+  return pieces;
+}
+
+std::size_t query_piece_count(std::size_t rows) {
+  const QueryPieces& tuning = query_pieces();
+  if (rows < std::max<std::size_t>(tuning.min_rows, 2) || tuning.threads == 1) return 1;
+  const unsigned threads = tuning.threads != 0 ? tuning.threads : core_count();
+  if (threads <= 1) return 1;
+  // A few pieces per thread, so that a slow piece does not hold the others up.
+  return std::min<std::size_t>(rows, std::size_t{threads} * 4);
+}
+
+unsigned query_threads() {
+  const QueryPieces& tuning = query_pieces();
+  return tuning.threads != 0 ? tuning.threads : core_count();
+}
+
+namespace {
+
+// Helper threads that wait for the next step between steps (they are never joined: they live as
+// long as the program).
+class QueryWorkers {
+ public:
+  // False when a step is already running.
+  bool run(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
+    std::unique_lock busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    std::unique_lock lock(mutex_);
+    const std::size_t wanted = std::min<std::size_t>(threads, count);
+    while (helpers_ + 1 < wanted) {
+      try {
+        std::thread([this, seen = generation_] { serve(seen); }).detach();
+        ++helpers_;
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    task_ = &task;
+    count_ = count;
+    next_ = 0;
+    failure_ = nullptr;
+    joined_ = 0;
+    joining_ = std::min<std::size_t>(helpers_, wanted > 0 ? wanted - 1 : 0);
+    ++generation_;
+    changed_.notify_all();
+    lock.unlock();
+    work();
+    lock.lock();
+    done_.wait(lock, [&] { return joined_ == joining_ && active_ == 0; });
+    task_ = nullptr;
+    if (failure_) std::rethrow_exception(failure_);
+    return true;
+  }
+
+ private:
+  // `seen`: the last step this thread has been offered (the one before it was started).
+  void serve(std::uint64_t seen) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      if (joined_ >= joining_) continue;
+      ++joined_;
+      ++active_;
+      lock.unlock();
+      work();
+      lock.lock();
+      --active_;
+      done_.notify_all();
+    }
+  }
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    while (failure_ == nullptr && next_ < count_) {
+      const std::size_t index = next_++;
+      const std::function<void(std::size_t)>* task = task_;
+      lock.unlock();
+      try {
+        (*task)(index);
+        lock.lock();
+      } catch (...) {
+        lock.lock();
+        if (failure_ == nullptr) failure_ = std::current_exception();
+      }
+    }
+  }
+
+  std::mutex busy_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::condition_variable done_;
+  std::size_t helpers_ = 0;
+  std::uint64_t generation_ = 0;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+  std::size_t joined_ = 0;
+  std::size_t joining_ = 0;
+  std::size_t active_ = 0;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void run_query_pieces(std::size_t count, const std::function<void(std::size_t)>& task) {
+  const unsigned threads = query_threads();
+  if (count == 0) return;
+  if (count == 1 || threads <= 1) {
+    for (std::size_t index = 0; index < count; ++index) task(index);
+    return;
+  }
+  // A step inside a step works alone.
+  thread_local bool in_step = false;
+  static QueryWorkers* workers = new QueryWorkers();  // never destroyed: its threads outlive main
+  if (!in_step) {
+    in_step = true;
+    try {
+      const bool ran = workers->run(count, threads, task);
+      in_step = false;
+      if (ran) return;
+    } catch (...) {
+      in_step = false;
+      throw;
+    }
+  }
+  for (std::size_t index = 0; index < count; ++index) task(index);
+}
+
+// Each piece keys its own rows; the pieces' texts then get their ids in piece order, each piece's
+// in its own first-seen order, which is the first-seen order of the whole column.
+CellKeys cell_keys(const Column& column) {
+  const std::size_t rows = column.cells.size();
+  const std::size_t pieces = query_piece_count(rows);
+  if (pieces == 1) return cell_keys_of(column.cells);
+  std::vector<CellKeys> parts(pieces);
+  const std::span<const CellValue> cells(column.cells);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    const std::size_t begin = piece_begin(rows, pieces, piece);
+    const std::size_t end = piece_begin(rows, pieces, piece + 1);
+    parts[piece] = cell_keys_of(cells.subspan(begin, end - begin));
+  });
+  CellKeys keys;
+  std::vector<std::vector<std::uint32_t>> global_ids(pieces);
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    const TextIdSet& texts = parts[piece].texts;
+    global_ids[piece].resize(texts.size());
+    for (std::uint32_t id = 0; id < texts.size(); ++id) {
+      global_ids[piece][id] = keys.texts.insert(texts.key(id), true).id;
+    }
+  }
+  keys.ids.resize(rows);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    const std::size_t begin = piece_begin(rows, pieces, piece);
+    const std::vector<std::uint32_t>& local = parts[piece].ids;
+    const std::vector<std::uint32_t>& global = global_ids[piece];
+    for (std::size_t idx = 0; idx < local.size(); ++idx) keys.ids[begin + idx] = global[local[idx]];
+    std::vector<std::uint32_t>().swap(parts[piece].ids);
+  });
+  for (CellKeys& part : parts) keys.piece_texts.push_back(std::move(part.texts));
+  return keys;
+}
+
+RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows) {
+  RowGroups groups;
+  const std::size_t width = keys.size();
+  groups.group_of_row.resize(rows);
+  const auto intern_range = [&](std::size_t begin, std::size_t end, TupleInterner& tuples,
+                                std::vector<std::size_t>& first_rows) {
+    std::vector<std::uint32_t> tuple(width);
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      for (std::size_t item = 0; item < width; ++item) tuple[item] = keys[item].ids[row_idx];
+      const std::uint32_t group = tuples.intern(tuple.data());
+      if (group == first_rows.size()) first_rows.push_back(row_idx);
+      groups.group_of_row[row_idx] = group;
+    }
+  };
+  const std::size_t pieces = query_piece_count(rows);
+  if (pieces == 1) {
+    TupleInterner tuples(width);
+    intern_range(0, rows, tuples, groups.first_rows);
+    return groups;
+  }
+  // Each piece numbers its own tuples; their first rows, taken in piece order, then give the
+  // tuples their ids in the order of the whole table.
+  std::vector<std::vector<std::size_t>> piece_first_rows(pieces);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    TupleInterner tuples(width);
+    intern_range(piece_begin(rows, pieces, piece), piece_begin(rows, pieces, piece + 1), tuples,
+                 piece_first_rows[piece]);
+  });
+  TupleInterner tuples(width);
+  std::vector<std::uint32_t> tuple(width);
+  std::vector<std::vector<std::uint32_t>> global_ids(pieces);
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    for (const std::size_t row_idx : piece_first_rows[piece]) {
+      for (std::size_t item = 0; item < width; ++item) tuple[item] = keys[item].ids[row_idx];
+      const std::uint32_t group = tuples.intern(tuple.data());
+      if (group == groups.first_rows.size()) groups.first_rows.push_back(row_idx);
+      global_ids[piece].push_back(group);
+    }
+  }
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    const std::vector<std::uint32_t>& global = global_ids[piece];
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
+                     end = piece_begin(rows, pieces, piece + 1);
+         row_idx < end; ++row_idx) {
+      groups.group_of_row[row_idx] = global[groups.group_of_row[row_idx]];
+    }
+  });
+  return groups;
+}
+
 RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexes) {
   RowGroups groups;
   const std::size_t width = col_indexes.size();
@@ -247,15 +474,7 @@ RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexe
     }
     return groups;
   }
-  TupleInterner tuples(width);
-  std::vector<std::uint32_t> tuple(width);
-  for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
-    for (std::size_t item = 0; item < width; ++item) tuple[item] = keys[item].ids[row_idx];
-    const std::uint32_t group = tuples.intern(tuple.data());
-    if (group == groups.first_rows.size()) groups.first_rows.push_back(row_idx);
-    groups.group_of_row[row_idx] = group;
-  }
-  return groups;
+  return intern_row_tuples(keys, table.row_count);
 }
 
 }  // namespace rend

@@ -4,6 +4,7 @@
 // arrays, so a row costs a hash and a probe, never a heap string.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,11 +66,33 @@ class TupleInterner {
   std::uint32_t count_ = 0;
 };
 
+// Tables of at least `min_rows` rows are keyed, grouped and filtered in pieces of rows on every
+// core (`threads` 0: one per core, 1: never), with the results of the one-thread path. Tests
+// lower the threshold.
+struct QueryPieces {
+  std::size_t min_rows = 2'000'000;
+  unsigned threads = 0;
+};
+QueryPieces& query_pieces();
+// The number of pieces a step over `rows` rows is split into: 1 when it runs on one thread.
+std::size_t query_piece_count(std::size_t rows);
+// The threads that share the pieces out.
+unsigned query_threads();
+// Runs task(index) for every index in [0, count) on query_threads() threads kept from one step to
+// the next (starting threads for every step would cost more than many steps). The first exception
+// of a task is rethrown here. A call made while another runs works through its indexes itself.
+void run_query_pieces(std::size_t count, const std::function<void(std::size_t)>& task);
+// The rows [begin, end) of piece `piece` of `pieces`.
+inline std::size_t piece_begin(std::size_t rows, std::size_t pieces, std::size_t piece) {
+  return rows / pieces * piece + std::min(piece, rows % pieces);
+}
+
 // One id per row: rows whose cells have equal value_to_text texts share an id, and ids count up
 // in first-seen order. The texts stay readable through `texts` (the column must outlive them).
 struct CellKeys {
   std::vector<std::uint32_t> ids;
   TextIdSet texts;
+  std::vector<TextIdSet> piece_texts;  // what `texts` may point into after keying in pieces
 };
 CellKeys cell_keys(const Column& column);
 
@@ -79,5 +102,9 @@ struct RowGroups {
   std::vector<std::size_t> first_rows;  // one per group, in group order
 };
 RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexes);
+
+// Tuples of the rows' ids in several key lists (one id per row each) to ids counting up in
+// first-seen order, with the first row of each.
+RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows);
 
 }  // namespace rend

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/parallel.h"
 #include "core/sorting.h"
 #include "query/keys.h"
 #include "query/query.h"
@@ -40,10 +41,15 @@ bool key_less(const SortKey& a, const SortKey& b, bool descending) {
 // orders: they sort by a 64-bit key with a radix sort. Everything else takes the merge sort.
 enum class KeyKind { kPlainNumbers, kPlainTexts, kMixed };
 
-KeyKind classify(const Column& column) {
+struct KeyCounts {
   bool plain_numbers = true;
   bool any_text_number = false;
-  for (std::size_t row_idx = 0; row_idx < column.cells.size(); ++row_idx) {
+};
+
+KeyCounts classify_rows(const Column& column, std::size_t begin, std::size_t end) {
+  bool plain_numbers = true;
+  bool any_text_number = false;
+  for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
     prefetch_text_ahead(column.cells, row_idx);
     const CellValue& cell = column.cells[row_idx];
     if (cell.is_number()) {
@@ -55,10 +61,26 @@ KeyKind classify(const Column& column) {
     // A text with white space around a number has a number only as row a: not plain.
     plain_numbers = plain_numbers && text_number && !std::isnan(*text_number);
     any_text_number = any_text_number || text_number;
-    if (!plain_numbers && any_text_number) return KeyKind::kMixed;
+    if (!plain_numbers && any_text_number) break;
   }
-  if (plain_numbers) return KeyKind::kPlainNumbers;
-  return any_text_number ? KeyKind::kMixed : KeyKind::kPlainTexts;
+  return {plain_numbers, any_text_number};
+}
+
+KeyKind classify(const Column& column) {
+  const std::size_t rows = column.cells.size();
+  const std::size_t pieces = query_piece_count(rows);
+  std::vector<KeyCounts> parts(pieces);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    parts[piece] = classify_rows(column, piece_begin(rows, pieces, piece),
+                                 piece_begin(rows, pieces, piece + 1));
+  });
+  KeyCounts all;
+  for (const KeyCounts& part : parts) {
+    all.plain_numbers = all.plain_numbers && part.plain_numbers;
+    all.any_text_number = all.any_text_number || part.any_text_number;
+  }
+  if (all.plain_numbers) return KeyKind::kPlainNumbers;
+  return all.any_text_number ? KeyKind::kMixed : KeyKind::kPlainTexts;
 }
 
 // Every row's SortKey, for a mixed column.
@@ -106,6 +128,48 @@ std::vector<std::uint64_t> text_ranks(const CellKeys& keys) {
   return rank_of_id;
 }
 
+// A stable sort by key, in pieces: each piece radix-sorted on its own, then neighbours merged
+// (the left one first among equal keys) until one run is left; the same order as one radix sort.
+void stable_sort_by_key(std::vector<RadixItem>& items, std::vector<RadixItem>& buffer) {
+  const std::size_t count = items.size();
+  const std::size_t pieces = query_piece_count(count);
+  if (pieces == 1) {
+    radix_sort(items, buffer);
+    return;
+  }
+  std::vector<std::size_t> bounds(pieces + 1);
+  for (std::size_t piece = 0; piece <= pieces; ++piece)
+    bounds[piece] = piece_begin(count, pieces, piece);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    std::vector<RadixItem> part(items.begin() + static_cast<std::ptrdiff_t>(bounds[piece]),
+                                items.begin() + static_cast<std::ptrdiff_t>(bounds[piece + 1]));
+    std::vector<RadixItem> scratch;
+    radix_sort(part, scratch);
+    std::copy(part.begin(), part.end(), items.begin() + static_cast<std::ptrdiff_t>(bounds[piece]));
+  });
+  buffer.resize(count);
+  const auto by_key = [](const RadixItem& a, const RadixItem& b) { return a.key < b.key; };
+  while (bounds.size() > 2) {
+    const std::size_t runs = bounds.size() - 1;
+    std::vector<std::size_t> merged_bounds;
+    for (std::size_t run = 0; run < runs; run += 2) merged_bounds.push_back(bounds[run]);
+    merged_bounds.push_back(count);
+    run_query_pieces((runs + 1) / 2, [&](std::size_t pair) {
+      const auto at = [&](std::size_t bound) {
+        return items.begin() + static_cast<std::ptrdiff_t>(bounds[bound]);
+      };
+      const auto out = buffer.begin() + static_cast<std::ptrdiff_t>(bounds[2 * pair]);
+      if (2 * pair + 1 == runs) {
+        std::copy(at(2 * pair), at(2 * pair + 1), out);
+      } else {
+        std::merge(at(2 * pair), at(2 * pair + 1), at(2 * pair + 1), at(2 * pair + 2), out, by_key);
+      }
+    });
+    items.swap(buffer);
+    bounds = std::move(merged_bounds);
+  }
+}
+
 // Memory of the passes, reused from one to the next.
 struct SortScratch {
   std::vector<RadixItem> items;
@@ -128,19 +192,26 @@ void sort_pass(const Column& column, bool descending, std::vector<std::size_t>& 
   const std::uint64_t flip = descending ? ~std::uint64_t{0} : 0;
   std::vector<RadixItem>& items = scratch.items;
   items.clear();
+  items.resize(order.size());
+  const std::size_t count = order.size();
+  const std::size_t pieces = query_piece_count(count);
+  const auto fill = [&](auto key_of) {
+    run_query_pieces(pieces, [&](std::size_t piece) {
+      for (std::size_t at = piece_begin(count, pieces, piece),
+                       end = piece_begin(count, pieces, piece + 1);
+           at < end; ++at) {
+        items[at] = {key_of(order[at]) ^ flip, static_cast<std::uint32_t>(order[at])};
+      }
+    });
+  };
   if (kind == KeyKind::kPlainNumbers) {
-    for (std::size_t row : order) {
-      const double number = cell_number(column.cells[row]).value_or(0);
-      items.push_back({number_order(number) ^ flip, static_cast<std::uint32_t>(row)});
-    }
+    fill([&](std::size_t row) { return number_order(cell_number(column.cells[row]).value_or(0)); });
   } else {
     const CellKeys keys = cell_keys(column);
     const std::vector<std::uint64_t> rank_of_id = text_ranks(keys);
-    for (std::size_t row : order) {
-      items.push_back({rank_of_id[keys.ids[row]] ^ flip, static_cast<std::uint32_t>(row)});
-    }
+    fill([&](std::size_t row) { return rank_of_id[keys.ids[row]]; });
   }
-  radix_sort(items, scratch.buffer);
+  stable_sort_by_key(items, scratch.buffer);
   for (std::size_t at = 0; at < items.size(); ++at) order[at] = items[at].row;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/parallel.h"
 #include "core/text_set.h"
 #include "query/keys.h"
 #include "query/query.h"
@@ -122,12 +123,17 @@ using ColumnTest = void (*)(std::span<const CellValue> cells, const Prepared& pr
 template <CellTest test>
 void test_cells(std::span<const CellValue> cells, const Prepared& prepared, bool negate,
                 std::vector<std::uint8_t>& out) {
-  Scratch scratch;
   out.resize(cells.size());
-  for (std::size_t row_idx = 0; row_idx < cells.size(); ++row_idx) {
-    prefetch_text_ahead(cells, row_idx);
-    out[row_idx] = test(cells[row_idx], prepared, scratch) != negate;
-  }
+  const std::size_t rows = cells.size();
+  const std::size_t pieces = query_piece_count(rows);
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    Scratch scratch;
+    const std::size_t end = piece_begin(rows, pieces, piece + 1);
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece); row_idx < end; ++row_idx) {
+      prefetch_text_ahead(cells, row_idx);
+      out[row_idx] = test(cells[row_idx], prepared, scratch) != negate;
+    }
+  });
 }
 
 struct Operator {

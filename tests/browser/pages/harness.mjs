@@ -217,3 +217,42 @@ export async function waitForPreviewRow(page, number, { fromBottom = false, time
   }
   return seen;
 }
+
+// Waits until the status line's text matches `pattern`; resolves with the text.
+export async function waitForStatusText(page, pattern, timeout = 20000) {
+  await page.waitForFunction(
+    (source) => new RegExp(source).test(document.querySelector(".status-bar")?.textContent.trim() ?? ""),
+    pattern.source,
+    { timeout },
+  );
+  return (await page.textContent(".status-bar")).trim();
+}
+
+// Waits until the toast's text matches `pattern`; resolves with the text.
+export async function waitForToastText(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.querySelector(".notify")?.textContent ?? ""), pattern.source);
+  return (await page.textContent(".notify")).trim();
+}
+
+// Opens `file` as the user does: the file chip's dialog, answered by the page server.
+export async function openFileThroughDialog(page, server, file) {
+  await testEndpoint(server, "dialog", { paths: [file] });
+  await page.click(".file-chip");
+  await waitForStatusText(page, new RegExp(`^File loaded: ${path.basename(file).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
+}
+
+// Replaces the set files of `folder` by `sets` ({file name: content}; a text is written as it is).
+export function writeSetFiles(folder, sets) {
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  for (const [name, content] of Object.entries(sets)) {
+    fs.writeFileSync(path.join(folder, name), typeof content === "string" ? content : JSON.stringify(content, null, 2));
+  }
+}
+
+// The Saved tab's entry of the set `name` of `kind` ("filter" or "group").
+export function savedEntry(page, kind, name) {
+  return page.locator(`.saved-entry[data-kind="${kind}"]`, {
+    has: page.locator(".saved-entry__name", { hasText: new RegExp(`^(Group: )?${name}$`) }),
+  });
+}

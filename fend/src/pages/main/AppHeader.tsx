@@ -2,20 +2,19 @@ import { DocumentIcon, ResetIcon, SunIcon } from "../../components/icons";
 import { AppButton } from "../../components/AppButton";
 import { useTranslation } from "../../i18n";
 import { lastComponent } from "../../lib/paths";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { SettingsPopover } from "./SettingsPopover";
 
 // The bar across the top: product name, the file chip that opens a master file, Reset and the
 // settings gear.
 export function AppHeader() {
   const { t } = useTranslation();
-  const { masterPath, popoverOpen, pickMasterFile, resetPage, setPopoverOpen } = usePage((s) => ({
+  const { masterPath, popoverOpen, setPopoverOpen } = usePage((s) => ({
     masterPath: s.masterPath,
     popoverOpen: s.popoverOpen,
-    pickMasterFile: s.pickMasterFile,
-    resetPage: s.resetPage,
     setPopoverOpen: s.setPopoverOpen,
   }));
+  const { pickMasterFile, resetPage } = usePageActions();
   const selectFile = t("buttons.selectFile");
   return (
     <header className="app-header">

@@ -1,7 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import "./ColumnList.css";
 
 // The columns whose name contains the trimmed search text, compared in lower case.
@@ -14,13 +14,13 @@ export function matchingColumns(columns: readonly string[], search: string): str
 // the column search.
 export function ColumnsHead() {
   const { t } = useTranslation();
-  const { sheetNames, activeSheet, columnSearch, chooseSheet, setColumnSearch } = usePage((s) => ({
+  const { sheetNames, activeSheet, columnSearch, setColumnSearch } = usePage((s) => ({
     sheetNames: s.sheetNames,
     activeSheet: s.activeSheet,
     columnSearch: s.columnSearch,
-    chooseSheet: s.chooseSheet,
     setColumnSearch: s.setColumnSearch,
   }));
+  const { chooseSheet } = usePageActions();
   return (
     <div className="left-head">
       {sheetNames && sheetNames.length > 1 && (

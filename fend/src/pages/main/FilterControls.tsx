@@ -1,6 +1,7 @@
 import { AppButton } from "../../components/AppButton";
 import { AppInput } from "../../components/AppInput";
 import { useTranslation } from "../../i18n";
+import { filterValuePlaceholder } from "../../lib/operators";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
 import { usePage } from "./PageContext";
@@ -92,7 +93,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
           className="filter-controls__value"
           ariaLabel={t("filtersTab.valueInput")}
           value={page.filterValue}
-          placeholder={page.filterPlaceholder}
+          placeholder={page.filterPlaceholder ? filterValuePlaceholder(page.filterPlaceholder.operator, page.filterPlaceholder.dtype, t) : ""}
           onChange={(event) => page.setFilterValue(event.target.value)}
         />
         <AppButton className="btn-add filter-controls__add" onClick={page.addFilterItem}>

@@ -34,15 +34,16 @@ export function FilterSection() {
 
   // The column choice always shows the filter column: while the chosen one is not selected, the
   // first selected column becomes the filter column, and with nothing selected there is none.
+  const { filterColumn, followFilterColumn, loadFilterColumnInfo } = page;
   useEffect(() => {
-    if (selected.includes(page.filterColumn)) return;
+    if (selected.includes(filterColumn)) return;
     const shown = selected.length > 0 ? selected[0] : "None";
-    if (shown !== page.filterColumn) page.followFilterColumn(shown);
-  }, [selected, page.filterColumn, page.followFilterColumn]);
+    if (shown !== filterColumn) followFilterColumn(shown);
+  }, [selected, filterColumn, followFilterColumn]);
 
   useEffect(() => {
-    void page.loadFilterColumnInfo(page.filterColumn);
-  }, [page.filterColumn, page.loadFilterColumnInfo]);
+    void loadFilterColumnInfo(filterColumn);
+  }, [filterColumn, loadFilterColumnInfo]);
 
   return (
     <div className="filter-section">

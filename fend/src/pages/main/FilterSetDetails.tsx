@@ -1,7 +1,7 @@
 import { memo } from "react";
 import { useTranslation } from "../../i18n";
 import { backendMessageText } from "../../lib/backend";
-import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
+import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
 import { DetailChips, DetailLines } from "./LongList";
 
@@ -39,7 +39,7 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
         </Section>
       )}
       <Section label={t("labels.columns").toUpperCase()}>
-        <DetailChips names={listOf<unknown>(data.sel_cols).map(textOf)} />
+        <DetailChips names={textItems(data.sel_cols)} />
       </Section>
       <Section label={t("labels.filters")}>
         <DetailLines

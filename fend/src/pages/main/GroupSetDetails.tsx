@@ -1,7 +1,7 @@
 import { memo, type ReactNode } from "react";
 import { useTranslation, type Translate } from "../../i18n";
 import { aggregationText } from "../../lib/groupRules";
-import { listOf, newColumnShape, textOf, type RecordOf } from "../../lib/savedSetContent";
+import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../lib/savedSetContent";
 import { DetailsSection as Section } from "./DetailsSection";
 import { DetailLines } from "./LongList";
 
@@ -24,7 +24,7 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
   const { t } = useTranslation();
   const label = (key: string) => t(key).toUpperCase();
   const sheet = textOf(data.sheet_name);
-  const pivot = listOf<unknown>(data.pivot_columns).map(textOf);
+  const pivot = textItems(data.pivot_columns);
   const newCols = listOf(data.new_cols);
   return (
     <div className="saved-details__content">
@@ -41,8 +41,8 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
       <GroupList
         label={label("labels.groupBy")}
         empty={t("groupTab.noGroupBy")}
-        items={listOf<unknown>(data.group_by)}
-        line={(column, index) => `${index + 1}. ${textOf(column)}`}
+        items={textItems(data.group_by)}
+        line={(column, index) => `${index + 1}. ${column}`}
       />
       <GroupList
         label={label("labels.conditions")}

@@ -2,7 +2,7 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon, ResetIcon, ReturnIcon, SpinnerIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { GroupBuilder } from "./GroupBuilder";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { GroupSaveView } from "./GroupSaveView";
 import "./GroupTab.css";
 
@@ -15,10 +15,10 @@ export function GroupTab() {
     busy: s.group.groupBy.length > 0 || s.group.conditions.length > 0 || s.group.having.length > 0,
     setInputs: s.setGroupInputs,
     reset: s.resetGroupInputs,
-    apply: s.applyGroupSettings,
     save: s.saveGroupSettings,
   }));
   const { saveMode } = page;
+  const { applyQuery } = usePageActions();
   return (
     <div className="tab-view__body group-tab">
       <div className="group-tab__content">{saveMode ? <GroupSaveView /> : <GroupBuilder />}</div>
@@ -43,7 +43,7 @@ export function GroupTab() {
             <span>{t("save")}</span>
           </AppButton>
           {!saveMode && (
-            <AppButton className="btn-apply" onClick={() => void page.apply()} ariaLabel={t("buttons.apply")}>
+            <AppButton className="btn-apply" onClick={() => void applyQuery()} ariaLabel={t("buttons.apply")}>
               <SpinnerIcon size={14} />
               <span>{t("buttons.apply")}</span>
             </AppButton>

@@ -3,7 +3,9 @@ import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { Notify } from "../../components/Notify";
 import { StatusBar } from "../../components/StatusBar";
+import { ViewBoundary } from "../../components/ViewBoundary";
 import { useTranslation } from "../../i18n";
+import { noteText } from "../../lib/notes";
 import { hasPageApi, kDragDropEvent, listen, type DragDropPayload, type Unlisten } from "../../platform";
 import { useUiSettingsStore } from "../../stores/UiSettingsStore";
 import { AppHeader } from "./AppHeader";
@@ -11,7 +13,8 @@ import { ColumnList, ColumnsHead } from "./ColumnList";
 import { FiltersTab } from "./FiltersTab";
 import { GroupTab } from "./GroupTab";
 import { PageContext } from "./PageContext";
-import { createPageStore, type PageStore } from "./pageStore";
+import { bindPageActions, type PageActions } from "./actions/pageActions";
+import { createPageStore } from "./pageStore";
 import { PreviewHead, ResultPreview } from "./ResultPreview";
 import { SavedTab } from "./SavedTab";
 import { SaveRow } from "./SaveRow";
@@ -19,33 +22,37 @@ import { TabBar } from "./TabBar";
 import { themeFor, useQuickMode } from "./uiEffects";
 import "./MainPage.css";
 
+// The dictionary key of each tab's name, for the message of a tab that failed.
+const kTabNames = { filters: "labels.filters", group: "labels.group", saved: "labels.saved" } as const;
+
 // The data screen of the route "/". Its state starts afresh on every mount.
 export function MainPage() {
   const [store] = useState(createPageStore);
   const { t } = useTranslation();
-  store.getState().setTranslate(t);
 
   useEffect(() => {
     void useUiSettingsStore.getState().loadUiSettings();
     return () => store.getState().dispose();
   }, [store]);
 
-  useDropSubscription(store.getState().loadDroppedPaths);
+  const [actions] = useState(() => bindPageActions(store));
+  useDropSubscription(actions.loadDroppedPaths);
 
   const state = useStore(
     store,
     useShallow((s) => ({
       activeTab: s.activeTab,
       tabDirection: s.tabDirection,
-      statusText: s.statusText,
-      toastText: s.toastText,
+      status: s.status,
+      toast: s.toast,
     })),
   );
   const ui = useUiSettingsStore((s) => s.uiSettings);
 
+  const { dark_mode, auto_mode } = ui;
   useEffect(() => {
-    document.documentElement.dataset.theme = themeFor(ui, new Date());
-  }, [ui.dark_mode, ui.auto_mode]);
+    document.documentElement.dataset.theme = themeFor({ dark_mode, auto_mode }, new Date());
+  }, [dark_mode, auto_mode]);
 
   // Filter Page opens the Saved tab whenever it becomes true (also by the settings loaded at start).
   const filterPageWas = useRef(false);
@@ -64,30 +71,34 @@ export function MainPage() {
         <AppHeader />
         <main className="work-area">
           <section className="panel left-side">
-            <ColumnsHead />
-            <ColumnList />
-            <PreviewHead />
-            <ResultPreview />
-            <SaveRow />
+            <ViewBoundary view="labels.preview">
+              <ColumnsHead />
+              <ColumnList />
+              <PreviewHead />
+              <ResultPreview />
+              <SaveRow />
+            </ViewBoundary>
           </section>
           <section className="panel right-side">
             <TabBar />
             <div className={`tab-view tab-view--${state.tabDirection}`} key={state.activeTab}>
-              {state.activeTab === "filters" && <FiltersTab />}
-              {state.activeTab === "group" && <GroupTab />}
-              {state.activeTab === "saved" && <SavedTab />}
+              <ViewBoundary view={kTabNames[state.activeTab]}>
+                {state.activeTab === "filters" && <FiltersTab />}
+                {state.activeTab === "group" && <GroupTab />}
+                {state.activeTab === "saved" && <SavedTab />}
+              </ViewBoundary>
             </div>
           </section>
         </main>
-        <StatusBar text={state.statusText} />
-        <Notify text={state.toastText} />
+        <StatusBar text={noteText(state.status, t)} />
+        <Notify text={noteText(state.toast, t)} />
       </div>
     </PageContext.Provider>
   );
 }
 
 // Loads the first path of every file drop while the page is shown.
-function useDropSubscription(loadDroppedPaths: PageStore["loadDroppedPaths"]) {
+function useDropSubscription(loadDroppedPaths: PageActions["loadDroppedPaths"]) {
   useEffect(() => {
     if (!hasPageApi()) return;
     let unlisten: Unlisten | undefined;

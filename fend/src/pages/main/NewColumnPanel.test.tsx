@@ -1,6 +1,6 @@
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { TranslationProvider, useTranslation } from "../../i18n";
+import { TranslationProvider } from "../../i18n";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
 import { NewColumnPanel } from "./NewColumnPanel";
 import { PageContext } from "./PageContext";
@@ -26,7 +26,6 @@ const kNumberList = [
 ];
 
 function Panel({ store }: { store: StoreApi<PageStore> }) {
-  store.getState().setTranslate(useTranslation().t);
   return (
     <PageContext.Provider value={store}>
       <NewColumnPanel />

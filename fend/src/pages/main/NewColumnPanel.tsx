@@ -6,7 +6,7 @@ import { SortableChip } from "../../components/SortableChip";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 import { kFromColumns } from "../../lib/newColumns";
-import { kNoColumnOperators } from "../../lib/operators";
+import { kNoColumnOperators, newColumnValuePlaceholder } from "../../lib/operators";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
@@ -39,9 +39,10 @@ export function NewColumnPanel() {
   const sensors = useSortSensors();
   const onDragEnd = (event: DragEndEvent) => setSelectedPopCols((list) => droppedOrder(list, (name) => name, event));
 
+  const { source, loadSourceInfo } = page;
   useEffect(() => {
-    void page.loadSourceInfo(page.source);
-  }, [page.source, page.loadSourceInfo]);
+    void loadSourceInfo(source);
+  }, [source, loadSourceInfo]);
 
   const joined = page.source === kFromColumns;
   const constant = page.source === "None" || page.source === "";
@@ -114,7 +115,7 @@ export function NewColumnPanel() {
               className="new-column-panel__grow"
               ariaLabel={t("newColumnPanel.operatorValueInput")}
               value={page.operatorValue}
-              placeholder={page.placeholder}
+              placeholder={page.placeholder === null ? "" : newColumnValuePlaceholder(page.placeholder, t)}
               onChange={(event) => page.setField("newColumnOperatorValue", event.target.value)}
             />
           </div>

@@ -6,7 +6,7 @@ import { isRecord } from "../../lib/savedSetContent";
 import { savedSetName, type SavedListItem } from "../../lib/savedSets";
 import { FilterSetDetails } from "./FilterSetDetails";
 import { GroupSetDetails } from "./GroupSetDetails";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 
 const stop = (event: MouseEvent | KeyboardEvent) => event.stopPropagation();
 
@@ -35,9 +35,8 @@ export function SavedEntry({
     commitRename: s.commitRename,
     cancelRename: s.cancelRename,
     deleteSavedSet: s.deleteSavedSet,
-    replayFilterSet: s.replayFilterSet,
-    replayGroupSet: s.replayGroupSet,
   }));
+  const { replayFilterSet, replayGroupSet } = usePageActions();
   const isFilter = kind === "filter";
   const data = isRecord(entry.data) ? entry.data : {};
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -86,7 +85,7 @@ export function SavedEntry({
           tooltip={t(isFilter ? "savedTab.editFilters" : "savedTab.editGroup")}
           onClick={(event) => {
             stop(event);
-            void (isFilter ? page.replayFilterSet(entry) : page.replayGroupSet(entry));
+            void (isFilter ? replayFilterSet(entry) : replayGroupSet(entry));
           }}
         >
           <EditIcon size={14} />

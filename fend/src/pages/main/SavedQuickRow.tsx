@@ -2,8 +2,8 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { saveTypes, type SaveType } from "../../lib/paths";
-import { savedSetName, type SavedSetEntry } from "../../lib/savedSets";
-import { usePage } from "./PageContext";
+import { quickSetChoice, savedSetName, type SavedSetEntry } from "../../lib/savedSets";
+import { usePage, usePageActions } from "./PageContext";
 
 function SetOptions({ label, sets }: { label: string; sets: readonly SavedSetEntry[] }) {
   if (sets.length === 0) return null;
@@ -25,14 +25,14 @@ export function SavedQuickRow() {
   const page = usePage((s) => ({
     filterSets: s.filterSets,
     groupSets: s.groupSets,
-    chosenSet: s.chosenSet,
+    chosenSet: quickSetChoice(s.chosenSet, s.filterSets, s.groupSets),
     quickName: s.quickName,
     quickType: s.quickType,
     setChosenSet: s.setChosenSet,
     setQuickName: s.setQuickName,
     setQuickType: s.setQuickType,
-    quickApplySave: s.quickApplySave,
   }));
+  const { quickApplySave } = usePageActions();
   return (
     <div className="quick-row">
       <select
@@ -64,7 +64,7 @@ export function SavedQuickRow() {
           </option>
         ))}
       </select>
-      <AppButton className="btn-save quick-row__save" ariaLabel="Quick save" onClick={() => void page.quickApplySave()}>
+      <AppButton className="btn-save quick-row__save" ariaLabel="Quick save" onClick={() => void quickApplySave()}>
         <DownloadIcon size={14} />
         <span>{t("save")}</span>
       </AppButton>

@@ -1,4 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
+import { createBackendClient, type BackendClient, type Outcome } from "../../lib/backend";
 import { createChromeSlice, type ChromeSlice } from "./state/chromeSlice";
 import { createFiltersSlice, type FiltersSlice } from "./state/filtersSlice";
 import { createGroupSlice, type GroupSlice } from "./state/groupSlice";
@@ -24,7 +25,8 @@ export type PageStore = SessionSlice &
 
 // The state and operations of one mount of the main page. Everything here starts afresh when the
 // page mounts again; the column stores and the settings are shared and outlive it.
-export function createPageStore(): StoreApi<PageStore> {
+// The page's requests go to `client`, by default the back end over the host's call_backend.
+export function createPageStore(client: BackendClient = createBackendClient()): StoreApi<PageStore> {
   return createStore<PageStore>()((...slice) => ({
     ...createSessionSlice(...slice),
     ...createChromeSlice(...slice),
@@ -33,5 +35,20 @@ export function createPageStore(): StoreApi<PageStore> {
     ...createNewColumnSlice(...slice),
     ...createGroupSlice(...slice),
     ...createSavedSlice(...slice),
+    client: watchedClient(client, (outcome) => slice[1]().noteOutcome(outcome)),
   }));
+}
+
+// The client whose every outcome also goes to `note`.
+function watchedClient(client: BackendClient, note: (outcome: Outcome<unknown>) => void): BackendClient {
+  type Call = (...args: unknown[]) => Promise<Outcome<unknown>>;
+  const watched: Record<string, Call> = {};
+  for (const [name, call] of Object.entries(client) as [string, Call][]) {
+    watched[name] = async (...args) => {
+      const outcome = await call(...args);
+      note(outcome);
+      return outcome;
+    };
+  }
+  return watched as unknown as BackendClient;
 }

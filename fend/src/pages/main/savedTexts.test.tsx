@@ -68,8 +68,7 @@ const groupSet = {
 const emptyGroupSet = { name: "/d/groups/bare.json", created_at: 0, data: {} };
 
 function Saved({ store, items }: { store: StoreApi<PageStore>; items: SavedListItem[] }) {
-  const { t, locale } = useTranslation();
-  store.getState().setTranslate(t);
+  const { locale } = useTranslation();
   return (
     <div data-locale={locale}>
       <PageContext.Provider value={store}>

@@ -45,8 +45,7 @@ const kEnglish = [
 const englishInTabs = (root: HTMLElement) => englishIn(root, kEnglish, (element) => !element.closest(".group-op"));
 
 function Tabs({ store }: { store: StoreApi<PageStore> }) {
-  const { t, locale } = useTranslation();
-  store.getState().setTranslate(t);
+  const { locale } = useTranslation();
   return (
     <div data-locale={locale}>
       <PageContext.Provider value={store}>

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../test/mockPageApi";
-import { fakeBackend, newPage, preview, type Request } from "./state/testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./state/testPage";
 import { rowAtScroll, scrollTopForRow } from "../../lib/previewRows";
 import { createPreviewWindow, keyScrollTop, type PreviewWindow } from "./usePreviewWindow";
 
@@ -30,7 +30,7 @@ describe("the full mode's window", () => {
   it("drops the old window when a new result arrives in the full mode and shows it from the top", async () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     await window.fetchWindow(30);
@@ -46,7 +46,7 @@ describe("the full mode's window", () => {
   it("sends no second fetch for a window that is pending or already shown", async () => {
     api = installMockPageApi(fakeBackend());
     const { page, window } = pageWithScroller();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await Promise.all([window.fetchWindow(0, 50), window.fetchWindow(0, 50)]);
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
@@ -74,7 +74,7 @@ describe("the full mode's window", () => {
       },
     });
     const { page, scroller, window } = pageWithScroller();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => slices()).toHaveLength(1);
     scroller.scrollTop = 28 * 60;
@@ -88,7 +88,7 @@ describe("the full mode's window", () => {
   it("answers a scroll after the first page with the window around the row in view", async () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     scroller.scrollTop = 28 * 60;
@@ -100,7 +100,7 @@ describe("the full mode's window", () => {
   it("opens the full mode on the window of the position the scroller is at", async () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller } = pageWithScroller();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("tail");
     scroller.scrollTop = 28 * 60;
     page.getState().choosePreviewMode("full");
@@ -117,7 +117,7 @@ describe("the full mode's window", () => {
       return "master_file" in request ? { ...reply, stats: [rows, 3] } : reply;
     });
     const { page, scroller, window } = pageWithScroller(rows);
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     // A steady scroll of ten rows every 10 ms for 0.5 s.
@@ -182,7 +182,7 @@ describe("the columns of a wide result", () => {
     api = installMockPageApi(wideBackend());
     const { page, scroller, window } = pageWithScroller();
     Object.defineProperty(scroller, "clientWidth", { value: 600 });
-    await page.getState().loadMasterFile("/data/wide.csv");
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
     expect(slices()).toEqual([]);
     // Columns 500.. are not among the last preview's first 100.
     scroller.scrollLeft = 120 * 500;
@@ -209,7 +209,7 @@ describe("the columns of a wide result", () => {
     api = installMockPageApi(wideBackend());
     const { page, scroller, window } = pageWithScroller();
     Object.defineProperty(scroller, "clientWidth", { value: 600 });
-    await page.getState().loadMasterFile("/data/wide.csv");
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
     page.getState().choosePreviewMode("tail");
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
     page.getState().choosePreviewMode("head");

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { StoreApi } from "zustand";
-import { readPreview, type DataPreview, type PreviewRow } from "../../lib/backend";
+import type { DataPreview, PreviewRow, PreviewSliceMode } from "../../lib/backend";
 import {
   clampWindow,
   columnLayout,
@@ -103,11 +103,9 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     lastFetchAt = performance.now();
     setPreview({ windowLoading: true });
     await nextFrame();
-    const outcome = await store
-      .getState()
-      .request({ get_preview_slice: true, mode: "window", offset, limit, ...columnRequest(store.getState()) });
+    const outcome = await store.getState().client.previewSlice("window", limit, offset, columnRequest(store.getState()));
     if (generation !== store.getState().previewGeneration) return;
-    const slice = outcome.kind === "ok" ? readPreview(outcome.reply.data_preview) : null;
+    const slice = outcome.kind === "ok" ? outcome.reply.data_preview : null;
     if (slice) {
       store.getState().storeRows("full", slice.rows, wideColumns(store.getState(), slice), {
         windowStart: typeof slice.start === "number" ? slice.start : offset,
@@ -154,13 +152,13 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     if (!lastPreview) return;
     pendingColumns = columnStart;
     const columns = { column_offset: columnStart, column_limit: kPreviewColumns };
-    const slice = async (request: Record<string, unknown>) => {
-      const outcome = await state.request({ get_preview_slice: true, ...request, ...columns });
-      return outcome.kind === "ok" ? readPreview(outcome.reply.data_preview) : null;
+    const slice = async (request: { mode: PreviewSliceMode; limit: number; offset?: number }) => {
+      const outcome = await state.client.previewSlice(request.mode, request.limit, request.offset, columns);
+      return outcome.kind === "ok" ? outcome.reply.data_preview : null;
     };
     const rowCount = previewRowCount(state);
-    let rows: PreviewRow[] | null = null;
-    let from: DataPreview | null = null;
+    let rows: PreviewRow[] | null;
+    let from: DataPreview | null;
     let patch: Partial<PreviewState> = {};
     if (preview.mode === "full") {
       from = await slice({ mode: "window", offset: preview.windowStart, limit: Math.max(preview.windowRows.length, 1) });

@@ -1,7 +1,22 @@
 import type { StateCreator } from "zustand";
+import type { Outcome } from "../../../lib/backend";
+import { kNoNote, said, type Note, type NotePart } from "../../../lib/notes";
 import type { PageStore } from "../pageStore";
 
 export type TabName = "filters" | "group" | "saved";
+
+// How a request that did not succeed is told. The back end's message goes to the toast and to the
+// status line as each asks: by its dictionary entry under that section ("message" or "info"), or
+// "asSent". `prefix` comes before it in both; `mark` puts the repeat mark after the toast, right
+// after the text ("tight") or after a space ("spaced"). A host fault is told in the status line
+// only with `rejectedToStatus` (the console has it anyway); an empty reply is told already.
+export interface ReportHow {
+  toast?: "message" | "asSent";
+  status?: "message" | "info" | "asSent";
+  mark?: "tight" | "spaced";
+  prefix?: readonly NotePart[];
+  rejectedToStatus?: boolean;
+}
 export type Direction = "forward" | "back";
 
 // What frames the data: the tabs, the settings menu, the status line and toast, the column search
@@ -10,18 +25,24 @@ export interface ChromeSlice {
   activeTab: TabName;
   tabDirection: Direction;
   popoverOpen: boolean;
-  statusText: string;
-  toastText: string;
+  // The texts of the status line and the toast, drawn in the page's language when shown.
+  status: Note;
+  toast: Note;
   mark: "" | "!";
   columnSearch: string;
   dragHighlight: boolean;
 
-  setStatus: (text: string) => void;
-  showToast: (text: string) => void;
+  setStatus: (...parts: NotePart[]) => void;
+  showToast: (...parts: NotePart[]) => void;
+  // Tells what went wrong with a request as `how` asks; true when it succeeded.
+  report: (outcome: Outcome<unknown>, how: ReportHow) => boolean;
   // The mark to put after a toast text, flipped on every call so that the same text twice still
   // shows a new toast.
   repeatMark: () => string;
-  openTab: (tab: TabName) => void;
+  // Opens a tab, sliding in from `direction` (by default back to Filters, forward to the others).
+  openTab: (tab: TabName, direction?: Direction) => void;
+  // Shows a tab as it is, with no other step (the Saved tab's listing is toggleSavedTab's).
+  showTab: (tab: TabName, direction: Direction) => void;
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
@@ -31,27 +52,41 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
   activeTab: "filters",
   tabDirection: "forward",
   popoverOpen: false,
-  statusText: "",
-  toastText: "",
+  status: kNoNote,
+  toast: kNoNote,
   mark: "",
   columnSearch: "",
   dragHighlight: false,
 
-  setStatus: (text) => set({ statusText: text }),
-  showToast: (text) => set({ toastText: text }),
+  setStatus: (...parts) => set({ status: parts }),
+  showToast: (...parts) => set({ toast: parts }),
+  report: (outcome, how) => {
+    if (outcome.kind === "ok") return true;
+    if (outcome.kind === "rejected" && how.rejectedToStatus) get().setStatus(String(outcome.error));
+    if (outcome.kind !== "failed") return false;
+    const told = (as: "message" | "info" | "asSent"): NotePart => (as === "asSent" ? outcome.message : said(as, outcome.message));
+    const prefix = how.prefix ?? [];
+    if (how.status) get().setStatus(...prefix, told(how.status));
+    if (how.toast) {
+      const mark = how.mark === undefined ? [] : [how.mark === "spaced" ? ` ${get().repeatMark()}` : get().repeatMark()];
+      get().showToast(...prefix, told(how.toast), ...mark);
+    }
+    return false;
+  },
   repeatMark: () => {
     const current = get().mark;
     set({ mark: current === "" ? "!" : "" });
     return current;
   },
-  openTab: (tab) => {
+  openTab: (tab, direction) => {
     if (tab === get().activeTab) return;
     if (tab === "saved") {
       get().toggleSavedTab();
       return;
     }
-    set({ activeTab: tab, tabDirection: tab === "filters" ? "back" : "forward" });
+    set({ activeTab: tab, tabDirection: direction ?? (tab === "filters" ? "back" : "forward") });
   },
+  showTab: (tab, direction) => set({ activeTab: tab, tabDirection: direction }),
   setPopoverOpen: (open) => set({ popoverOpen: open }),
   setColumnSearch: (text) => set({ columnSearch: text }),
   setDragHighlight: (on) => set({ dragHighlight: on }),

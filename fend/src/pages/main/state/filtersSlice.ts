@@ -1,8 +1,8 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type Reply } from "../../../lib/backend";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import { hasSameItem, pathTail, savedSetToast, type FilterItem } from "../../../lib/filterItems";
-import { filterValuePlaceholder, isNoOperator, takesNoValue } from "../../../lib/operators";
+import { keyed } from "../../../lib/notes";
+import { isNoOperator, takesNoValue } from "../../../lib/operators";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import type { ColumnInfo, PageStore } from "../pageStore";
 
@@ -17,7 +17,9 @@ export interface FiltersSlice {
   operatorList: string[];
   filterOperator: string;
   filterValue: string;
-  filterPlaceholder: string;
+  // What the value input's placeholder is made of: the operator and the column's type when it was
+  // chosen (drawn by filterValuePlaceholder).
+  filterPlaceholder: { operator: string; dtype?: string } | null;
   filterSort: string;
   filterItems: FilterItem[];
   filterSaveMode: boolean;
@@ -38,6 +40,7 @@ export interface FiltersSlice {
   addFilterItem: () => void;
   editFilterItem: (item: FilterItem) => void;
   removeFilterItem: (id: string) => void;
+  setFilterItems: (items: FilterItem[]) => void;
   applyFilterList: (list: readonly FilterItem[]) => Promise<void>;
   convertFilterColumn: (target: "numeric" | "text") => Promise<void>;
   saveFilterList: () => Promise<void>;
@@ -49,16 +52,8 @@ export interface FiltersSlice {
   keepFiltersFor: (columns: readonly string[]) => void;
 }
 
-function readInfo(value: unknown): ColumnInfo | null {
-  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as ColumnInfo) : null;
-}
-
 function operatorsOf(info: ColumnInfo | null): string[] {
-  return Array.isArray(info?.col_filters) ? info.col_filters.map(String) : [];
-}
-
-function readStats(reply: Reply): unknown[] | null {
-  return Array.isArray(reply.stats) ? reply.stats : null;
+  return info?.col_filters ?? [];
 }
 
 const hasColumn = (column: string) => column !== "" && column !== "None";
@@ -69,7 +64,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   operatorList: [],
   filterOperator: "",
   filterValue: "",
-  filterPlaceholder: "",
+  filterPlaceholder: null,
   filterSort: "None",
   filterItems: [],
   filterSaveMode: false,
@@ -90,8 +85,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   },
 
   chooseFilterOperator: (operator) => {
-    const placeholder = filterValuePlaceholder(operator, get().filterInfo?.dtype, get().translate);
-    set({ filterOperator: operator, filterPlaceholder: placeholder });
+    set({ filterOperator: operator, filterPlaceholder: { operator, dtype: get().filterInfo?.dtype } });
     if (takesNoValue(operator)) set({ filterValue: "" });
   },
   setFilterValue: (text) => set({ filterValue: text }),
@@ -100,23 +94,23 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   setFilterSaveMode: (on) => set({ filterSaveMode: on, filterSlide: on ? "forward" : "back" }),
 
   addFilterItem: () => {
-    const { masterPath, filterColumn, filterOperator, filterSort, filterValue, translate } = get();
+    const { masterPath, filterColumn, filterOperator, filterSort, filterValue } = get();
     if (masterPath === null) return;
     // A row on no column would be kept by the back end and filter nothing.
     if (!hasColumn(filterColumn)) {
-      get().setStatus(translate("message.selColumnToFilter"));
+      get().setStatus(keyed("message.selColumnToFilter"));
       return;
     }
     if (isNoOperator(filterOperator) && filterSort === "None") {
-      get().showToast(translate("message.selectFilter") + get().repeatMark());
+      get().showToast(keyed("message.selectFilter"), get().repeatMark());
       return;
     }
     let value = filterValue;
     if (filterOperator === "char extract") {
       const parsed = parseCharExtract(value);
       if (!parsed.isValid) {
-        const text = translate(parsed.errorKey);
-        get().showToast(text + get().repeatMark());
+        const text = keyed(parsed.errorKey);
+        get().showToast(text, get().repeatMark());
         get().setStatus(text);
         return;
       }
@@ -124,7 +118,7 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
     }
     const item = { column: filterColumn, name: filterOperator, value, sort: filterSort };
     if (hasSameItem(get().filterItems, item)) {
-      get().showToast(translate("message.filterExists") + get().repeatMark());
+      get().showToast(keyed("message.filterExists"), get().repeatMark());
     } else {
       set((state) => ({ filterItems: [...state.filterItems, { id: crypto.randomUUID(), ...item }] }));
     }
@@ -140,30 +134,22 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       filterItems: state.filterItems.filter((other) => other.id !== item.id),
     })),
 
+  setFilterItems: (items) => set({ filterItems: items }),
+
   removeFilterItem: (id) => set((state) => ({ filterItems: state.filterItems.filter((item) => item.id !== id) })),
 
   applyFilterList: async (list) => {
     if (get().masterPath === null) return;
-    const { translate } = get();
     if (list.length === 0) {
-      const text = translate("message.noFiltersApply");
+      const text = keyed("message.noFiltersApply");
       get().showToast(text);
       get().setStatus(text);
       return;
     }
-    const outcome = await get().request({ apply_filter_set: list });
-    if (outcome.kind === "rejected") {
-      get().setStatus(String(outcome.error));
-      return;
-    }
-    if (outcome.kind === "failed") {
-      get().setStatus(outcome.message);
-      return;
-    }
-    if (outcome.kind !== "ok") return;
-    set({ stats: readStats(outcome.reply) });
-    get().setLastPreview(readPreview(outcome.reply.data_preview));
-    get().setStatus(translate("message.filtersApplied"));
+    const outcome = await get().client.applyFilterSet(list);
+    if (!get().report(outcome, { status: "asSent", rejectedToStatus: true }) || outcome.kind !== "ok") return;
+    get().applyDataReply(outcome.reply);
+    get().setStatus(keyed("message.filtersApplied"));
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
     const info = await get().describeColumn(column, false);
@@ -173,29 +159,22 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
   convertFilterColumn: async (target) => {
     const column = get().filterColumn;
     if (!hasColumn(column)) return;
-    const outcome = await get().request({ convert_col_type: column, target_type: target });
-    if (outcome.kind === "rejected") {
-      get().setStatus(String(outcome.error));
-      return;
-    }
-    if (outcome.kind !== "ok") {
-      if (outcome.kind === "failed") get().setStatus(outcome.message);
-      return;
-    }
+    const outcome = await get().client.convertColumn(column, target);
+    if (!get().report(outcome, { status: "asSent", rejectedToStatus: true }) || outcome.kind !== "ok") return;
     if (outcome.reply.status !== "ok") {
       get().setStatus(String(outcome.reply.message ?? ""));
       return;
     }
-    const info = readInfo(outcome.reply.info);
+    const { info } = outcome.reply;
     set({ filterInfo: info, operatorList: operatorsOf(info) });
   },
 
   saveFilterList: async () => {
-    const { masterPath, newColumnRecords, filterItems, filterSetName, activeSheet, translate } = get();
+    const { masterPath, newColumnRecords, filterItems, filterSetName, activeSheet } = get();
     if (masterPath === null) return;
     const selected = useSelectedColumnsStore.getState().selectedCols;
     if (newColumnRecords.length === 0 && selected.length === 0) {
-      get().showToast(`${translate("message.setColumn")} ${get().repeatMark()}`);
+      get().showToast(keyed("message.setColumn"), ` ${get().repeatMark()}`);
       return;
     }
     const body: Record<string, unknown> = {
@@ -204,15 +183,11 @@ export const createFiltersSlice: StateCreator<PageStore, [], [], FiltersSlice> =
       newcolumns_set: newColumnRecords.filter((record) => record.column.trim() !== ""),
     };
     if (activeSheet !== "") body.sheet_name = activeSheet;
-    const outcome = await get().request(body);
-    if (outcome.kind === "failed") {
-      get().setStatus(outcome.message);
-      return;
-    }
-    if (outcome.kind !== "ok") return;
+    const outcome = await get().client.saveFilterSet(body);
+    if (!get().report(outcome, { status: "asSent" }) || outcome.kind !== "ok") return;
     const { reply } = outcome;
-    get().showToast(savedSetToast(String(reply.message ?? ""), get().messageText));
-    get().setStatus(`${get().translate("filtersTab.savedAs")} ${pathTail(String(reply.file_path ?? ""))}`);
+    get().showToast(...savedSetToast(reply.message));
+    get().setStatus(keyed("filtersTab.savedAs"), ` ${pathTail(reply.file_path)}`);
     set({ filterSetName: "", filterSaveMode: false, filterSlide: "back" });
   },
 

@@ -1,12 +1,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi } from "../../../test/mockPageApi";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request, shown } from "./testPage";
 
 // A page with sales.csv loaded whose back end answers the Group tab's requests with `answer`.
 async function groupPage(answer: (request: Request) => unknown, masterPath: string | null = "/d/sales.csv") {
   const api = installMockPageApi(fakeBackend({ apply_sql_builder: answer, save_group_set: answer }));
   const store = newPage();
-  if (masterPath !== null) await store.getState().loadMasterFile(masterPath);
+  if (masterPath !== null) await actionsOf(store).loadMasterFile(masterPath);
   const sent = () => api.backendRequests().filter((request) => !("master_file" in request));
   return { store, sent };
 }
@@ -21,33 +21,33 @@ describe("applying the builder", () => {
     const { store, sent } = await groupPage(ok({ stats: [3, 2], data_preview: preview(["Region", "Price Sum"], 3) }));
     store.getState().setGroupInputs({ groupByChoice: "Region" });
     store.getState().addGroupBy();
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     expect(sent()).toEqual([
       { apply_sql_builder: true, group_by: ["Region"], result_cols: [], conditions: [], having: [], order_by: [] },
     ]);
     expect(store.getState().stats).toEqual([3, 2]);
     expect(store.getState().lastPreview?.columns).toEqual(["Region", "Price Sum"]);
-    expect(store.getState().statusText).toBe("Grouping applied");
-    expect(store.getState().toastText).toBe("Grouping applied ");
-    await store.getState().applyGroupSettings();
-    expect(store.getState().toastText).toBe("Grouping applied !");
+    expect(shown(store).statusText).toBe("Grouping applied");
+    expect(shown(store).toastText).toBe("Grouping applied ");
+    await actionsOf(store).applyQuery();
+    expect(shown(store).toastText).toBe("Grouping applied !");
   });
 
   it("shows a back-end failure as sent and keeps the preview", async () => {
     const { store } = await groupPage(failed("Result column not found: Price"));
-    await store.getState().applyGroupSettings();
-    expect(store.getState().statusText).toBe("Result column not found: Price");
-    expect(store.getState().toastText).toBe("Result column not found: Price ");
+    await actionsOf(store).applyQuery();
+    expect(shown(store).statusText).toBe("Result column not found: Price");
+    expect(shown(store).toastText).toBe("Result column not found: Price ");
     expect(store.getState().lastPreview?.columns).toEqual(["a", "b", "c"]);
   });
 
   it("sends nothing without a loaded file", async () => {
     const { store, sent } = await groupPage(ok({}), null);
-    await store.getState().applyGroupSettings();
+    await actionsOf(store).applyQuery();
     await store.getState().saveGroupSettings();
     expect(sent()).toEqual([]);
     // The second of the two equal toasts carries the mark, so it shows again.
-    expect(store.getState().toastText).toBe("Please select a file to continue!");
+    expect(shown(store).toastText).toBe("Please select a file to continue!");
   });
 });
 
@@ -70,8 +70,8 @@ describe("saving the builder", () => {
         sheet_name: "Q1",
       },
     });
-    expect(store.getState().statusText).toBe("Group settings saved as my_group_1.json");
-    expect(store.getState().toastText).toBe("Group settings saved as my_group_1.json ");
+    expect(shown(store).statusText).toBe("Group settings saved as my_group_1.json");
+    expect(shown(store).toastText).toBe("Group settings saved as my_group_1.json ");
     expect(store.getState().group).toMatchObject({ saveMode: false, setName: "" });
   });
 
@@ -79,7 +79,7 @@ describe("saving the builder", () => {
     const { store } = await groupPage(failed("Error: Permission denied"));
     store.getState().setGroupInputs({ saveMode: true, setName: "q1" });
     await store.getState().saveGroupSettings();
-    expect(store.getState().statusText).toBe("Error: Permission denied");
+    expect(shown(store).statusText).toBe("Error: Permission denied");
     expect(store.getState().group).toMatchObject({ saveMode: true, setName: "q1" });
   });
 });
@@ -90,7 +90,7 @@ it("tells the user when a group-by column is added twice", async () => {
   store.getState().addGroupBy();
   store.getState().addGroupBy();
   expect(store.getState().group.groupBy).toEqual(["Region"]);
-  expect(store.getState().toastText).toBe("Column already in group by list");
+  expect(shown(store).toastText).toBe("Column already in group by list");
 });
 
 it("a page reset empties the builder and its group-by choice; a builder reset keeps the choice", async () => {
@@ -100,6 +100,6 @@ it("a page reset empties the builder and its group-by choice; a builder reset ke
   store.getState().resetGroupInputs();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "Region", saveMode: false, setName: "" });
   store.getState().addGroupBy();
-  await store.getState().resetPage();
+  await actionsOf(store).resetPage();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "None" });
 });

@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type Outcome } from "../../../lib/backend";
+import { keyed, type NotePart } from "../../../lib/notes";
 import {
   addCondition,
   addGroupBy,
@@ -7,7 +7,6 @@ import {
   addOrderBy,
   addPivot,
   addResult,
-  applyRequest,
   chooseResultAgg,
   chooseResultColumn,
   initialGroupState,
@@ -39,7 +38,6 @@ export interface GroupSlice {
   addOrderBy: () => void;
   removeGroupRow: (list: GroupListName, id: string) => void;
   resetGroupInputs: () => void;
-  applyGroupSettings: () => Promise<void>;
   saveGroupSettings: () => Promise<void>;
 }
 
@@ -55,20 +53,14 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
   const rule = (make: (group: GroupState) => GroupPatch) => () => patchGroup(make(get().group));
 
   // The toast of a result that may repeat: the text, a space and the repeat mark.
-  const toastAgain = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  const toastAgain = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
 
   const fileMissing = () => {
     if (get().masterPath !== null) return false;
-    get().showToast(`${get().translate("message.selectFile")}${get().repeatMark()}`);
+    get().showToast(keyed("message.selectFile"), get().repeatMark());
     return true;
   };
 
-  const failed = (outcome: Outcome) => {
-    if (outcome.kind !== "failed") return false;
-    get().setStatus(outcome.message);
-    toastAgain(outcome.message);
-    return true;
-  };
 
   return {
     group: initialGroupState(),
@@ -80,7 +72,7 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     addCondition: rule((group) => addCondition(group, newRowId())),
     addGroupBy: () => {
       const { patch, exists } = addGroupBy(get().group);
-      if (exists) get().showToast(get().translate("message.groupByExists"));
+      if (exists) get().showToast(keyed("message.groupByExists"));
       patchGroup(patch);
     },
     addPivot: rule(addPivot),
@@ -101,26 +93,14 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     },
     resetGroupInputs: () => set((state) => ({ group: resetGroupState(state.group) })),
 
-    applyGroupSettings: async () => {
-      if (fileMissing()) return;
-      const outcome = await get().request(applyRequest(get().group));
-      if (failed(outcome) || outcome.kind !== "ok") return;
-      const { reply } = outcome;
-      set({ stats: Array.isArray(reply.stats) ? reply.stats : null });
-      get().setLastPreview(readPreview(reply.data_preview));
-      const text = get().translate("groupTab.applied");
-      get().setStatus(text);
-      toastAgain(text);
-    },
-
     saveGroupSettings: async () => {
       if (fileMissing()) return;
       const { group, activeSheet } = get();
-      const outcome = await get().request(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
-      if (failed(outcome) || outcome.kind !== "ok") return;
-      const text = `${get().translate("groupTab.savedAs")} ${savedSetFileName(outcome.reply.file_path)}`;
-      get().setStatus(text);
-      toastAgain(text);
+      const outcome = await get().client.saveGroupSet(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
+      if (!get().report(outcome, { status: "asSent", toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
+      const text = [keyed("groupTab.savedAs"), ` ${savedSetFileName(outcome.reply.file_path)}`];
+      get().setStatus(...text);
+      toastAgain(...text);
       patchGroup({ setName: "", saveMode: false });
     },
   };

@@ -1,5 +1,6 @@
 import type { StateCreator } from "zustand";
-import { readStringList, type Outcome } from "../../../lib/backend";
+import type { NewColumnReply, Outcome } from "../../../lib/backend";
+import { keyed, type NotePart } from "../../../lib/notes";
 import { charExtractValue, parseCharExtract } from "../../../lib/charExtract";
 import {
   columnWasAdded,
@@ -9,7 +10,7 @@ import {
   withRecord,
   type NewColumn,
 } from "../../../lib/newColumns";
-import { isNoOperator, newColumnValuePlaceholder, takesNoValue } from "../../../lib/operators";
+import { isNoOperator, takesNoValue } from "../../../lib/operators";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import type { ColumnInfo, PageStore } from "../pageStore";
@@ -25,7 +26,8 @@ export interface NewColumnSlice {
   sourceOperatorList: string[];
   newColumnOperator: string;
   newColumnOperatorValue: string;
-  newColumnPlaceholder: string;
+  // The operator the value input's placeholder is drawn for (newColumnValuePlaceholder).
+  newColumnPlaceholder: string | null;
   newColumnTrueValue: string;
   newColumnFalseValue: string;
   newColumnSeparator: string;
@@ -46,9 +48,10 @@ export interface NewColumnSlice {
   loadSourceInfo: (source: string) => Promise<void>;
   chooseNewColumnOperator: (operator: string) => void;
   // Sends one record; yields the outcome, or null for an empty reply.
-  sendNewColumn: (record: NewColumn) => Promise<Outcome | null>;
+  sendNewColumn: (record: NewColumn) => Promise<Outcome<NewColumnReply> | null>;
   addNewColumn: () => Promise<void>;
   resetNewColumnPanel: () => void;
+  setNewColumnRecords: (records: NewColumn[]) => void;
 }
 
 const kBlankInputs = {
@@ -62,25 +65,27 @@ const kBlankInputs = {
 };
 
 export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlice> = (set, get) => {
-  const toastWithMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  const toastWithMark = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
   // "Added new column: Q", naming the column the back end made.
-  const addedText = (outcome: Outcome & { kind: "ok" }) =>
-    `${get().translate("message.AddedNewCol")}: ${String(outcome.reply.new_col ?? "")}`;
+  const addedText = (outcome: Outcome<NewColumnReply> & { kind: "ok" }): NotePart[] => [
+    keyed("message.AddedNewCol"),
+    `: ${outcome.reply.new_col}`,
+  ];
 
   // After a successful add: the column list, the record, the selection ending with the new column,
   // the panel closed, and the selection applied so that the preview shows the column. The back end
   // also answers "ok" when the operator made no column; then nothing is recorded or selected.
-  const finish = async (outcome: Outcome, record: NewColumn, toast: boolean) => {
+  const finish = async (outcome: Outcome<NewColumnReply>, record: NewColumn, toast: boolean) => {
     if (outcome.kind !== "ok") return;
-    const allCols = readStringList(outcome.reply.all_cols);
-    set({ columns: allCols });
+    const allCols = outcome.reply.all_cols ?? [];
+    get().setColumns(allCols);
     if (!columnWasAdded(allCols, record.column)) {
-      const text = get().translate("message.NoColumnAdded");
+      const text = keyed("message.NoColumnAdded");
       toastWithMark(text);
       get().setStatus(text);
       return;
     }
-    if (toast) get().showToast(addedText(outcome));
+    if (toast) get().showToast(...addedText(outcome));
     set((state) => ({ newColumnRecords: withRecord(state.newColumnRecords, record), newColumnPanelShown: false }));
     const selection = selectionWith(useSelectedColumnsStore.getState().selectedCols, record.column);
     useSelectedColumnsStore.getState().setSelectedCols(selection);
@@ -112,7 +117,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       filter_terms: panelTerms(kFromColumns, get().newColumnOperatorValue),
     });
     if (sent?.kind === "failed") {
-      get().showToast(get().messageText("message", sent.message));
+      get().report(sent, { toast: "message" });
       return;
     }
     const record: NewColumn = {
@@ -132,38 +137,38 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
   };
 
   const addConstant = async (name: string) => {
-    const { newColumnSingleValue: value, translate } = get();
+    const { newColumnSingleValue: value } = get();
     if (value === "" || value === "None") {
-      toastWithMark(translate("message.EnterValNewCol"));
-      get().setStatus(translate("message.EnterValNewCol"));
+      toastWithMark(keyed("message.EnterValNewCol"));
+      get().setStatus(keyed("message.EnterValNewCol"));
       return;
     }
-    get().showToast(`${translate("message.AddingColWithVal")}: ${value}`);
-    get().setStatus(translate("message.AddingColWithVal"));
+    get().showToast(keyed("message.AddingColWithVal"), `: ${value}`);
+    get().setStatus(keyed("message.AddingColWithVal"));
     const sent = await get().sendNewColumn({
       column: name,
       value,
       filter_terms: panelTerms(get().newColumnSource, get().newColumnOperatorValue),
     });
-    if (sent?.kind === "failed") get().showToast(sent.message);
+    if (sent?.kind === "failed") get().report(sent, { toast: "asSent" });
     else if (sent?.kind === "ok") await finish(sent, { column: name, value }, true);
-    else get().showToast(translate("newColumnPanel.error"));
+    else get().showToast(keyed("newColumnPanel.error"));
   };
 
   const addConditional = async (name: string) => {
     const state = get();
-    const { newColumnOperator: operator, newColumnSource: source, translate } = state;
+    const { newColumnOperator: operator, newColumnSource: source } = state;
     const computes = operator === "char extract" || operator === "math";
     if (!computes && (state.newColumnTrueValue.trim() === "" || state.newColumnFalseValue.trim() === "")) {
-      toastWithMark(translate("message.EnterTFVal"));
-      get().setStatus(translate("message.EnterTFVal"));
+      toastWithMark(keyed("message.EnterTFVal"));
+      get().setStatus(keyed("message.EnterTFVal"));
       return;
     }
     let value = state.newColumnOperatorValue;
     if (operator === "char extract") {
       const parsed = parseCharExtract(value);
       if (!parsed.isValid) {
-        const text = translate(parsed.errorKey);
+        const text = keyed(parsed.errorKey);
         toastWithMark(text);
         get().setStatus(text);
         return;
@@ -171,27 +176,27 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
       value = charExtractValue(parsed);
     }
     if (value.trim() === "") {
-      const text = translate("newColumnPanel.enterFilterTerms");
+      const text = keyed("newColumnPanel.enterFilterTerms");
       get().showToast(text);
-      get().setStatus(` ${text}`);
+      get().setStatus(" ", text);
       return;
     }
     if (isNoOperator(operator)) return;
-    get().setStatus(translate("newColumnPanel.addingWithLogic"));
+    get().setStatus(keyed("newColumnPanel.addingWithLogic"));
     const terms = panelTerms(source, value);
     const sent = await get().sendNewColumn({ column: name, value: state.newColumnSingleValue, filter_terms: terms });
     if (sent?.kind === "failed") {
-      toastWithMark(sent.message);
+      get().report(sent, { toast: "asSent", mark: "spaced" });
       return;
     }
     if (sent?.kind !== "ok") {
-      get().showToast(translate("newColumnPanel.error"));
+      get().showToast(keyed("newColumnPanel.error"));
       return;
     }
     const { populate_cols: _joined, col_seperator: _separator, ...kept } = terms;
     const record: NewColumn = { column: name, value: "None", filter_terms: kept };
-    if (columnWasAdded(readStringList(sent.reply.all_cols), name)) {
-      toastWithMark(addedText(sent));
+    if (columnWasAdded(sent.reply.all_cols ?? [], name)) {
+      toastWithMark(...addedText(sent));
     }
     await finish(sent, record, false);
   };
@@ -202,7 +207,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     newColumnSource: "",
     sourceInfo: null,
     sourceOperatorList: [],
-    newColumnPlaceholder: "",
+    newColumnPlaceholder: null,
     newColumnRecords: [],
 
     setNewColumnPanelShown: (shown) => set({ newColumnPanelShown: shown }),
@@ -226,35 +231,36 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     },
 
     chooseNewColumnOperator: (operator) => {
-      const placeholder = newColumnValuePlaceholder(operator, get().translate);
-      set({ newColumnOperator: operator, newColumnPlaceholder: placeholder });
+      set({ newColumnOperator: operator, newColumnPlaceholder: operator });
       if (takesNoValue(operator)) set({ newColumnOperatorValue: "" });
     },
 
     sendNewColumn: async (record) => {
-      const outcome = await get().request(newColumnRequest(record));
+      const outcome = await get().client.addNewColumn(newColumnRequest(record));
       return outcome.kind === "empty" ? null : outcome;
     },
 
     addNewColumn: async () => {
-      const { masterPath, newColumnName: name, columns, newColumnSource: source, translate } = get();
+      const { masterPath, newColumnName: name, columns, newColumnSource: source } = get();
       if (masterPath === null) {
-        get().showToast(translate("message.selectFile"));
+        get().showToast(keyed("message.selectFile"));
         return;
       }
       if (name.trim() === "") {
-        get().showToast(translate("message.EnterNewColName"));
+        get().showToast(keyed("message.EnterNewColName"));
         return;
       }
       if (columns.includes(name)) {
-        get().showToast(translate("message.ColNameExists") + get().repeatMark());
-        get().setStatus(translate("message.SelectAnotherName"));
+        get().showToast(keyed("message.ColNameExists"), get().repeatMark());
+        get().setStatus(keyed("message.SelectAnotherName"));
         return;
       }
       if (source === kFromColumns) await addJoined(name);
       else if (source === "None" || source === "") await addConstant(name);
       else await addConditional(name);
     },
+
+    setNewColumnRecords: (records) => set({ newColumnRecords: records }),
 
     resetNewColumnPanel: () => {
       usePopulateColumnsStore.getState().clearSelectedPopCols();

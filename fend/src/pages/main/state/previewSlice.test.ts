@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request } from "./testPage";
 
 let api: MockPageApi;
 const slices = () => api.backendRequests().filter((request) => "get_preview_slice" in request);
@@ -13,7 +13,7 @@ describe("head and tail pages", () => {
     const page = newPage();
     page.getState().choosePreviewMode("tail");
     expect(slices()).toEqual([]);
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
     page.getState().choosePreviewMode("peek");
     page.getState().choosePreviewMode("tail");
@@ -37,7 +37,7 @@ describe("head and tail pages", () => {
     });
     const page = newPage();
     page.getState().choosePreviewMode("tail");
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection(["a"]);
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
     answerOld();

@@ -1,5 +1,5 @@
 import type { StateCreator } from "zustand";
-import { readPreview, type DataPreview, type PreviewRow } from "../../../lib/backend";
+import type { DataPreview, PreviewRow } from "../../../lib/backend";
 import {
   isWidePreview,
   kPageSize,
@@ -84,9 +84,9 @@ export const createPreviewSlice: StateCreator<PageStore, [], [], PreviewSlice> =
   // they were.
   fetchEdgeRows: async (mode) => {
     const generation = get().previewGeneration;
-    const outcome = await get().request({ get_preview_slice: true, mode, limit: kPageSize, ...columnRequest(get()) });
+    const outcome = await get().client.previewSlice(mode, kPageSize, undefined, columnRequest(get()));
     if (outcome.kind !== "ok" || generation !== get().previewGeneration) return;
-    const slice = readPreview(outcome.reply.data_preview);
+    const slice = outcome.reply.data_preview;
     if (slice) get().storeRows(mode, slice.rows, wideColumns(get(), slice));
   },
 

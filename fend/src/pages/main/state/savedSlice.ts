@@ -1,17 +1,15 @@
 import type { StateCreator } from "zustand";
-import { readPreview, readStringList, type Outcome } from "../../../lib/backend";
-import type { Condition, HavingRule, OrderBy, ResultCol } from "../../../lib/groupRules";
-import type { NewColumn } from "../../../lib/newColumns";
-import { lastComponent, outputFileName, type SaveType } from "../../../lib/paths";
-import { isRecord, listOf, textOf, type RecordOf } from "../../../lib/savedSetContent";
+import type { Outcome, Reply } from "../../../lib/backend";
+import { said, type NotePart } from "../../../lib/notes";
+import type { ReportHow } from "./chromeSlice";
+import type { SaveType } from "../../../lib/paths";
 import {
+  choiceAfterDelete,
   kNoRename,
   nextSortOrder,
-  readSavedSetEntries,
   renameCancelled,
   renameCommit,
   renameStarted,
-  savedSetName,
   sortByFileName,
   type RenameState,
   type SavedListItem,
@@ -19,8 +17,7 @@ import {
   type SavedSetKind,
   type SavedSetsSortOrder,
 } from "../../../lib/savedSets";
-import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import type { FilterItem, PageStore } from "../pageStore";
+import type { PageStore } from "../pageStore";
 
 // The Saved tab: the listed sets of both folders, the quick row, the list's search, order and open
 // entries, and the inline rename. All of it lives as long as the page, across tab switches.
@@ -30,6 +27,8 @@ export interface SavedSlice {
   chosenSet: string;
   expandedSets: string[];
   quickName: string;
+  // The quick row's type choice; every load sets it from the file's extension.
+  quickType: SaveType;
   savedSearch: string;
   savedSortOrder: SavedSetsSortOrder;
   rename: RenameState;
@@ -37,14 +36,11 @@ export interface SavedSlice {
   toggleSavedTab: () => void;
   listFilterSets: () => Promise<SavedSetEntry[] | null>;
   listGroupSets: () => Promise<SavedSetEntry[] | null>;
-  quickApplySave: () => Promise<void>;
   startRename: (path: string, kind: SavedSetKind) => void;
   setRenameText: (text: string) => void;
   commitRename: () => Promise<void>;
   cancelRename: () => void;
   deleteSavedSet: (item: SavedListItem) => Promise<void>;
-  replayFilterSet: (entry: SavedSetEntry) => Promise<void>;
-  replayGroupSet: (entry: SavedSetEntry) => Promise<void>;
 
   setChosenSet: (path: string) => void;
   setQuickName: (text: string) => void;
@@ -58,46 +54,23 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
   // A rename request is out: commits made meanwhile (the input losing focus) send nothing more.
   let renamePending = false;
 
-  const t = (key: string) => get().translate(key);
-  const toastMarked = (text: string) => get().showToast(`${text}${get().repeatMark()}`);
-  const toastSpacedMark = (text: string) => get().showToast(`${text} ${get().repeatMark()}`);
+  const toastSpacedMark = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
 
-  // A listing request: the entries of the reply, or null after showing what went wrong.
-  const fetchListing = async (key: string, onFailure: (message: string) => void) => {
-    const outcome = await get().request({ [key]: "file_list" });
-    if (outcome.kind === "failed") {
-      onFailure(outcome.message);
-      return null;
-    }
-    if (outcome.kind !== "ok") return null;
-    return readSavedSetEntries(outcome.reply.files);
+  // A listing request: the entries of the reply, or null after telling what went wrong.
+  const fetchListing = async (kind: SavedSetKind, how: ReportHow) => {
+    const outcome = await (kind === "filter" ? get().client.filterSetList() : get().client.groupSetList());
+    return get().report(outcome, how) && outcome.kind === "ok" ? outcome.reply.files : null;
   };
 
   const listOfKind = (kind: SavedSetKind) => (kind === "filter" ? get().listFilterSets() : get().listGroupSets());
 
-  // Replays the new-column records of a set, in order. False when one failed or got no usable
-  // reply: the replay stops there and what ran before stays.
-  const replayNewColumns = async (records: readonly NewColumn[]) => {
-    for (const record of records) {
-      const outcome = await get().sendNewColumn(record);
-      if (outcome?.kind === "failed") {
-        toastMarked(get().messageText("message", outcome.message));
-        return false;
-      }
-      if (outcome?.kind !== "ok") return false;
-      if (Array.isArray(outcome.reply.all_cols)) set({ columns: readStringList(outcome.reply.all_cols) });
-    }
-    return true;
-  };
-
-  // Reloads the master file with the set's sheet, when the set names one. False when the reload
-  // failed (the page then shows why).
-  const reloadSheet = async (data: RecordOf) => {
-    const sheet = textOf(data.sheet_name);
-    const path = get().masterPath;
-    if (sheet === "" || path === null) return true;
-    return get().loadMasterFile(path, sheet);
-  };
+  // Only listed sets count as open: a set renamed or deleted (here or outside) is open no more.
+  const keepListedOpen = () =>
+    set((state) => {
+      const listed = new Set([...state.filterSets, ...state.groupSets].map((entry) => entry.name));
+      const open = state.expandedSets.filter((path) => listed.has(path));
+      return open.length === state.expandedSets.length ? {} : { expandedSets: open };
+    });
 
   return {
     filterSets: [],
@@ -105,65 +78,43 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
     chosenSet: "",
     expandedSets: [],
     quickName: "",
+    quickType: "csv",
     savedSearch: "",
     savedSortOrder: "createdDesc",
     rename: kNoRename,
 
     toggleSavedTab: () => {
       if (get().activeTab === "saved") {
-        set({ activeTab: "filters", tabDirection: "back" });
+        get().showTab("filters", "back");
         return;
       }
-      set({ activeTab: "saved", tabDirection: "forward" });
+      get().showTab("saved", "forward");
       void (async () => {
         const filters = await get().listFilterSets();
         const groups = await get().listGroupSets();
+        // The user's choice stays while its set is listed; else the first filter set as the
+        // folder lists them, else the first group set.
+        const { chosenSet } = get();
+        if ([...(filters ?? []), ...(groups ?? [])].some((entry) => entry.name === chosenSet)) return;
         const first = filters?.[0]?.name ?? groups?.[0]?.name;
         if (first !== undefined) set({ chosenSet: first });
       })();
     },
 
     listFilterSets: async () => {
-      const files = await fetchListing("saved_file_list", (message) =>
-        toastMarked(get().messageText("message", message)),
-      );
+      const files = await fetchListing("filter", { toast: "message", mark: "tight" });
       if (files) set({ filterSets: sortByFileName(files) });
+      keepListedOpen();
       return files;
     },
 
     listGroupSets: async () => {
-      const files = await fetchListing("saved_group_list", (message) => toastSpacedMark(message));
+      const files = await fetchListing("group", { toast: "asSent", mark: "spaced" });
       if (!files) return null;
       const sorted = sortByFileName(files);
       set({ groupSets: sorted });
+      keepListedOpen();
       return sorted;
-    },
-
-    quickApplySave: async () => {
-      const { masterPath, chosenSet, quickName, quickType } = get();
-      if (masterPath === null) {
-        toastMarked(t("message.selectFile"));
-        return;
-      }
-      if (chosenSet === "") {
-        // No set exists to choose: nothing would be replayed, so nothing is written either.
-        toastMarked(t("message.checkFile"));
-        return;
-      }
-      const outcome = await get().request({
-        quick_filter_apply_save: chosenSet,
-        new_file_name: outputFileName(quickName, masterPath, quickType),
-        saving_folder: masterPath,
-      });
-      if (outcome.kind === "failed") {
-        toastMarked(get().messageText("message", outcome.message));
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      const saved = textOf(outcome.reply.saved_path);
-      const text = `${t("message.fileSavedAs")}: ${lastComponent(saved)}`;
-      get().showToast(text);
-      get().setStatus(text);
     },
 
     startRename: (path, kind) => set({ rename: renameStarted(path, kind) }),
@@ -184,124 +135,32 @@ export const createSavedSlice: StateCreator<PageStore, [], [], SavedSlice> = (se
       }
       const target = rename.target!;
       renamePending = true;
-      let outcome: Outcome;
+      let outcome: Outcome<Reply & { message: string; file_path: string }>;
       try {
-        outcome = await get().request(step.request);
+        outcome = await get().client.renameSet(step.request);
       } finally {
         renamePending = false;
       }
-      if (outcome.kind === "rejected") {
-        get().setStatus(String(outcome.error));
-        return;
-      }
-      if (outcome.kind === "failed") {
-        toastSpacedMark(outcome.message);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      toastSpacedMark(textOf(outcome.reply.message));
-      const renamed = textOf(outcome.reply.file_path);
-      set({ chosenSet: renamed !== "" ? renamed : target.path });
+      const how = { toast: "asSent", mark: "spaced", rejectedToStatus: true } as const;
+      if (!get().report(outcome, how) || outcome.kind !== "ok") return;
+      toastSpacedMark(outcome.reply.message);
+      const renamed = outcome.reply.file_path || target.path;
+      set((state) => ({
+        chosenSet: renamed,
+        expandedSets: state.expandedSets.map((path) => (path === target.path ? renamed : path)),
+      }));
       get().cancelRename();
       await listOfKind(target.kind);
     },
 
     deleteSavedSet: async ({ kind, entry }) => {
-      const key = kind === "filter" ? "delete_filter_file" : "delete_group_file";
-      const outcome = await get().request({ [key]: entry.name });
-      if (outcome.kind === "failed") {
-        const text = get().messageText("message", outcome.message);
-        if (kind === "group") toastMarked(text);
-        else get().showToast(text);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      toastMarked(get().messageText("message", textOf(outcome.reply.message)));
+      const outcome = await (kind === "filter" ? get().client.deleteFilterSet(entry.name) : get().client.deleteGroupSet(entry.name));
+      const how = { toast: "message", mark: kind === "group" ? "tight" : undefined } as const;
+      if (!get().report(outcome, how) || outcome.kind !== "ok") return;
+      get().showToast(said("message", outcome.reply.message), get().repeatMark());
+      set((state) => ({ expandedSets: state.expandedSets.filter((path) => path !== entry.name) }));
       await listOfKind(kind);
-    },
-
-    replayFilterSet: async (entry) => {
-      get().setStatus(entry.name);
-      if (get().masterPath === null) return;
-      set({ activeTab: "filters", tabDirection: "back" });
-      if (!get().filterSets.some((set) => set.name === entry.name)) {
-        get().toggleSavedTab();
-        toastMarked(t("message.checkFile"));
-        return;
-      }
-      const data = isRecord(entry.data) ? entry.data : {};
-      if (!(await reloadSheet(data))) return;
-      if (data.header_row !== undefined && data.header_row !== null) {
-        const value = data.header_row;
-        set({ headerRow: typeof value === "number" ? value : Number(value) || 0 });
-        const outcome = await get().request({ header_row: value });
-        if (outcome.kind === "ok" && Array.isArray(outcome.reply.columns)) {
-          set({ columns: readStringList(outcome.reply.columns) });
-        }
-      }
-      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
-      if (newCols.length > 0) {
-        set({ newColumnRecords: newCols });
-        if (!(await replayNewColumns(newCols))) return;
-      }
-      const selection = listOf<unknown>(data.sel_cols).map(textOf);
-      useSelectedColumnsStore.getState().setSelectedCols(selection);
-      await get().applySelection(selection);
-      const filters = listOf(data.filter_sets) as unknown as FilterItem[];
-      if (filters.length > 0) {
-        set({ filterItems: filters });
-        await get().applyFilterList(filters);
-      }
-    },
-
-    replayGroupSet: async (entry) => {
-      if (get().masterPath === null) return;
-      if (entry.data === undefined || entry.data === null) {
-        toastMarked(t("message.checkFile"));
-        return;
-      }
-      const data = isRecord(entry.data) ? entry.data : {};
-      if (!(await reloadSheet(data))) return;
-      set({ activeTab: "group", tabDirection: "back" });
-      const lists = {
-        group_by: listOf<unknown>(data.group_by),
-        result_cols: listOf(data.result_cols),
-        conditions: listOf(data.conditions),
-        having: listOf(data.having),
-        order_by: listOf(data.order_by),
-        pivot_columns: listOf<unknown>(data.pivot_columns),
-      };
-      // The builder shows the set's rows as stored (their ids included).
-      get().setGroupLists({
-        groupBy: lists.group_by.map(textOf),
-        resultCols: lists.result_cols as unknown as ResultCol[],
-        conditions: lists.conditions as unknown as Condition[],
-        having: lists.having as unknown as HavingRule[],
-        orderBy: lists.order_by as unknown as OrderBy[],
-        pivotColumns: lists.pivot_columns.map(textOf),
-      });
-      const newCols = listOf(data.new_cols) as unknown as NewColumn[];
-      set({ newColumnRecords: newCols });
-      if (!(await replayNewColumns(newCols))) return;
-      const name = savedSetName(entry.name);
-      const outcome = await get().request({
-        apply_sql_builder: true,
-        ...lists,
-        pivot_columns: lists.pivot_columns.length > 0 ? lists.pivot_columns : undefined,
-      });
-      if (outcome.kind === "rejected") {
-        get().setStatus(`Loaded group: ${name}`);
-        return;
-      }
-      if (outcome.kind === "failed") {
-        toastSpacedMark(outcome.message);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      set({ stats: Array.isArray(outcome.reply.stats) ? outcome.reply.stats : null });
-      get().setLastPreview(readPreview(outcome.reply.data_preview));
-      get().setStatus(`Loaded group: ${name}`);
-      toastSpacedMark("Group applied");
+      if (get().chosenSet === entry.name) set({ chosenSet: choiceAfterDelete(kind, get().filterSets, get().groupSets) });
     },
 
     setChosenSet: (path) => set({ chosenSet: path }),

@@ -1,11 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
-import { lookup } from "../../../i18n";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { resetUiSettingsStore, useUiSettingsStore } from "../../../stores/UiSettingsStore";
 import { kHeaderRowPauseMs } from "./sessionSlice";
-import { fakeBackend, newPage, preview } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, shown } from "./testPage";
 
 let api: MockPageApi;
 
@@ -31,9 +30,9 @@ describe("loading a master file", () => {
     await useUiSettingsStore.getState().loadUiSettings();
     useSelectedColumnsStore.setState({ selectedCols: ["old"] });
 
-    expect(await page.getState().loadMasterFile("/data/in.TSV")).toBe(true);
+    expect(await actionsOf(page).loadMasterFile("/data/in.TSV")).toBe(true);
 
-    const state = page.getState();
+    const state = shown(page);
     expect(state).toMatchObject({
       masterPath: "/data/in.TSV", columns: ["a", "b"], stats: [120, 2], sourceRowCount: 120,
       sheetNames: ["S1", "S2"], activeSheet: "S2", statusText: "File loaded: in.TSV",
@@ -46,23 +45,24 @@ describe("loading a master file", () => {
     expect(api.backendRequests()).toEqual([{ master_file: "/data/in.TSV" }]);
   });
 
-  it("keeps the previous file on screen after a failure, with no columns, and names the file", async () => {
+  it("keeps the previous file on screen after a failure, its columns included, and names the file", async () => {
     let fail = false;
     api = installMockPageApi(fakeBackend({
       master_file: () => (fail ? { status: "500", message: "No such file or directory" } : fakeBackend()({ master_file: "x" })),
     }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     fail = true;
-    await page.getState().loadMasterFile("/data/b.csv");
+    await actionsOf(page).loadMasterFile("/data/b.csv");
     const failure = "Cannot open b.csv: No such file or directory";
-    expect(page.getState()).toMatchObject({ masterPath: "/data/a.csv", columns: [], toastText: failure, statusText: failure });
+    expect(shown(page)).toMatchObject({
+      masterPath: "/data/a.csv", columns: ["a", "b", "c"], toastText: failure, statusText: failure,
+    });
     expect(page.getState().lastPreview?.rows).toHaveLength(23);
 
     // The same failure again shows a new toast; in Korean the message is translated too.
-    page.getState().setTranslate((key) => lookup("ko", key));
-    await page.getState().loadMasterFile("/data/b.csv");
-    expect(page.getState()).toMatchObject({
+    await actionsOf(page).loadMasterFile("/data/b.csv");
+    expect(shown(page, "ko")).toMatchObject({
       toastText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다!",
       statusText: "b.csv 파일을 열 수 없습니다: 파일이나 폴더가 없습니다",
     });
@@ -71,22 +71,36 @@ describe("loading a master file", () => {
   it("shows Empty response for an empty reply and changes nothing else", async () => {
     api = installMockPageApi(() => "");
     const page = newPage();
-    expect(await page.getState().loadMasterFile("/data/a.csv")).toBe(false);
-    expect(page.getState()).toMatchObject({ statusText: "Empty response", masterPath: null });
+    expect(await actionsOf(page).loadMasterFile("/data/a.csv")).toBe(false);
+    expect(shown(page)).toMatchObject({ statusText: "Empty response", masterPath: null });
   });
 
   it("sends the sheet when one is chosen", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/w.xlsx");
-    await page.getState().chooseSheet("Sheet2");
+    await actionsOf(page).loadMasterFile("/data/w.xlsx");
+    await actionsOf(page).chooseSheet("Sheet2");
     expect(api.backendRequests()[1]).toEqual({ master_file: "/data/w.xlsx", sheet_name: "Sheet2" });
+  });
+
+  it("shows the sheet the back end holds after a sheet that cannot be loaded", async () => {
+    api = installMockPageApi(fakeBackend({
+      master_file: (request) =>
+        request.sheet_name === "Bad"
+          ? { status: "500", message: "Cannot read sheet: Bad" }
+          : { status: "ok", columns: ["a", "b"], stats: [3, 2], data_preview: preview(["a", "b"], 3), sheet_names: ["Good", "Bad"], active_sheet: "Good" },
+    }));
+    const page = newPage();
+    await actionsOf(page).loadMasterFile("/data/w.xlsx");
+    await actionsOf(page).chooseSheet("Bad");
+    expect(page.getState()).toMatchObject({ activeSheet: "Good", columns: ["a", "b"], stats: [3, 2], sheetNames: ["Good", "Bad"] });
+    expect(shown(page).statusText).toContain("Cannot read sheet: Bad");
   });
 
   it("loads the first dropped path, converted from a file URI", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadDroppedPaths(["file:///C:/data/a%20b.csv", "/x.csv", "/y.csv"]);
+    await actionsOf(page).loadDroppedPaths(["file:///C:/data/a%20b.csv", "/x.csv", "/y.csv"]);
     expect(api.backendRequests()).toEqual([{ master_file: "C:/data/a b.csv" }]);
   });
 
@@ -95,12 +109,12 @@ describe("loading a master file", () => {
     api = installMockPageApi(fakeBackend(), { "plugin:dialog|open": dialog });
     const page = newPage();
     useUiSettingsStore.setState({ uiSettings: { ...useUiSettingsStore.getState().uiSettings, current_folder: "/home/u" } });
-    await page.getState().pickMasterFile();
+    await actionsOf(page).pickMasterFile();
     expect(dialog.mock.calls[0][0]).toEqual({ options: { multiple: false, directory: false, defaultPath: "/home/u" } });
     expect(page.getState().masterPath).toBe("/home/u/in.csv");
 
     dialog.mockReturnValueOnce(null);
-    await page.getState().pickMasterFile();
+    await actionsOf(page).pickMasterFile();
     expect(api.backendRequests()).toHaveLength(1);
   });
 });
@@ -110,7 +124,7 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().changeHeaderRow("1");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs / 2);
     page.getState().changeHeaderRow("12");
@@ -119,7 +133,7 @@ describe("header row", () => {
     expect(page.getState().headerRow).toBe(12);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 12 }]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       columns: ["x", "y"], statusText: "Header row set to : 12", toastText: "Header row set to : 12",
     });
   });
@@ -128,13 +142,13 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     page.getState().changeHeaderRow("3");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     for (const text of ["1", "11", "119", "1199"]) page.getState().changeHeaderRow(text);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 3 }]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       headerRow: 3, statusText: "The header row must be below the row count (120)",
     });
   });
@@ -143,11 +157,11 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     expect(page.getState().changeHeaderRow("2")).toBe(true);
     for (const text of ["-1", "1.5"]) {
       expect(page.getState().changeHeaderRow(text)).toBe(false);
-      expect(page.getState()).toMatchObject({ headerRow: 2, statusText: "The header row must be a whole number, 0 or more" });
+      expect(shown(page)).toMatchObject({ headerRow: 2, statusText: "The header row must be a whole number, 0 or more" });
     }
     expect(page.getState().changeHeaderRow("120")).toBe(false);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
@@ -170,14 +184,14 @@ describe("applySelection", () => {
   it("refuses an empty list and keeps filters on the chosen columns", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection([]);
-    expect(page.getState().statusText).toBe("No columns selected");
+    expect(shown(page).statusText).toBe("No columns selected");
 
     const item = (id: string, column: string) => ({ id, column, name: "is in", value: "1", sort: "None" });
     page.setState({ filterItems: [item("1", "a"), item("2", "b"), item("3", "c")] });
     await page.getState().applySelection(["c", "a"]);
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       filterColumn: "c", stats: [120, 2], statusText: "Applied 2 columns",
       filterItems: [item("1", "a"), item("3", "c")],
     });
@@ -186,11 +200,10 @@ describe("applySelection", () => {
   it("shows a failure translated in the toast and as sent in the status line", async () => {
     api = installMockPageApi(fakeBackend({ selected_columns: () => ({ status: "500", message: "Columns does not match!" }) }));
     const page = newPage();
-    page.getState().setTranslate((key) => lookup("ko", key));
-    await page.getState().loadMasterFile("/data/a.csv");
+    await actionsOf(page).loadMasterFile("/data/a.csv");
     await page.getState().applySelection(["zz"]);
-    expect(page.getState()).toMatchObject({
-      columns: [], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
+    expect(shown(page, "ko")).toMatchObject({
+      columns: ["a", "b", "c"], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
     });
   });
 });
@@ -199,10 +212,10 @@ describe("saveCurrentResult", () => {
   it("names the file after the master file and reports the saved name", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.xlsx");
+    await actionsOf(page).loadMasterFile("/data/in.xlsx");
     await page.getState().saveCurrentResult();
     expect(api.backendRequests()[1]).toEqual({ save_current_file: "/data/in.xlsx", new_file_name: "in_flt.xlsx" });
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       toastText: "File saved as: in_flt.xlsx", statusText: "File saved as: in_flt.xlsx",
     });
   });
@@ -213,12 +226,12 @@ describe("saveCurrentResult", () => {
       save_current_file: () => (fail ? { status: "500", message: "Cannot create file: /data/x.csv" } : { status: "ok", saved_path: "/data/x.csv" }),
     }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.csv");
+    await actionsOf(page).loadMasterFile("/data/in.csv");
     await page.getState().saveCurrentResult();
-    expect(page.getState().statusText).toBe("File saved as: x.csv");
+    expect(shown(page).statusText).toBe("File saved as: x.csv");
     fail = true;
     await page.getState().saveCurrentResult();
-    expect(page.getState()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       toastText: "Cannot create file: /data/x.csv", statusText: "Cannot create file: /data/x.csv",
     });
   });
@@ -228,9 +241,9 @@ describe("saveCurrentResult", () => {
     const page = newPage();
     await page.getState().saveCurrentResult();
     expect(api.backendRequests()).toEqual([]);
-    await page.getState().loadMasterFile("/data/empty.csv");
+    await actionsOf(page).loadMasterFile("/data/empty.csv");
     await page.getState().saveCurrentResult();
-    expect(page.getState().statusText).toBe("No data available to save");
+    expect(shown(page).statusText).toBe("No data available to save");
     expect(api.backendRequests()).toHaveLength(1);
   });
 });
@@ -239,12 +252,12 @@ describe("resetPage", () => {
   it("empties the view whatever the status, but keeps modes and choices", async () => {
     api = installMockPageApi(fakeBackend({ reset_master: () => ({ status: "500", message: "x" }) }));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.tsv");
+    await actionsOf(page).loadMasterFile("/data/in.tsv");
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
     page.getState().choosePreviewMode("head");
     page.setState({ saveName: "keep", activeTab: "group" });
-    await page.getState().resetPage();
-    expect(page.getState()).toMatchObject({
+    await actionsOf(page).resetPage();
+    expect(shown(page)).toMatchObject({
       masterPath: null, columns: [], stats: null, lastPreview: null, statusText: "", headerRow: 0,
       sourceRowCount: 0, saveName: "keep", saveType: "tsv", activeTab: "group",
     });
@@ -256,10 +269,10 @@ describe("resetPage", () => {
     let empty = false;
     api = installMockPageApi((request) => (empty ? "" : fakeBackend()(request)));
     const page = newPage();
-    await page.getState().loadMasterFile("/data/in.csv");
+    await actionsOf(page).loadMasterFile("/data/in.csv");
     empty = true;
-    await page.getState().resetPage();
-    expect(page.getState()).toMatchObject({ masterPath: "/data/in.csv", statusText: "Empty response" });
+    await actionsOf(page).resetPage();
+    expect(shown(page)).toMatchObject({ masterPath: "/data/in.csv", statusText: "Empty response" });
   });
 });
 

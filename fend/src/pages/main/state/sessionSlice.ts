@@ -1,32 +1,25 @@
 import type { StateCreator } from "zustand";
-import type { Translate } from "../../../i18n";
+import { keyed } from "../../../lib/notes";
 import {
-  backendMessageText,
-  readPreview,
-  readStringList,
-  sendRequest,
+  type BackendClient,
+  type ColumnInfo,
+  type DataPreview,
+  type DataReply,
+  type LoadReply,
   type Outcome,
-  type Reply,
 } from "../../../lib/backend";
-import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { readHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
-import { statNumber } from "../../../lib/previewRows";
-import { openFileDialog, shellOpen } from "../../../platform";
-import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
+import { kSeparatorCell, statNumber } from "../../../lib/previewRows";
+import { shellOpen } from "../../../platform";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import { useUiSettingsStore } from "../../../stores/UiSettingsStore";
-import { kNone } from "../../../lib/groupRules";
 import type { PageStore } from "../pageStore";
 
 export const kHeaderRowPauseMs = 400;
+// Rows shown from each end of a table that a data reply would preview in part.
+const kPeekEdge = 10;
 
-export interface ColumnInfo {
-  dtype?: string;
-  unique_count?: number;
-  null_count?: number;
-  col_filters?: string[];
-}
+export type { ColumnInfo } from "../../../lib/backend";
 
 // The data session with the back end: the master file, its header row, the selection, and saving
 // the result; with the request and message helpers every part of the page uses.
@@ -40,59 +33,72 @@ export interface SessionSlice {
   headerRow: number;
   saveName: string;
   saveType: SaveType;
-  quickType: SaveType;
 
-  setTranslate: (t: Translate) => void;
-  translate: Translate;
-  messageText: (section: string, message: string) => string;
-  request: (body: Record<string, unknown>) => Promise<Outcome>;
+  // The back end's requests; an empty reply shows "Empty response", a host fault reaches the
+  // console only, and callers act on "ok" and "failed".
+  client: BackendClient;
+  noteOutcome: (outcome: Outcome<unknown>) => void;
+  // Shows the counts and preview of a reply that carries them.
+  applyDataReply: (reply: Pick<DataReply, "stats" | "data_preview">) => void;
 
-  pickMasterFile: () => Promise<void>;
-  loadDroppedPaths: (paths: readonly string[]) => Promise<void>;
-  loadMasterFile: (path: string, sheet?: string) => Promise<boolean>;
-  chooseSheet: (sheet: string) => Promise<void>;
+  // The page's view of a newly loaded file: its path, columns, counts and sheets, the save types
+  // of its extension and header row 0.
+  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "stats" | "sheet_names" | "active_sheet">) => void;
+  // No file: the page's view of the file emptied.
+  clearLoadedFile: () => void;
+  setActiveSheet: (sheet: string) => void;
+  setColumns: (columns: string[]) => void;
   // Takes the typed text as the header row; false when it is refused (the status line says why).
   changeHeaderRow: (text: string) => boolean;
-  applySelection: (list: readonly string[]) => Promise<void>;
+  // Sends the header row at once; true when the back end took it (the page then shows its table).
+  sendHeaderRow: (value: number, announce: boolean) => Promise<boolean>;
+  // The header row the back end holds after a request that set it by itself.
+  heldHeaderRow: (value: number) => void;
+  // Shows the back end's current table as it stands (columns, counts, first and last rows), with
+  // no selection: after a request that changed the table without saying how.
+  takeCurrentTable: () => Promise<boolean>;
+  // True when the back end took the selection.
+  applySelection: (list: readonly string[]) => Promise<boolean>;
   describeColumn: (column: string, fromSource: boolean) => Promise<ColumnInfo | null>;
   openContainingFolder: (path: string) => Promise<void>;
   saveCurrentResult: () => Promise<void>;
-  resetPage: () => Promise<void>;
   resetSelectionPanel: () => void;
   setSaveName: (text: string) => void;
   setSaveType: (type: SaveType) => void;
   dispose: () => void;
 }
 
-function readStats(reply: Reply): unknown[] | null {
-  return Array.isArray(reply.stats) ? reply.stats : null;
-}
-
 const clearColumnsView = () => useSelectedColumnsStore.getState().clearSelectedCols();
 
 export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> = (set, get) => {
-  let translate: Translate = (key) => key;
   let headerTimer: ReturnType<typeof setTimeout> | undefined;
   // The header row the back end holds for the loaded file.
   let sentHeaderRow = 0;
 
-  const sendHeaderRow = async (value: number) => {
-    const outcome = await get().request({ header_row: value });
-    if (outcome.kind === "failed") {
-      get().showToast(get().messageText("message", outcome.message));
-      return;
-    }
-    if (outcome.kind !== "ok") return;
-    const { reply } = outcome;
-    sentHeaderRow = value;
+  // Fills the page from a reply that carries the working table: the column list, the counts and the
+  // preview, with no selection.
+  const showWorkingTable = (reply: DataReply & { columns: string[] }) => {
     clearColumnsView();
-    set({ columns: readStringList(reply.columns), stats: readStats(reply) });
-    get().setLastPreview(readPreview(reply.data_preview));
-    const text = `${translate("message.HeaderRowSetTo")} : ${value}`;
-    get().setStatus(text);
-    get().showToast(text);
+    set({ columns: reply.columns });
+    get().applyDataReply(reply);
   };
 
+  // The first and last rows of the current table in the form of a data reply's preview: all rows
+  // up to twice the edge, else the first and last `kPeekEdge` with three rows of "..." between.
+  const fetchPeek = async (): Promise<DataPreview | null> => {
+    const first = await get().client.previewSlice("head", 2 * kPeekEdge);
+    if (first.kind !== "ok") return null;
+    const head = first.reply.data_preview;
+    if (!head) return null;
+    const total = statNumber(head.total);
+    if (!Number.isFinite(total) || total <= 2 * kPeekEdge) return { columns: head.columns, rows: head.rows, total };
+    const last = await get().client.previewSlice("tail", kPeekEdge);
+    const tail = last.kind === "ok" ? last.reply.data_preview : null;
+    if (!tail) return null;
+    const separator = Object.fromEntries(head.columns.map((column) => [column, kSeparatorCell]));
+    const rows = [...head.rows.slice(0, kPeekEdge), separator, separator, separator, ...tail.rows];
+    return { columns: head.columns, rows, total };
+  };
   return {
     masterPath: null,
     columns: [],
@@ -103,91 +109,59 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
     headerRow: 0,
     saveName: "",
     saveType: "csv",
-    quickType: "csv",
 
-    setTranslate: (t) => {
-      translate = t;
-    },
-    translate: (key) => translate(key),
-    messageText: (section, message) => backendMessageText(translate, section, message),
 
-    // Every request of the page. An empty reply shows "Empty response"; a host fault reaches the
-    // console only. Callers act on "ok" and "failed".
-    request: async (body) => {
-      const outcome = await sendRequest(body);
-      if (outcome.kind === "empty") get().setStatus(translate("message.emptyResponse"));
+    // Set by the store: the client whose every outcome passes `noteOutcome`.
+    client: undefined as unknown as BackendClient,
+    noteOutcome: (outcome) => {
+      if (outcome.kind === "empty") get().setStatus(keyed("message.emptyResponse"));
       if (outcome.kind === "rejected") console.error("Request failed:", outcome.error);
-      return outcome;
     },
 
-    pickMasterFile: async () => {
-      let chosen: string | null;
-      try {
-        chosen = await openFileDialog(useUiSettingsStore.getState().uiSettings.current_folder || undefined);
-      } catch (error) {
-        console.error("Failed to open the file dialog:", error);
-        return;
-      }
-      if (chosen) await get().loadMasterFile(fileUriToPath(chosen));
+    applyDataReply: (reply) => {
+      set({ stats: reply.stats });
+      get().setLastPreview(reply.data_preview);
     },
 
-    loadDroppedPaths: async (paths) => {
-      get().setDragHighlight(false);
-      if (paths.length > 0) await get().loadMasterFile(fileUriToPath(paths[0]));
-    },
-
-    loadMasterFile: async (path, sheet) => {
-      const body: Record<string, unknown> = { master_file: path };
-      if (sheet !== undefined) body.sheet_name = sheet;
-      const outcome = await get().request(body);
-      if (outcome.kind === "failed") {
-        set({ columns: [] });
-        const cannotOpen = translate("message.cannotOpenFile").replace("{name}", lastComponent(path));
-        const text = `${cannotOpen}: ${get().messageText("message", outcome.message)}`;
-        get().setStatus(text);
-        get().showToast(text + get().repeatMark());
-        return false;
-      }
-      if (outcome.kind !== "ok") return false;
-      const { reply } = outcome;
-      const folder = folderOf(path);
-      const columns = readStringList(reply.columns);
-      usePopulateColumnsStore.getState().setAvailableColumns(columns);
-      const stats = readStats(reply);
-      const sourceRows = statNumber(stats?.[0]);
-      set({ columns, stats, sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0, masterPath: path });
-      const settings = useUiSettingsStore.getState();
-      if (folder !== "" && folder !== settings.uiSettings.current_folder) {
-        settings.setUiSettings({ ...settings.uiSettings, current_folder: folder });
-      }
-      get().setLastPreview(readPreview(reply.data_preview));
-      const sheetNames = Array.isArray(reply.sheet_names) ? readStringList(reply.sheet_names) : null;
-      set({
-        sheetNames,
-        activeSheet: typeof reply.active_sheet === "string" ? reply.active_sheet : "",
-      });
-      clearColumnsView();
-      get().setStatus(`${translate("message.fileLoaded")}: ${lastComponent(path)}`);
+    showLoadedFile: (path, reply) => {
+      const sourceRows = statNumber(reply.stats?.[0]);
       const type = saveTypeFor(path);
       sentHeaderRow = 0;
-      set({ saveType: type, quickType: type, headerRow: 0 });
-      get().resetNewColumnPanel();
-      return true;
+      set({
+        masterPath: path,
+        columns: reply.columns,
+        stats: reply.stats,
+        sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0,
+        sheetNames: reply.sheet_names,
+        activeSheet: reply.active_sheet,
+        saveType: type,
+        headerRow: 0,
+      });
     },
 
-    chooseSheet: async (sheet) => {
-      const path = get().masterPath;
-      if (path === null) return;
-      set({ activeSheet: sheet });
-      await get().loadMasterFile(path, sheet);
+    clearLoadedFile: () => {
+      clearTimeout(headerTimer);
+      sentHeaderRow = 0;
+      set({
+        headerRow: 0,
+        sourceRowCount: 0,
+        masterPath: null,
+        sheetNames: null,
+        activeSheet: "",
+        stats: null,
+        columns: [],
+      });
     },
+
+    setActiveSheet: (sheet) => set({ activeSheet: sheet }),
+    setColumns: (columns) => set({ columns }),
 
     changeHeaderRow: (text) => {
       const rowCount = get().sourceRowCount;
       const reading = readHeaderRow(text, rowCount);
       if ("refusal" in reading) {
         if (reading.refusal === "notWhole") {
-          get().setStatus(translate("message.headerRowNotWhole"));
+          get().setStatus(keyed("message.headerRowNotWhole"));
           return false;
         }
         // The typing ended on a row the file does not have: nothing of it is sent, and the user
@@ -195,7 +169,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         clearTimeout(headerTimer);
         headerTimer = undefined;
         set({ headerRow: sentHeaderRow });
-        get().setStatus(`${translate("message.headerRowBelowRowCount")} (${rowCount})`);
+        get().setStatus(keyed("message.headerRowBelowRowCount"), ` (${rowCount})`);
         return false;
       }
       const { value } = reading;
@@ -203,39 +177,60 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       clearTimeout(headerTimer);
       headerTimer = setTimeout(() => {
         headerTimer = undefined;
-        if (get().masterPath !== null) void sendHeaderRow(value);
+        if (get().masterPath !== null) void get().sendHeaderRow(value, true);
       }, kHeaderRowPauseMs);
       return true;
     },
 
+    sendHeaderRow: async (value, announce) => {
+      const outcome = await get().client.headerRow(value);
+      if (!get().report(outcome, { toast: "message" }) || outcome.kind !== "ok") return false;
+      sentHeaderRow = value;
+      set({ headerRow: value });
+      showWorkingTable(outcome.reply);
+      if (announce) {
+        const text = [keyed("message.HeaderRowSetTo"), ` : ${value}`];
+        get().setStatus(...text);
+        get().showToast(...text);
+      }
+      return true;
+    },
+
+    heldHeaderRow: (value) => {
+      clearTimeout(headerTimer);
+      headerTimer = undefined;
+      sentHeaderRow = value;
+      set({ headerRow: value });
+    },
+
+    takeCurrentTable: async () => {
+      const peek = await fetchPeek();
+      if (!peek) return false;
+      clearColumnsView();
+      set({ columns: peek.columns, stats: [peek.total, peek.columns.length] });
+      get().setLastPreview({ columns: peek.columns, rows: peek.rows });
+      return true;
+    },
+
     applySelection: async (list) => {
-      if (get().masterPath === null) return;
+      if (get().masterPath === null) return false;
       if (list.length === 0) {
-        get().setStatus(translate("message.noColumnsSelected"));
-        return;
+        get().setStatus(keyed("message.noColumnsSelected"));
+        return false;
       }
       const names = [...list];
-      const outcome = await get().request({ selected_columns: names });
-      if (outcome.kind === "failed") {
-        set({ columns: [] });
-        get().showToast(get().messageText("message", outcome.message));
-        get().setStatus(get().messageText("info", outcome.message));
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      set({ stats: readStats(outcome.reply) });
+      const outcome = await get().client.selectedColumns(names);
+      if (!get().report(outcome, { toast: "message", status: "info" }) || outcome.kind !== "ok") return false;
       get().keepFiltersFor(names);
-      get().setLastPreview(readPreview(outcome.reply.data_preview));
-      get().setStatus(translate("message.appliedColumns").replace("{count}", String(names.length)));
+      get().applyDataReply(outcome.reply);
+      get().setStatus(keyed("message.appliedColumns", { count: names.length }));
+      return true;
     },
 
     describeColumn: async (column, fromSource) => {
       if (get().masterPath === null) return null;
-      const key = fromSource ? "column_info_orig" : "column_info_curr";
-      const outcome = await get().request({ [key]: column });
-      if (outcome.kind !== "ok") return null;
-      const info = outcome.reply.info;
-      return info !== null && typeof info === "object" ? (info as ColumnInfo) : null;
+      const outcome = await get().client.columnInfo(column, fromSource);
+      return outcome.kind === "ok" ? outcome.reply.info : null;
     },
 
     openContainingFolder: async (path) => {
@@ -253,44 +248,14 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       if (masterPath === null) return;
       const name = outputFileName(saveName, masterPath, saveType);
       if (!lastPreview || lastPreview.columns.length === 0) {
-        get().setStatus(translate("message.noDataToSave"));
+        get().setStatus(keyed("message.noDataToSave"));
         return;
       }
-      const outcome = await get().request({ save_current_file: masterPath, new_file_name: name });
-      if (outcome.kind === "failed") {
-        const text = get().messageText("message", outcome.message);
-        get().showToast(text);
-        get().setStatus(text);
-        return;
-      }
-      if (outcome.kind !== "ok") return;
-      const saved = typeof outcome.reply.saved_path === "string" ? outcome.reply.saved_path : "";
-      const text = `${translate("message.fileSavedAs")}: ${lastComponent(saved)}`;
-      get().showToast(text);
-      get().setStatus(text);
-    },
-
-    resetPage: async () => {
-      const outcome = await get().request({ reset_master: true });
-      if (outcome.kind === "empty" || outcome.kind === "rejected") return;
-      clearTimeout(headerTimer);
-      sentHeaderRow = 0;
-      set({
-        headerRow: 0,
-        sourceRowCount: 0,
-        masterPath: null,
-        sheetNames: null,
-        activeSheet: "",
-        stats: null,
-        columns: [],
-      });
-      clearColumnsView();
-      get().resetFilterInputs();
-      get().setLastPreview(null);
-      get().setStatus("");
-      get().resetNewColumnPanel();
-      get().resetGroupInputs();
-      get().setGroupInputs({ groupByChoice: kNone });
+      const outcome = await get().client.saveCurrentFile(masterPath, name);
+      if (!get().report(outcome, { toast: "message", status: "message" }) || outcome.kind !== "ok") return;
+      const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
+      get().showToast(...text);
+      get().setStatus(...text);
     },
 
     // The selection panel's Reset: back to the unfiltered, unselected table of the chosen header
@@ -299,7 +264,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       clearColumnsView();
       get().setLastPreview(null);
       set({ stats: null });
-      get().setStatus(translate("message.selectedColumnsReset"));
+      get().setStatus(keyed("message.selectedColumnsReset"));
       get().resetFilterInputs();
       get().changeHeaderRow(String(get().headerRow));
       get().resetNewColumnPanel();

@@ -2,8 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installMockPageApi, removeMockPageApi, type MockPageApi } from "../../../test/mockPageApi";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import { lookup } from "../../../i18n";
-import { fakeBackend, newPage, preview, type Request } from "./testPage";
+import { actionsOf, fakeBackend, newPage, preview, type Request, shown } from "./testPage";
 
 let api: MockPageApi;
 
@@ -22,7 +21,7 @@ async function loadedPage(overrides: Record<string, (request: Request) => unknow
     }),
   );
   const page = newPage();
-  await page.getState().loadMasterFile("/d/in.csv");
+  await actionsOf(page).loadMasterFile("/d/in.csv");
   useSelectedColumnsStore.setState({ selectedCols: selected });
   await page.getState().applySelection(selected);
   return page;
@@ -53,11 +52,11 @@ describe("the filter list", () => {
     s().chooseFilterOperator("char extract");
     s().setFilterValue("first:4");
     s().addFilterItem();
-    const first = s().toastText;
+    const first = shown(page).toastText;
     s().chooseFilterOperator("char extract");
     s().setFilterValue("FIRST: 4");
     s().addFilterItem();
-    expect([first, s().toastText]).toEqual(["Filter already exists for this column", "Filter already exists for this column!"]);
+    expect([first, shown(page).toastText]).toEqual(["Filter already exists for this column", "Filter already exists for this column!"]);
     expect(s().filterItems).toHaveLength(1);
   });
 
@@ -69,20 +68,20 @@ describe("the filter list", () => {
     page.getState().chooseFilterOperator("char extract");
     page.getState().setFilterValue(value);
     page.getState().addFilterItem();
-    expect(page.getState()).toMatchObject({ filterItems: [], statusText: text });
-    expect(page.getState().toastText.startsWith(text)).toBe(true);
+    expect(shown(page)).toMatchObject({ filterItems: [], statusText: text });
+    expect(shown(page).toastText.startsWith(text)).toBe(true);
   });
 
   it("asks for a column or an operator before adding", async () => {
     const page = await loadedPage({}, []);
     page.getState().setFilterSort("ASC");
     page.getState().addFilterItem();
-    expect(page.getState()).toMatchObject({ filterItems: [], statusText: "Please select a column to filter" });
+    expect(shown(page)).toMatchObject({ filterItems: [], statusText: "Please select a column to filter" });
 
     page.getState().followFilterColumn("a");
     page.getState().setFilterSort("None");
     page.getState().addFilterItem();
-    expect(page.getState().toastText).toBe("Please select a filter");
+    expect(shown(page).toastText).toBe("Please select a filter");
 
     // A sort-only row before any operator was chosen stores an empty name.
     page.getState().setFilterSort("DSC");
@@ -110,7 +109,7 @@ describe("the filter list", () => {
     const page = await loadedPage({ apply_filter_set: () => reply });
     const s = () => page.getState();
     await s().applyFilterList([]);
-    expect(s().statusText).toBe("No filters to apply");
+    expect(shown(page).statusText).toBe("No filters to apply");
     expect(lastRequest("apply_filter_set")).toBeUndefined();
 
     s().chooseFilterOperator("is in");
@@ -118,11 +117,11 @@ describe("the filter list", () => {
     s().addFilterItem();
     await s().applyFilterList(s().filterItems);
     expect(lastRequest("apply_filter_set")).toEqual({ apply_filter_set: s().filterItems });
-    expect(s()).toMatchObject({ statusText: "Filters applied", stats: [4, 2], filterInfo: { dtype: "object" } });
+    expect(shown(page)).toMatchObject({ statusText: "Filters applied", stats: [4, 2], filterInfo: { dtype: "object" } });
 
     reply = { status: "500", message: "Bad filter" };
     await s().applyFilterList(s().filterItems);
-    expect(s()).toMatchObject({ statusText: "Bad filter", stats: [4, 2] });
+    expect(shown(page)).toMatchObject({ statusText: "Bad filter", stats: [4, 2] });
     expect(s().filterItems).toHaveLength(1);
   });
 
@@ -134,7 +133,7 @@ describe("the filter list", () => {
     expect(page.getState()).toMatchObject({ filterInfo: { dtype: "float64" }, operatorList: ["math"] });
     reply = { status: "400", message: "Cannot convert" };
     await page.getState().convertFilterColumn("text");
-    expect(page.getState().statusText).toBe("Cannot convert");
+    expect(shown(page).statusText).toBe("Cannot convert");
   });
 
   it("saves the set with the sheet and the named new columns, then leaves save mode", async () => {
@@ -155,7 +154,7 @@ describe("the filter list", () => {
       newcolumns_set: [{ column: "N", value: "1" }],
       sheet_name: "S2",
     });
-    expect(s()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       toastText: "Filters are saved :  q_1.json",
       statusText: "Saved as q_1.json",
       filterSaveMode: false,
@@ -166,7 +165,7 @@ describe("the filter list", () => {
   it("refuses to save with nothing selected and no new columns", async () => {
     const page = await loadedPage({}, []);
     await page.getState().saveFilterList();
-    expect(page.getState().toastText).toBe("Select columns or Add new column ");
+    expect(shown(page).toastText).toBe("Select columns or Add new column ");
     expect(lastRequest("save_filter_set")).toBeUndefined();
   });
 
@@ -221,7 +220,7 @@ describe("adding a new column", () => {
     s().setNewColumnField("newColumnTrueValue", input.yes ?? "");
     s().setNewColumnField("newColumnFalseValue", input.no ?? "");
     await s().addNewColumn();
-    expect(s().toastText).toBe(toast);
+    expect(shown(page).toastText).toBe(toast);
     expect(lastRequest("adding_new_column_one")).toBeUndefined();
   });
 
@@ -254,7 +253,7 @@ describe("adding a new column", () => {
     ]);
     expect(lastRequest("selected_columns")).toEqual({ selected_columns: ["a", "b", "Full"] });
     expect(useSelectedColumnsStore.getState().selectedCols).toEqual(["a", "b", "Full"]);
-    expect(s()).toMatchObject({ newColumnPanelShown: false, columns: ["a", "b", "c", "Full"], statusText: "Applied 3 columns" });
+    expect(shown(page)).toMatchObject({ newColumnPanelShown: false, columns: ["a", "b", "c", "Full"], statusText: "Applied 3 columns" });
   });
 
   it("adds a conditional column with the operator's own value", async () => {
@@ -280,7 +279,7 @@ describe("adding a new column", () => {
         filter_terms: { from_col: "a", filter_name: "is in", filter_value: "1, 2, 3", true_value: "Q1", false_value: "Other" },
       },
     ]);
-    expect(s().toastText).toMatch(/^Added new column: Q !?$/);
+    expect(shown(page).toastText).toMatch(/^Added new column: Q !?$/);
   });
 
   it("records nothing and keeps the selection when the operator made no column", async () => {
@@ -294,7 +293,7 @@ describe("adding a new column", () => {
     s().chooseNewColumnOperator("math");
     s().setNewColumnField("newColumnOperatorValue", "*2");
     await s().addNewColumn();
-    expect(s()).toMatchObject({
+    expect(shown(page)).toMatchObject({
       newColumnRecords: [],
       newColumnPanelShown: true,
       statusText: "No column was added: this operator does not make a column",
@@ -310,7 +309,7 @@ describe("adding a new column", () => {
     s().setNewColumnField("newColumnName", "K");
     s().setNewColumnField("newColumnSingleValue", "7");
     await s().addNewColumn();
-    expect(s()).toMatchObject({ toastText: "filter_terms missing", newColumnPanelShown: true, newColumnRecords: [] });
+    expect(shown(page)).toMatchObject({ toastText: "filter_terms missing", newColumnPanelShown: true, newColumnRecords: [] });
   });
 
   it("resets the panel's inputs and records but keeps it shown", async () => {
@@ -333,9 +332,8 @@ describe("the messages of the tabs in Korean", () => {
       save_group_set: () => ({ status: "ok", file_path: "/d/groups/g.json" }),
     });
     const s = () => page.getState();
-    s().setTranslate((key) => lookup("ko", key));
     await s().saveFilterList();
-    expect(s().statusText).toBe("저장된 파일: q_1.json");
+    expect(shown(page, "ko").statusText).toBe("저장된 파일: q_1.json");
 
     s().setNewColumnField("newColumnName", "Q");
     s().chooseNewColumnSource("a");
@@ -343,17 +341,17 @@ describe("the messages of the tabs in Korean", () => {
     s().setNewColumnField("newColumnTrueValue", "y");
     s().setNewColumnField("newColumnFalseValue", "n");
     await s().addNewColumn();
-    expect([s().toastText, s().statusText]).toEqual(["필터 조건을 입력하세요", " 필터 조건을 입력하세요"]);
+    expect([shown(page, "ko").toastText, shown(page, "ko").statusText]).toEqual(["필터 조건을 입력하세요", " 필터 조건을 입력하세요"]);
     s().chooseNewColumnOperator("math");
     s().setNewColumnField("newColumnOperatorValue", "*2");
     await s().addNewColumn();
-    expect(s().toastText).toMatch(/^새 열 추가됨: Q !?$/);
+    expect(shown(page, "ko").toastText).toMatch(/^새 열 추가됨: Q !?$/);
 
     s().setGroupInputs({ groupByChoice: "a" });
     s().addGroupBy();
-    await s().applyGroupSettings();
-    expect(s().statusText).toBe("그룹화가 적용되었습니다");
+    await actionsOf(page).applyQuery();
+    expect(shown(page, "ko").statusText).toBe("그룹화가 적용되었습니다");
     await s().saveGroupSettings();
-    expect(s().statusText).toBe("그룹 설정 저장됨: g.json");
+    expect(shown(page, "ko").statusText).toBe("그룹 설정 저장됨: g.json");
   });
 });

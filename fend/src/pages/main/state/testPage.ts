@@ -1,5 +1,9 @@
 import { lookup } from "../../../i18n";
-import { createPageStore } from "../pageStore";
+import type { StoreApi } from "zustand";
+import type { BackendClient } from "../../../lib/backend";
+import { noteText } from "../../../lib/notes";
+import { bindPageActions } from "../actions/pageActions";
+import { createPageStore, type PageStore } from "../pageStore";
 
 export type Request = Record<string, unknown>;
 
@@ -36,9 +40,18 @@ export function fakeBackend(overrides: Record<string, (request: Request) => unkn
   };
 }
 
-// A page store that translates into English.
-export function newPage() {
-  const store = createPageStore();
-  store.getState().setTranslate((key) => lookup("en", key));
-  return store;
+// A page store on `client` (by default the back end the page API installed by the test answers
+// for).
+export function newPage(client?: BackendClient) {
+  return createPageStore(client);
 }
+
+// The page's state with the status line and the toast as they are drawn in `language`.
+export function shown(store: StoreApi<PageStore>, language = "en") {
+  const state = store.getState();
+  const t = (key: string) => lookup(language, key);
+  return { ...state, statusText: noteText(state.status, t), toastText: noteText(state.toast, t) };
+}
+
+// The page's actions, on its own client.
+export const actionsOf = (store: StoreApi<PageStore>) => bindPageActions(store);
