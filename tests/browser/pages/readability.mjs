@@ -49,7 +49,17 @@ export function contrastShortfalls() {
     const style = getComputedStyle(element);
     if (style.visibility !== "visible") return false;
     const box = element.getBoundingClientRect();
-    return box.width > 0 && box.height > 0;
+    if (box.width <= 0 || box.height <= 0) return false;
+    /* A text under a fully transparent ancestor is not drawn, and one whose opacity is still in
+       transition (a toast on its way out) is not a steady text to measure. */
+    for (let node = element; node && node.nodeType === Node.ELEMENT_NODE; node = node.parentElement) {
+      if (Number(getComputedStyle(node).opacity) === 0) return false;
+      const fading = (node.getAnimations ? node.getAnimations() : []).some(
+        (animation) => animation.transitionProperty === "opacity" && animation.playState === "running",
+      );
+      if (fading) return false;
+    }
+    return true;
   };
   const describe = (element) => {
     const name = element.tagName.toLowerCase();
