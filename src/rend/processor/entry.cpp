@@ -234,7 +234,9 @@ MasterState new_master_state(Table table) {
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request) {
   if (!request.is_object()) return error_reply(kExpectedObject);
   for (const DispatchEntry& entry : dispatch_table()) {
-    if (request.contains(entry.key)) return entry.handler(state, request);
+    if (!request.contains(entry.key)) continue;
+    if (!state && !entry.without_file.empty()) return error_reply(entry.without_file);
+    return entry.handler(state, request);
   }
   return error_reply(kUnknownAction);
 }

@@ -63,6 +63,9 @@ using Handler = Reply (*)(std::optional<MasterState>& state, const Json& request
 struct DispatchEntry {
   std::string_view key;
   Handler handler;
+  // The reply when the request comes without a loaded file (kNoMasterFile or kNoFileLoaded); empty
+  // for requests that need none. The handler is then called only with a master state.
+  std::string_view without_file;
   // What the request does, for the reply when memory runs out: "Not enough memory to <doing>",
   // followed by the file name the member `file_member` gives, when there is one.
   std::string_view doing;

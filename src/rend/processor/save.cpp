@@ -156,7 +156,6 @@ Reply file_saved_reply(const std::filesystem::path& path) {
 }
 
 Reply handle_save_current_file(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const std::optional<std::string> data_path = text_member(request, "save_current_file");
   if (!data_path) return error_reply(kSaveCurrentFileNotText);
   const std::optional<std::string> new_name = text_member(request, "new_file_name");

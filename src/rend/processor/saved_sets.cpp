@@ -247,7 +247,6 @@ Json list_saved_sets(const std::filesystem::path& folder) {
 }
 
 Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   Json file = Json::object();
   file["header_row"] = state->header_row;
   file["sheet_name"] = member_or(request, "sheet_name", nullptr);
@@ -258,7 +257,6 @@ Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& requ
 }
 
 Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   return save_set(kGroupsFolder, set_name(request, kDefaultGroupName),
                   member_or(request, "group_settings", Json::object()), kGroupsSaved, false);
 }

@@ -130,7 +130,6 @@ ColumnSpan slice_columns(const Table& table, const Json& request) {
 
 Reply column_info(std::optional<MasterState>& state, const Json& request, std::string_view key,
                   bool current) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at(key);
   if (!value.is_string()) return error_reply(kColumnNameMissing);
   const std::string& column = value.get_ref<const std::string&>();
@@ -206,7 +205,6 @@ void select_columns(MasterState& state, std::vector<std::string> names) {
 }
 
 Reply handle_header_row(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const std::uint64_t header_row = unsigned_member(request, "header_row").value_or(0);
   Table current = header_row_table(state->source_table, header_row);
   Table working = current;
@@ -217,7 +215,6 @@ Reply handle_header_row(std::optional<MasterState>& state, const Json& request) 
 }
 
 Reply handle_selected_columns(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at("selected_columns");
   if (!value.is_array()) return error_reply(kSelectedNotArray);
   std::vector<std::string> names = string_items(value);
@@ -242,7 +239,6 @@ Reply handle_column_info_orig(std::optional<MasterState>& state, const Json& req
 }
 
 Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at("convert_col_type");
   if (!value.is_string()) return error_reply(kConvertNotString);
   const std::string& column = value.get_ref<const std::string&>();
@@ -257,7 +253,6 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
 }
 
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoFileLoaded);
   const Table& table = state->current_table;
   const std::string mode = text_or(request, "mode", kDefaultMode);
   const auto offset = unsigned_member(request, "offset");
@@ -289,7 +284,6 @@ Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& re
 }
 
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json&) {
-  if (!state) return error_reply(kNoFileLoaded);
   const Table& table = state->current_table;
   std::string out = preview_object(table, 0, table.row_count, all_columns(table));
   out += '}';

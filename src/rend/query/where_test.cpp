@@ -1,6 +1,7 @@
+#include "query/where.h"
+
 #include <gtest/gtest.h>
 
-#include "query/query.h"
 #include "query/test_support.h"
 
 namespace rend {
