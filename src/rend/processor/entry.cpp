@@ -223,14 +223,6 @@ Reply& add_table_summary(Reply& reply, const Table& table) {
   return add_table_preview(reply, table);
 }
 
-MasterState new_master_state(Table table) {
-  MasterState state;
-  state.source_table = table;  // the three tables share their columns
-  state.working_table = table;
-  state.current_table = std::move(table);
-  return state;
-}
-
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request) {
   if (!request.is_object()) return error_reply(kExpectedObject);
   for (const DispatchEntry& entry : dispatch_table()) {

@@ -1,8 +1,8 @@
-#include "query/where.h"
-
 #include <gtest/gtest.h>
 
+#include "query/group.h"
 #include "query/test_support.h"
+#include "query/where.h"
 
 namespace rend {
 namespace {
