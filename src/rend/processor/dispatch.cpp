@@ -33,6 +33,7 @@ constexpr DispatchEntry kDispatch[] = {
     {"apply_sql_builder", handle_apply_sql_builder, kNoMasterFile, "run the query"},
     {"get_preview_slice", handle_get_preview_slice, kNoFileLoaded, "show the preview"},
     {"get_full_preview", handle_get_full_preview, kNoFileLoaded, "show the preview"},
+    {"get_column_names", handle_get_column_names, kNoMasterFile, "list the columns"},
 };
 
 }  // namespace

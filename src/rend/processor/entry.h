@@ -17,6 +17,8 @@ inline constexpr std::string_view kNoMasterFile = "No master file loaded";
 inline constexpr std::string_view kNoFileLoaded = "No file loaded";
 inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kExpectedObject = "Expected JSON object";
+// get_column_names gives this many names when asked for no number.
+inline constexpr std::size_t kReplyColumnNames = 1000;
 
 // A reply under construction: "status" first, then the keys in the order they are added. Values
 // are kept as compact JSON text so that large previews are written once, by our own writer.
