@@ -41,7 +41,7 @@ rend::Table make_table() {
       } else if (pick == 20) {
         builder.push(rend::CellValue::real(-0.0));
       } else if (pick == 21) {
-        builder.push_json(rend::Json::array({1, "x"}));
+        builder.push_text(R"([1,"x"])");  // a list value, as its compact JSON text
       } else {
         builder.push(rend::CellValue::uint(row_idx % 5));
       }

@@ -20,7 +20,5 @@ void append_json_int(std::string& out, std::int64_t value);
 void append_json_cell(std::string& out, const CellValue& cell);
 // A list of texts: ["a","b"].
 void append_json_strings(std::string& out, std::span<const std::string> values);
-// A nlohmann value, compact.
-void append_json_value(std::string& out, const Json& value);
 
 }  // namespace rend

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <limits>
 
-#include "core/json_text.h"
 #include "core/utf8.h"
 
 namespace rend {
@@ -81,11 +80,6 @@ std::string_view StringArena::add(std::string_view text) {
   return stored;
 }
 
-const Json* StringArena::add_json(Json value) {
-  json_.push_back(std::make_unique<Json>(std::move(value)));
-  return json_.back().get();
-}
-
 ColumnBuilder::ColumnBuilder(std::size_t reserve) : column_(std::make_shared<Column>()) {
   column_->cells.reserve(reserve);
 }
@@ -93,11 +87,6 @@ ColumnBuilder::ColumnBuilder(std::size_t reserve) : column_(std::make_shared<Col
 void ColumnBuilder::push_text(std::string_view text) {
   if (!arena_) arena_ = std::make_shared<StringArena>();
   column_->cells.push_back(CellValue::text_ref(arena_->add(text)));
-}
-
-void ColumnBuilder::push_json(Json value) {
-  if (!arena_) arena_ = std::make_shared<StringArena>();
-  column_->cells.push_back(CellValue::json_ref(arena_->add_json(std::move(value))));
 }
 
 void ColumnBuilder::keep(const Column& source) {
@@ -205,9 +194,6 @@ void append_value_text(std::string& out, const CellValue& cell) {
       return;
     case CellKind::kText:
       out += cell.as_text();
-      return;
-    case CellKind::kJson:
-      append_json_value(out, cell.as_json());
       return;
   }
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,12 +22,10 @@
 
 namespace rend {
 
-using Json = nlohmann::ordered_json;
+enum class CellKind : std::uint8_t { kNull, kBool, kUint, kInt, kFloat, kText };
 
-enum class CellKind : std::uint8_t { kNull, kBool, kUint, kInt, kFloat, kText, kJson };
-
-// One cell: 16 bytes. Text and Json cells do not own what they point to; the Column that holds
-// the cell keeps it alive.
+// One cell: 16 bytes. A text cell does not own what it points to; the Column that holds the cell
+// keeps it alive.
 class CellValue {
  public:
   constexpr CellValue() = default;
@@ -50,9 +47,6 @@ class CellValue {
         static_cast<std::uint32_t>(text.size() > 0xffffffffu ? 0xffffffffu : text.size()),
         CellKind::kText);
   }
-  static CellValue json_ref(const Json* value) {
-    return from_parts(reinterpret_cast<std::uintptr_t>(value), 0, CellKind::kJson);
-  }
 
   CellKind kind() const { return static_cast<CellKind>(static_cast<std::uint8_t>(meta_ >> 32)); }
   bool is_null() const { return kind() == CellKind::kNull; }
@@ -72,7 +66,6 @@ class CellValue {
   std::string_view as_text() const {
     return {reinterpret_cast<const char*>(payload_), static_cast<std::uint32_t>(meta_)};
   }
-  const Json& as_json() const { return *reinterpret_cast<const Json*>(payload_); }
 
  private:
   // Two whole words, so that a cell is made in two registers and copied with two moves. (Made
@@ -84,28 +77,26 @@ class CellValue {
     cell.meta_ = len | std::uint64_t{static_cast<std::uint8_t>(kind)} << 32;
     return cell;
   }
-  std::uint64_t payload_ = 0;  // the number's bits, or the text or JSON value's address
+  std::uint64_t payload_ = 0;  // the number's bits, or the text's address
   std::uint64_t meta_ = 0;     // the text's length in the low 32 bits, the kind in the next 8
 };
 static_assert(sizeof(CellValue) == 16);
 
-// Append-only storage for texts and JSON values. What it hands out stays at the same address.
+// Append-only storage for texts. What it hands out stays at the same address.
 class StringArena {
  public:
   std::string_view add(std::string_view text);
-  const Json* add_json(Json value);
   std::size_t bytes() const { return bytes_; }
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<std::unique_ptr<Json>> json_;
   char* cursor_ = nullptr;
   std::size_t left_ = 0;
   std::size_t bytes_ = 0;
 };
 
-// One column's cells, immutable once shared. `owners` keeps alive the storage that its text and
-// JSON cells point into.
+// One column's cells, immutable once shared. `owners` keeps alive the storage that its text cells
+// point into.
 struct Column {
   std::vector<CellValue> cells;
   std::vector<std::shared_ptr<const void>> owners;
@@ -119,7 +110,6 @@ class ColumnBuilder {
   explicit ColumnBuilder(std::size_t reserve = 0);
   void push(CellValue cell) { column_->cells.push_back(cell); }
   void push_text(std::string_view text);
-  void push_json(Json value);
   // A cell of `source` (any kind); the source's storage is kept alive by the new column.
   void push_from(const Column& source, std::size_t row_idx);
   // Keep the storage of `source` alive (call once per source when pushing its cells directly).
@@ -238,13 +228,6 @@ Table slice_rows(const Table& table, std::size_t first, std::size_t count);
 // The rows whose indexes are listed, in that order (a gather per column).
 Table gather_rows(const Table& table, std::span<const std::size_t> row_indexes);
 ColumnPtr gather_column(const Column& column, std::span<const std::size_t> row_indexes);
-
-// --- previews --------------------------------------------------------------------------------
-
-// Preview rows for [first, first + count), written straight to JSON text.
-void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count);
-// The DataPreview of a table ({"columns", "rows"}), as JSON text.
-std::string table_preview(const Table& table);
 
 // A loaded data file: its table and, for a workbook, every sheet name in workbook order.
 struct LoadedTable {

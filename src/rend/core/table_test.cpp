@@ -32,7 +32,6 @@ TEST(ValueToText, EveryKind) {
     std::string want;
   };
   ColumnBuilder keep;
-  keep.push_json(Json::parse(R"([1,"x"])"));
   keep.push_text(" a b ");
   const ColumnPtr stored = keep.finish();
   const Case cases[] = {
@@ -58,8 +57,7 @@ TEST(ValueToText, EveryKind) {
       {CellValue::real(-0.0), "-0"},
       {CellValue::real(-42.0), "-42"},
       {CellValue::real(0.30000000000000004), "0.30000000000000004"},
-      {stored->cells[0], R"([1,"x"])"},
-      {stored->cells[1], " a b "},
+      {stored->cells[0], " a b "},
   };
   for (const Case& c : cases) EXPECT_EQ(value_to_text(c.cell), c.want);
   EXPECT_TRUE(CellValue::real(std::numeric_limits<double>::infinity()).is_null());
@@ -300,23 +298,6 @@ TEST(Columns, ProjectAndConstant) {
   add_constant_column(table, "C", "k");
   EXPECT_EQ(table.columns, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(cells_json(table, 2).dump(), R"(["k","k"])");
-}
-
-TEST(Preview, RowObjectsAndSeparators) {
-  Table table = column_table(Json::parse("[1, 2]"), "A");
-  table.add_column("A", column_table(Json::parse(R"(["x", "y"])")).data[0]);
-  EXPECT_EQ(table_preview(table), R"({"columns":["A","A"],"rows":[{"A":"x"},{"A":"y"}]})");
-
-  Json many = Json::array();
-  for (int value = 1; value <= 21; ++value) many.push_back(value);
-  const std::string preview = table_preview(column_table(many, "n"));
-  const Json parsed = Json::parse(preview);
-  ASSERT_EQ(parsed["rows"].size(), 23u);
-  EXPECT_EQ(parsed["rows"][9]["n"], 10);
-  EXPECT_EQ(parsed["rows"][10]["n"], "...");
-  EXPECT_EQ(parsed["rows"][13]["n"], 12);
-  EXPECT_EQ(table_preview(Table{{"a"}, {std::make_shared<Column>()}, 0}),
-            R"({"columns":["a"],"rows":[]})");
 }
 
 }  // namespace

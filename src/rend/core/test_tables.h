@@ -1,7 +1,8 @@
 #pragma once
 // Tables written as JSON literals for unit tests: {"A": [1, "x", null], "B": [...]}, one list of
 // cells per column, in column order. Strings become text cells, numbers keep their form
-// (unsigned, signed, float), lists and objects become JSON cells.
+// (unsigned, signed, float), lists and objects become text cells holding their compact JSON text.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "core/table.h"
 
 namespace rend {
+
+// The JSON library's value, as the request layer names it; the tests write cells and tables with it.
+using Json = nlohmann::ordered_json;
 
 // A cell as the JSON value it stands for (a text as a string, numbers keeping their kind).
 inline Json cell_to_json(const CellValue& cell) {
@@ -25,8 +29,6 @@ inline Json cell_to_json(const CellValue& cell) {
       return cell.as_float();
     case CellKind::kText:
       return std::string(cell.as_text());
-    case CellKind::kJson:
-      return cell.as_json();
   }
   return nullptr;
 }
@@ -35,7 +37,8 @@ inline Json cell_to_json(const CellValue& cell) {
 
 namespace rend::testing {
 
-// One cell written as JSON: strings become text cells, numbers keep their form.
+// One cell written as JSON: strings become text cells, numbers keep their form, lists and objects
+// become their compact text.
 inline void push_json_cell(ColumnBuilder& builder, const Json& cell) {
   if (cell.is_null()) {
     builder.push(CellValue::null());
@@ -50,7 +53,7 @@ inline void push_json_cell(ColumnBuilder& builder, const Json& cell) {
   } else if (cell.is_string()) {
     builder.push_text(cell.get<std::string>());
   } else {
-    builder.push_json(cell);
+    builder.push_text(cell.dump());
   }
 }
 

@@ -24,17 +24,6 @@ ColumnPtr rebuild_column(const Column& source, Rewrite rewrite) {
 
 }  // namespace
 
-Json column_info_json(const ColumnInfo& info) {
-  Json filters = Json::array();
-  for (std::string_view name : info.col_filters) filters.push_back(name);
-  Json json = Json::object();
-  json["dtype"] = info.dtype;
-  json["unique_count"] = info.unique_count;
-  json["null_count"] = info.null_count;
-  json["col_filters"] = std::move(filters);
-  return json;
-}
-
 ColumnInfo column_stats(const Table& table, std::string_view name) {
   const auto col_idx = table.find(name);
   if (!col_idx) return ColumnInfo{std::string(dtype_name(Dtype::kObject)), 0, 0, {}};

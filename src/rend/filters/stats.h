@@ -17,8 +17,6 @@ struct ColumnInfo {
   std::span<const std::string_view> col_filters;
 };
 
-// {"dtype", "unique_count", "null_count", "col_filters"}, in that order.
-Json column_info_json(const ColumnInfo& info);
 
 // The inferred type, the number of distinct cell texts, the number of blank cells and the
 // operators of the type. A missing column gives "object", 0, 0 and no operators.

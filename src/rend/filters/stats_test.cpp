@@ -7,9 +7,6 @@
 namespace rend {
 namespace {
 
-Json stats_json(std::string_view cells) {
-  return column_info_json(column_stats(testing::column_table(cells), "c"));
-}
 
 TEST(ColumnStats, TypeCountsAndOperators) {
   struct Case {
@@ -29,20 +26,22 @@ TEST(ColumnStats, TypeCountsAndOperators) {
       {R"([[1, 2], {"a": 1}, "[1,2]"])", "object", 2, 0, 16},
   };
   for (const Case& c : cases) {
-    const Json info = stats_json(c.cells);
-    EXPECT_EQ(info["dtype"], c.dtype) << c.cells;
-    EXPECT_EQ(info["unique_count"], c.unique_count) << c.cells;
-    EXPECT_EQ(info["null_count"], c.null_count) << c.cells;
-    EXPECT_EQ(info["col_filters"].size(), c.filters) << c.cells;
+    const ColumnInfo info = column_stats(testing::column_table(c.cells), "c");
+    EXPECT_EQ(info.dtype, c.dtype) << c.cells;
+    EXPECT_EQ(info.unique_count, c.unique_count) << c.cells;
+    EXPECT_EQ(info.null_count, c.null_count) << c.cells;
+    EXPECT_EQ(info.col_filters.size(), c.filters) << c.cells;
   }
 }
 
-TEST(ColumnStats, MissingColumnAndKeyOrder) {
+TEST(ColumnStats, MissingColumn) {
   const Table table = testing::column_table("[1]");
-  EXPECT_EQ(column_info_json(column_stats(table, "C")).dump(),
-            R"({"dtype":"object","unique_count":0,"null_count":0,"col_filters":[]})");
-  EXPECT_EQ(column_info_json(column_stats(table, "c")).dump().substr(0, 48),
-            R"({"dtype":"float64","unique_count":1,"null_count")");
+  const ColumnInfo missing = column_stats(table, "C");
+  EXPECT_EQ(missing.dtype, "object");
+  EXPECT_EQ(missing.unique_count, 0u);
+  EXPECT_EQ(missing.null_count, 0u);
+  EXPECT_TRUE(missing.col_filters.empty());
+  EXPECT_EQ(column_stats(table, "c").dtype, "float64");
 }
 
 TEST(ConvertColumn, Targets) {

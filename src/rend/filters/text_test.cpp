@@ -53,7 +53,7 @@ TEST(ListOperators, TextModeComparesExactTexts) {
       {"not in", R"(["a", "x", null])", {"a"}, R"(["x", null])"},
       // Booleans compare through their texts.
       {"is in", "[true, false, true]", {"true"}, "[true, true]"},
-      {"is in", R"(["a", [1, "x"]])", {R"([1,"x"])"}, R"([[1, "x"]])"},
+      {"is in", R"(["a", [1, "x"]])", {R"([1,"x"])"}, R"(["[1,\"x\"]"])"},
       {"is in", R"(["a", "b"])", {""}, "[]"},
   };
   expect_cases(cases);

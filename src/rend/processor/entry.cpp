@@ -11,6 +11,7 @@
 #include "core/memory_tuning.h"
 #include "load/loader.h"
 #include "processor/handlers.h"
+#include "processor/preview.h"
 
 namespace rend {
 

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/table.h"
+#include "processor/json_value.h"
 #include "processor/master_state.h"
 
 namespace rend {

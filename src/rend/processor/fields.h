@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "processor/json_value.h"
 #include "filters/filter_sets.h"
 #include "query/query.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/json_text.h"
-#include "core/preview.h"
 #include "filters/engine.h"
 #include "filters/stats.h"
 #include "processor/fields.h"
 #include "processor/handlers.h"
+#include "processor/preview.h"
 
 namespace rend {
 namespace {
@@ -96,6 +96,18 @@ ColumnInfo overridden_info(const Table& current, std::string_view column,
   info.dtype = std::string(override_name);
   info.col_filters = col_filters_for(dtype_of_override(override_name));
   return info;
+}
+
+// {"dtype", "unique_count", "null_count", "col_filters"}, in that order.
+Json column_info_json(const ColumnInfo& info) {
+  Json filters = Json::array();
+  for (std::string_view name : info.col_filters) filters.push_back(name);
+  Json json = Json::object();
+  json["dtype"] = info.dtype;
+  json["unique_count"] = info.unique_count;
+  json["null_count"] = info.null_count;
+  json["col_filters"] = std::move(filters);
+  return json;
 }
 
 Reply column_reply(std::string_view column, const ColumnInfo& info) {

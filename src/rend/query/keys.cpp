@@ -228,11 +228,6 @@ CellKeys cell_keys_of(std::span<const CellValue> cells) {
         id = cached;
         break;
       }
-      case CellKind::kJson:
-        buffer.clear();
-        append_value_text(buffer, cell);
-        id = keys.texts.insert(buffer, false).id;
-        break;
     }
     keys.ids.push_back(id);
   }

@@ -189,7 +189,6 @@ Result<void> write_delimited_text(const Table& table, int fd, char delimiter) {
   const bool single_column = column_count == 1;
   std::string buffer;
   buffer.reserve(kDelimitedBuffer * 2);
-  std::string cell_text;  // reused for cells whose text is not stored as is
 
   for (std::size_t col_idx = 0; col_idx < column_count; ++col_idx) {
     if (col_idx > 0) buffer += delimiter;
@@ -204,11 +203,6 @@ Result<void> write_delimited_text(const Table& table, int fd, char delimiter) {
       switch (cell.kind()) {
         case CellKind::kText:
           append_field(buffer, cell.as_text(), rule, single_column);
-          break;
-        case CellKind::kJson:
-          cell_text.clear();
-          append_value_text(cell_text, cell);
-          append_field(buffer, cell_text, rule, single_column);
           break;
         case CellKind::kNull:
           append_field(buffer, {}, rule, single_column);

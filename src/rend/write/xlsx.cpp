@@ -127,7 +127,6 @@ std::optional<Refused> first_refused_in_column(const Table& table, std::size_t c
   const std::string& name = table.columns[col_idx];
   if (auto why = refusal(name, !name.empty(), 0, col_idx)) return Refused{0, col_idx, *why};
   const bool beyond_columns = col_idx >= kMaxSheetColumns;
-  std::string json_text;
   const auto& cells = table.column(col_idx).cells;
   for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
     const CellValue& cell = cells[row_idx];
@@ -138,11 +137,6 @@ std::optional<Refused> first_refused_in_column(const Table& table, std::size_t c
         break;
       case CellKind::kText:
         why = refusal(cell.as_text(), !cell.as_text().empty(), sheet_row, col_idx);
-        break;
-      case CellKind::kJson:
-        json_text.clear();
-        append_value_text(json_text, cell);
-        why = refusal(json_text, !json_text.empty(), sheet_row, col_idx);
         break;
       default:
         if (beyond_columns || sheet_row >= kMaxSheetRows) why = kExcelLimits;
@@ -427,11 +421,6 @@ class SheetWriter {
         case CellKind::kText:
           append_text_cell(col_idx, cell.as_text());
           break;
-        case CellKind::kJson:
-          json_text_.clear();
-          append_value_text(json_text_, cell);
-          append_text_cell(col_idx, json_text_);
-          break;
       }
     }
     end_row();
@@ -459,7 +448,6 @@ class SheetWriter {
   const Table& table_;
   std::vector<std::string> letters_;
   std::string xml_;
-  std::string json_text_;
   char row_number_[24] = {};
   std::size_t row_number_length_ = 0;
   bool row_open_ = false;

@@ -2,7 +2,7 @@
 //
 // A row object maps column names to cells. When two columns share a name the object holds the
 // name once, at its first position, with the later column's cell ({"A": second A's cell}).
-#include "core/preview.h"
+#include "processor/preview.h"
 
 #include <algorithm>
 #include <unordered_map>

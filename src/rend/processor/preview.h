@@ -22,6 +22,11 @@ inline constexpr std::size_t kPreviewColumns = 100;
 // Every column of the table.
 ColumnSpan all_columns(const Table& table);
 
+// Preview rows for [first, first + count), written straight to JSON text.
+void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count);
+// The DataPreview of a table ({"columns", "rows"}), as JSON text.
+std::string table_preview(const Table& table);
+
 // Preview rows for [first, first + count) over the columns of `span`, written straight to JSON
 // text.
 void write_preview_rows(std::string& out, const Table& table, std::size_t first, std::size_t count,
