@@ -30,6 +30,7 @@ constexpr DispatchEntry kDispatch[] = {
     {"apply_sql_builder", handle_apply_sql_builder, "run the query"},
     {"get_preview_slice", handle_get_preview_slice, "show the preview"},
     {"get_full_preview", handle_get_full_preview, "show the preview"},
+    {"get_column_names", handle_get_column_names, "list the columns"},
 };
 
 }  // namespace

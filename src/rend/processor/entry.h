@@ -18,6 +18,8 @@ inline constexpr std::string_view kNoMasterFile = "No master file loaded";
 inline constexpr std::string_view kNoFileLoaded = "No file loaded";
 inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kExpectedObject = "Expected JSON object";
+// get_column_names gives this many names when asked for no number.
+inline constexpr std::size_t kReplyColumnNames = 1000;
 
 struct MasterState {
   Table source_table;

@@ -40,5 +40,7 @@ Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& re
 // shaping.cpp
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
+// column_names.cpp
+Reply handle_get_column_names(std::optional<MasterState>& state, const Json& request);
 
 }  // namespace rend
