@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
 #include "processor/data_folder.h"
@@ -62,14 +63,8 @@ bool is_json_file(std::string_view name) {
 }
 
 bool ends_with_json_any_case(std::string_view name) {
-  if (name.size() < kJsonSuffix.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kJsonSuffix.size());
-  for (std::size_t pos = 0; pos < tail.size(); ++pos) {
-    char byte = tail[pos];
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (byte != kJsonSuffix[pos]) return false;
-  }
-  return true;
+  return name.size() >= kJsonSuffix.size() &&
+         equal_ignoring_ascii_case(name.substr(name.size() - kJsonSuffix.size()), kJsonSuffix);
 }
 
 std::string file_name_text(const std::filesystem::path& path) {
