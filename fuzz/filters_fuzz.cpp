@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_text.h"
 #include "filters/engine.h"
 #include "filters/stats.h"
 

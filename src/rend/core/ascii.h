@@ -1,7 +1,7 @@
 #pragma once
 // ASCII letter case, for the names and keywords that compare without regard to case (extensions,
 // schemes, XML names, function names). Every other byte, UTF-8 included, is left as it is; Unicode
-// case mapping is append_lower's (core/table.h).
+// case mapping is append_lower's (core/cell_text.h).
 #include <cstddef>
 #include <string_view>
 

@@ -4,10 +4,10 @@
 // "%m" and "%d" read one or two digits; ASCII white space before each number is skipped; every
 // other pattern character must match literally and the whole text must be consumed. So
 // "2024-3-5" and "2024-03- 5" are 5 March 2024, while "2024-03-05x" is no date.
+#include "core/dates.h"
+
 #include <array>
 #include <charconv>
-
-#include "core/table.h"
 
 namespace rend {
 

@@ -1,4 +1,4 @@
-// Compact JSON text, written the way nlohmann's dump() writes it, without a DOM.
+// Compact JSON text, written the way the JSON library's dump() writes it, without a DOM.
 #include "core/json_text.h"
 
 #include <array>

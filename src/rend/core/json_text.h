@@ -1,12 +1,14 @@
 #pragma once
-// Our own compact JSON writer for replies that can be large (previews of whole tables). It writes
-// what nlohmann's compact dump writes for the same values, without building a DOM.
+// Our own compact JSON writer for replies that can be large (previews of whole tables), without
+// building a DOM. It writes what the JSON library's compact dump writes for the same values, except
+// that a float takes the shortest digits that read back (12345678901234568.0 where the library
+// writes 1.2345678901234568e+16, 1889.16404 where it writes 1889.1640400000001).
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "core/table.h"
+#include "core/cell.h"
 
 namespace rend {
 

@@ -1,106 +1,26 @@
-// Cells, columns and tables: storage, the text form of a cell and the number syntax.
+// Tables and the column rules: type inference, numeric coercion, copies, projection, constant
+// columns and row gathers. Columns are shared and immutable: every change builds a new Column.
 #include "core/table.h"
 
-#include <locale.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
-#include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "core/utf8.h"
+#include "core/cell_text.h"
+#include "core/dates.h"
 
 namespace rend {
 
 namespace {
 
-constexpr std::size_t kArenaBlock = 64 * 1024;
-
-bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Correctly rounded conversion for the rare texts that from_chars reports out of range: strtod
-// in the "C" locale gives infinity on overflow and the nearest (sub)normal on underflow.
-double strtod_c_locale(std::string_view digits) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  std::string copy(digits);
-  return strtod_l(copy.c_str(), nullptr, c_locale);
+bool all_of_kind(std::span<const CellValue> cells, bool (CellValue::*test)() const) {
+  for (const CellValue& cell : cells) {
+    if (!(cell.*test)()) return false;
+  }
+  return true;
 }
 
 }  // namespace
-
-double CellValue::number() const {
-  switch (kind()) {
-    case CellKind::kUint:
-      return static_cast<double>(as_uint());
-    case CellKind::kInt:
-      return static_cast<double>(as_int());
-    case CellKind::kFloat:
-      return as_float();
-    default:
-      return 0.0;
-  }
-}
-
-std::string_view StringArena::add(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > left_) {
-    if (text.size() >= kArenaBlock / 4) {
-      // Large texts get a block of their own so that the current block keeps its free space.
-      auto block = std::make_unique<char[]>(text.size());
-      std::memcpy(block.get(), text.data(), text.size());
-      const char* data = block.get();
-      blocks_.push_back(std::move(block));
-      bytes_ += text.size();
-      return {data, text.size()};
-    }
-    blocks_.push_back(std::make_unique<char[]>(kArenaBlock));
-    cursor_ = blocks_.back().get();
-    left_ = kArenaBlock;
-  }
-  std::memcpy(cursor_, text.data(), text.size());
-  std::string_view stored(cursor_, text.size());
-  cursor_ += text.size();
-  left_ -= text.size();
-  bytes_ += text.size();
-  return stored;
-}
-
-ColumnBuilder::ColumnBuilder(std::size_t reserve) : column_(std::make_shared<Column>()) {
-  column_->cells.reserve(reserve);
-}
-
-void ColumnBuilder::push_text(std::string_view text) {
-  if (!arena_) arena_ = std::make_shared<StringArena>();
-  column_->cells.push_back(CellValue::text_ref(arena_->add(text)));
-}
-
-void ColumnBuilder::keep(const Column& source) {
-  if (&source == last_kept_) return;
-  last_kept_ = &source;
-  for (const auto& owner : source.owners) {
-    bool present = false;
-    for (const auto& have : column_->owners) present = present || have == owner;
-    if (!present) column_->owners.push_back(owner);
-  }
-}
-
-void ColumnBuilder::push_from(const Column& source, std::size_t row_idx) {
-  keep(source);
-  column_->cells.push_back(source.cells[row_idx]);
-}
-
-ColumnPtr ColumnBuilder::finish() {
-  if (arena_) column_->owners.push_back(std::move(arena_));
-  ColumnPtr done = std::move(column_);
-  column_ = std::make_shared<Column>();
-  last_kept_ = nullptr;
-  return done;
-}
 
 std::optional<std::size_t> Table::find(std::string_view name) const {
   for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
@@ -120,311 +40,133 @@ std::string_view dtype_name(Dtype dtype) {
   return kNames[static_cast<std::size_t>(dtype)];
 }
 
-// --- cell text ---------------------------------------------------------------------------------
-
-void append_float_text(std::string& out, double value) {
-  char buffer[400];
-  // Below 2^64, fixed notation with no precision gives the shortest digits that read back as the
-  // same value. From 2^64 up it prints the exact binary value instead (2^64 - 1 read as a float
-  // would print 18446744073709551616), so there the shortest digits are taken in scientific form
-  // and written out with zeros: 18446744073709552000.
-  if (!(std::fabs(value) >= 0x1p64) || !std::isfinite(value)) {
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    out.append(buffer, result.ptr);
-    return;
-  }
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, result.ptr);  // "-1.8446744073709552e+19"
-  const std::size_t exponent_at = text.find('e');
-  int exponent = 0;
-  std::from_chars(text.data() + exponent_at + 1 + (text[exponent_at + 1] == '+'),
-                  text.data() + text.size(), exponent);
-  std::string_view mantissa = text.substr(0, exponent_at);
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::size_t digits = 0;  // the value is at least 2^64: every digit lies before the point
-  for (const char c : mantissa) {
-    if (c == '.') continue;
-    out += c;
-    ++digits;
-  }
-  out.append(static_cast<std::size_t>(exponent) + 1 - digits, '0');
-}
-
-std::string float_text(double value) {
-  std::string out;
-  append_float_text(out, value);
-  return out;
-}
-
-void append_value_text(std::string& out, const CellValue& cell) {
-  char buffer[24];
-  switch (cell.kind()) {
-    case CellKind::kNull:
-      return;
-    case CellKind::kBool:
-      out += cell.as_bool() ? "true" : "false";
-      return;
-    case CellKind::kUint: {
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.as_uint());
-      out.append(buffer, result.ptr);
-      return;
-    }
-    case CellKind::kInt: {
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, cell.as_int());
-      out.append(buffer, result.ptr);
-      return;
-    }
-    case CellKind::kFloat:
-      append_float_text(out, cell.as_float());
-      return;
-    case CellKind::kText:
-      out += cell.as_text();
-      return;
-  }
-}
-
-std::string value_to_text(const CellValue& cell) {
-  if (cell.is_text()) return std::string(cell.as_text());
-  std::string out;
-  append_value_text(out, cell);
-  return out;
-}
-
-// --- white space and numbers -------------------------------------------------------------------
-
-bool is_unicode_space(char32_t cp) {
-  if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-  if (cp < 0x85) return false;
-  return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[first]);
-    if (lead < 0x80) {
-      if (!ascii_space(static_cast<char>(lead))) break;
-      ++first;
+Dtype infer_dtype(std::span<const CellValue> cells) {
+  if (cells.empty()) return Dtype::kBool;
+  if (all_of_kind(cells, &CellValue::is_bool)) return Dtype::kBool;
+  if (all_of_kind(cells, &CellValue::is_number)) return Dtype::kFloat64;
+  // Null and blank cells are set aside; the rest decide between numbers, dates and text.
+  bool any_left = false;
+  bool numeric = true;
+  bool dates = true;
+  for (const CellValue& cell : cells) {
+    if (cell.is_null()) continue;
+    if (cell.is_text()) {
+      const std::string_view trimmed = trim_unicode(cell.as_text());
+      if (trimmed.empty()) continue;
+      any_left = true;
+      if (numeric && parse_number(trimmed)) {
+        dates = false;
+        continue;
+      }
+      numeric = false;
+      if (!dates || !parse_date(trimmed)) return Dtype::kObject;
       continue;
     }
-    const auto [cp, len] = decode_utf8_at(text, first);
-    if (len == 0 || !is_unicode_space(cp)) break;
-    first += len;
+    any_left = true;
+    dates = false;
+    if (!cell.is_number()) return Dtype::kObject;
+    if (!numeric) return Dtype::kObject;
   }
-  std::size_t last = text.size();
-  while (last > first) {
-    const unsigned char tail = static_cast<unsigned char>(text[last - 1]);
-    if (tail < 0x80) {
-      if (!ascii_space(static_cast<char>(tail))) break;
-      --last;
+  if (!any_left) return Dtype::kObject;
+  if (numeric) return Dtype::kFloat64;
+  return dates ? Dtype::kDatetime : Dtype::kObject;
+}
+
+bool coerce_numeric_column(Table& table, std::string_view name) {
+  const auto col_idx = table.find(name);
+  return col_idx && coerce_numeric_column_at(table, *col_idx);
+}
+
+bool coerce_numeric_column_at(Table& table, std::size_t col_idx) {
+  const Column& source = table.column(col_idx);
+  const std::span<const CellValue> cells = source.cells;
+  if (cells.empty() || all_of_kind(cells, &CellValue::is_bool)) return false;
+  if (all_of_kind(cells, &CellValue::is_number)) return true;  // nothing to convert
+
+  // One pass: decide and convert together; the new cells are dropped when the column turns out
+  // not to be numeric.
+  auto coerced = std::make_shared<Column>();
+  coerced->cells.reserve(cells.size());
+  bool any_left = false;
+  for (const CellValue& cell : cells) {
+    if (cell.is_text()) {
+      const std::string_view trimmed = trim_unicode(cell.as_text());
+      if (trimmed.empty()) {
+        coerced->cells.push_back(cell);
+        continue;
+      }
+      const auto value = parse_number(trimmed);
+      if (!value) return false;
+      any_left = true;
+      coerced->cells.push_back(CellValue::real(*value));  // not finite -> null
       continue;
     }
-    // Step back to the lead byte of the last sequence (at most three continuation bytes).
-    std::size_t start = last - 1;
-    while (start > first && last - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
+    if (cell.is_null()) {
+      coerced->cells.push_back(cell);
+      continue;
     }
-    const auto [cp, len] = decode_utf8_at(text, start);
-    if (len == 0 || start + len != last || !is_unicode_space(cp)) break;
-    last = start;
+    if (!cell.is_number()) return false;
+    any_left = true;
+    coerced->cells.push_back(cell);
   }
-  return text.substr(first, last - first);
-}
-
-bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
-
-bool is_ascii(std::string_view text) {
-  unsigned char bits = 0;  // no early exit: the loop vectorises
-  for (char c : text) bits |= static_cast<unsigned char>(c);
-  return bits < 0x80;
-}
-
-void append_lower(std::string& out, std::string_view text) {
-  if (is_ascii(text)) {
-    const std::size_t start = out.size();
-    out.append(text);
-    for (std::size_t idx = start; idx < out.size(); ++idx) out[idx] = ascii_lower(out[idx]);
-    return;
-  }
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  wide.toLower(icu::Locale::getRoot());
-  wide.toUTF8String(out);
-}
-
-std::string to_lower(std::string_view text) {
-  std::string out;
-  append_lower(out, text);
-  return out;
-}
-
-namespace {
-
-// What the number syntax makes of a text: nothing, an infinity, NaN, or digits for from_chars.
-struct NumberText {
-  enum Kind : std::uint8_t { kNone, kInfinity, kNaN, kDigits } kind = kNone;
-  bool negative = false;
-  std::string_view body;  // the digits, without the sign
-};
-
-NumberText scan_number(std::string_view text) {
-  std::string_view rest = text;
-  // Fast path: no surrounding ASCII space and no non-ASCII byte at either end.
-  if (rest.empty()) return {};
-  if (ascii_space(rest.front()) || ascii_space(rest.back()) ||
-      static_cast<unsigned char>(rest.front()) >= 0x80 ||
-      static_cast<unsigned char>(rest.back()) >= 0x80) {
-    rest = trim_unicode(rest);
-    if (rest.empty()) return {};
-  }
-  NumberText number;
-  std::size_t pos = 0;
-  if (rest[0] == '+' || rest[0] == '-') {
-    number.negative = rest[0] == '-';
-    pos = 1;
-  }
-  const std::string_view body = rest.substr(pos);
-  if (body.empty()) return {};
-  const char first = body[0];
-  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-    if (equal_ignoring_ascii_case(body, "inf") || equal_ignoring_ascii_case(body, "infinity")) {
-      number.kind = NumberText::kInfinity;
-    } else if (equal_ignoring_ascii_case(body, "nan")) {
-      number.kind = NumberText::kNaN;
-    }
-    return number;
-  }
-  // digits [ "." digits* ] | "." digits, then an optional exponent.
-  std::size_t idx = 0;
-  std::size_t int_digits = 0;
-  while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++int_digits;
-  std::size_t frac_digits = 0;
-  if (idx < body.size() && body[idx] == '.') {
-    ++idx;
-    while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++frac_digits;
-  }
-  if (int_digits == 0 && frac_digits == 0) return {};
-  if (idx < body.size() && (body[idx] == 'e' || body[idx] == 'E')) {
-    ++idx;
-    if (idx < body.size() && (body[idx] == '+' || body[idx] == '-')) ++idx;
-    std::size_t exp_digits = 0;
-    while (idx < body.size() && body[idx] >= '0' && body[idx] <= '9') ++idx, ++exp_digits;
-    if (exp_digits == 0) return {};
-  }
-  if (idx != body.size()) return {};
-  number.kind = NumberText::kDigits;
-  number.body = body;
-  return number;
-}
-
-// Plain decimals ([sign] digits [. digits]: at most 19 digits in all, at most 22 of them after the
-// point, and the digits as an integer no more than 2^53) are the quotient of two doubles that hold
-// them exactly, and one division rounds correctly, as from_chars does: the usual cells of a numeric
-// column need neither the general syntax nor from_chars.
-struct PlainDecimal {
-  std::uint64_t digits = 0;  // every digit, the point left out
-  std::size_t after_point = 0;
-  bool negative = false;
-};
-
-bool read_plain_decimal(std::string_view text, PlainDecimal& decimal) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  bool negative = false;
-  if (at != end && (*at == '-' || *at == '+')) negative = *at++ == '-';
-  std::uint64_t digits_value = 0;
-  std::size_t digits = 0;
-  std::size_t after_point = 0;
-  while (at != end && static_cast<unsigned>(*at - '0') < 10) {
-    digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
-    ++digits;
-    if (digits > 19) return false;
-  }
-  if (at != end && *at == '.') {
-    ++at;
-    while (at != end && static_cast<unsigned>(*at - '0') < 10) {
-      digits_value = digits_value * 10 + static_cast<unsigned>(*at++ - '0');
-      ++digits;
-      ++after_point;
-      if (digits > 19) return false;
-    }
-  }
-  if (at != end || digits == 0 || after_point > 22 || digits_value > (std::uint64_t{1} << 53)) {
-    return false;
-  }
-  decimal = PlainDecimal{digits_value, after_point, negative};
+  if (!any_left) return false;
+  coerced->owners = source.owners;  // blank texts still point into the source storage
+  table.data[col_idx] = std::move(coerced);
   return true;
 }
 
-double plain_decimal_value(const PlainDecimal& decimal) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double value = static_cast<double>(decimal.digits);
-  // Integers (the most common numbers in a file) need no division.
-  const double magnitude =
-      decimal.after_point == 0 ? value : value / kPowersOfTen[decimal.after_point];
-  return decimal.negative ? -magnitude : magnitude;
+Table clone_table(const Table& table) { return table; }
+
+Table project_columns(const Table& table, std::span<const std::string> names) {
+  Table result;
+  result.row_count = table.row_count;
+  for (const std::string& name : names) {
+    const auto col_idx = table.find(name);
+    if (!col_idx) continue;  // callers check; a missing name is skipped rather than read
+    result.add_column(name, table.data[*col_idx]);
+  }
+  return result;
 }
 
-}  // namespace
-
-std::optional<NumberAndForm> parse_number_and_form(std::string_view text) {
-  PlainDecimal decimal;
-  if (!read_plain_decimal(text, decimal)) {
-    const std::optional<double> value = parse_number(text);
-    if (!value) return std::nullopt;
-    return NumberAndForm{*value, -1};
+void add_constant_column(Table& table, std::string_view name, std::string_view text) {
+  auto arena = std::make_shared<StringArena>();
+  const CellValue cell = CellValue::text_ref(arena->add(text));
+  auto column = std::make_shared<Column>();
+  column->cells.assign(table.row_count, cell);
+  column->owners.push_back(std::move(arena));
+  if (const auto col_idx = table.find(name)) {
+    table.data[*col_idx] = std::move(column);
+  } else {
+    table.add_column(std::string(name), std::move(column));
   }
-  NumberAndForm number{plain_decimal_value(decimal), -1};
-  // read_plain_decimal saw at least one digit, so the text is not empty.
-  const std::size_t lead = text.front() == '-' ? 1 : 0;
-  if (text.front() == '+') return number;
-  const std::size_t point = text.find('.', lead);
-  const std::size_t int_digits = (point == std::string_view::npos ? text.size() : point) - lead;
-  const bool leading_zero = int_digits > 1 && text[lead] == '0';
-  if (int_digits == 0 || leading_zero) return number;
-  if (point == std::string_view::npos) {
-    number.fraction_digits = 0;  // at most 2^53: the double holds the integer exactly
-  } else if (decimal.after_point > 0 && decimal.digits < 1'000'000'000'000'000ULL) {
-    // Fifteen significant digits or fewer survive the trip through a double, and the double
-    // rounded to as many places is the text again.
-    number.fraction_digits = static_cast<int>(decimal.after_point);
-  }
-  return number;
 }
 
-std::optional<double> parse_number(std::string_view text) {
-  if (PlainDecimal decimal; read_plain_decimal(text, decimal)) return plain_decimal_value(decimal);
-  const NumberText number = scan_number(text);
-  switch (number.kind) {
-    case NumberText::kNone:
-      return std::nullopt;
-    case NumberText::kInfinity:
-      return number.negative ? -std::numeric_limits<double>::infinity()
-                             : std::numeric_limits<double>::infinity();
-    case NumberText::kNaN:
-      return std::numeric_limits<double>::quiet_NaN();
-    case NumberText::kDigits:
-      break;
+Table gather_rows(const Table& table, std::span<const std::size_t> row_indexes) {
+  Table result;
+  result.columns = table.columns;
+  result.row_count = row_indexes.size();
+  result.data.reserve(table.data.size());
+  for (const ColumnPtr& column : table.data) {
+    result.data.push_back(gather_column(*column, row_indexes));
   }
-  // Text that passes the syntax is always taken whole by from_chars; only the range can fail.
-  double value = 0.0;
-  const auto result =
-      std::from_chars(number.body.data(), number.body.data() + number.body.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = strtod_c_locale(number.body);
-  } else if (result.ec != std::errc() || result.ptr != number.body.data() + number.body.size()) {
-    return std::nullopt;
+  return result;
+}
+
+Table slice_rows(const Table& table, std::size_t first, std::size_t count) {
+  if (first == 0 && count >= table.row_count) return table;
+  first = std::min(first, table.row_count);
+  count = std::min(count, table.row_count - first);
+  Table result;
+  result.columns = table.columns;
+  result.row_count = count;
+  for (const ColumnPtr& column : table.data) {
+    auto part = std::make_shared<Column>();
+    part->cells.assign(column->cells.begin() + static_cast<std::ptrdiff_t>(first),
+                       column->cells.begin() + static_cast<std::ptrdiff_t>(first + count));
+    part->owners = column->owners;
+    result.data.push_back(std::move(part));
   }
-  return number.negative ? -value : value;
+  return result;
 }
 
 }  // namespace rend

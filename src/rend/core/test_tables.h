@@ -11,7 +11,8 @@
 
 namespace rend {
 
-// The JSON library's value, as the request layer names it; the tests write cells and tables with it.
+// The JSON library's value, as the request layer names it; the tests write cells and tables with
+// it.
 using Json = nlohmann::ordered_json;
 
 // A cell as the JSON value it stands for (a text as a string, numbers keeping their kind).

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/table.h"
+#include "core/cell_text.h"
+#include "core/column.h"
 
 namespace rend {
 

@@ -2,6 +2,7 @@
 // and "convert".
 #include <charconv>
 
+#include "core/cell_text.h"
 #include "core/text_set.h"
 #include "filters/operators.h"
 

@@ -1,5 +1,7 @@
 // Number and date comparison operators ("= equals" and the five others) and the date key of a
 // cell that they share with the column sort.
+#include "core/cell_text.h"
+#include "core/dates.h"
 #include "filters/operators.h"
 
 namespace rend {

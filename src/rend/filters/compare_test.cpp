@@ -3,6 +3,7 @@
 #include <limits>
 #include <random>
 
+#include "core/dates.h"
 #include "core/test_tables.h"
 #include "filters/engine.h"
 #include "filters/test_filters.h"

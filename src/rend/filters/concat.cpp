@@ -1,4 +1,5 @@
 // Joined columns: the "concat_columns" operator and the joined created column.
+#include "core/cell_text.h"
 #include "filters/filter_sets.h"
 #include "filters/operators.h"
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/ascii.h"
 #include "filters/operators.h"
 
 namespace rend {

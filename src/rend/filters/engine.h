@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/dates.h"
 #include "core/table.h"
 
 namespace rend {

@@ -1,6 +1,8 @@
 // Running filter sets and adding created columns.
 #include "filters/filter_sets.h"
 
+#include "core/cell_text.h"
+
 namespace rend {
 
 namespace {

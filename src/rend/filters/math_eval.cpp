@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+#include "core/ascii.h"
+#include "core/cell_text.h"
 #include "filters/operators.h"
 
 namespace rend {

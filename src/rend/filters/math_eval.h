@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/table.h"
+#include "core/column.h"
 
 namespace rend {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
+#include "core/cell_text.h"
 #include "core/table.h"
 #include "filters/engine.h"
 

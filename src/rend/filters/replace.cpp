@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/cell_text.h"
 #include "core/utf8.h"
 #include "filters/filter_sets.h"
 #include "filters/operators.h"

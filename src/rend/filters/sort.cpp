@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cell_text.h"
 #include "core/sorting.h"
 #include "core/text_set.h"
 #include "filters/operators.h"

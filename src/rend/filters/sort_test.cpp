@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/cell_text.h"
 #include "core/test_tables.h"
 #include "filters/engine.h"
 

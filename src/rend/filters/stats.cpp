@@ -1,6 +1,8 @@
 // Column statistics (column_stats) and column conversion (convert_column).
 #include "filters/stats.h"
 
+#include "core/cell_text.h"
+#include "core/dates.h"
 #include "core/text_set.h"
 #include "filters/engine.h"
 #include "filters/operators.h"

@@ -17,7 +17,6 @@ struct ColumnInfo {
   std::span<const std::string_view> col_filters;
 };
 
-
 // The inferred type, the number of distinct cell texts, the number of blank cells and the
 // operators of the type. A missing column gives "object", 0, 0 and no operators.
 ColumnInfo column_stats(const Table& table, std::string_view name);

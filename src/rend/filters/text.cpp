@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "core/ascii.h"
+#include "core/cell_text.h"
 #include "core/text_set.h"
 #include "filters/operators.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/cell_text.h"
 #include "core/test_tables.h"
 #include "filters/engine.h"
 #include "filters/test_filters.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/encoding.h"
+#include "core/header_names.h"
 #include "core/table.h"
 #include "load/csv_reader.h"
 

@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "core/cell_text.h"
+#include "core/header_names.h"
 #include "core/parallel.h"
 #include "load/csv_reader.h"
 

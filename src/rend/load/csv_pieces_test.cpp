@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/cell_text.h"
 #include "core/encoding.h"
 #include "load/csv_reader.h"
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "core/memory_budget.h"
 #include "core/table.h"
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/header_names.h"
 #include "core/memory_budget.h"
 #include "core/test_folder.h"
 #include "core/test_tables.h"

@@ -2,6 +2,7 @@
 // a search text, for a page that holds only the names it draws.
 #include <algorithm>
 
+#include "core/cell_text.h"
 #include "core/json_text.h"
 #include "processor/fields.h"
 #include "processor/handlers.h"

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/table.h"
-#include "processor/json_value.h"
 #include "filters/filter_sets.h"
+#include "processor/json_value.h"
 #include "query/query.h"
 
 namespace rend {

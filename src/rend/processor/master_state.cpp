@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/header_names.h"
+
 namespace rend {
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/ascii.h"
+#include "core/cell_text.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
 #include "processor/data_folder.h"

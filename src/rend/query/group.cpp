@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/cell_text.h"
 #include "core/memory_budget.h"
 #include "core/parallel.h"
 #include "core/sorting.h"

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/cell_text.h"
 #include "core/parallel.h"
 
 namespace rend {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/cell_text.h"
 #include "core/parallel.h"
 #include "core/sorting.h"
 #include "query/keys.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/cell_text.h"
 #include "core/parallel.h"
 #include "core/text_set.h"
 #include "query/group.h"

@@ -1,6 +1,7 @@
 // Number formats that make a number a date-time, and the text decoding shared by the readers.
 #include <cmath>
 
+#include "core/ascii.h"
 #include "workbook/reader.h"
 
 namespace rend {

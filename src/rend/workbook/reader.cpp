@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/cell_text.h"
+#include "core/dates.h"
 #include "core/file_io.h"
+#include "core/header_names.h"
 #include "core/memory_budget.h"
 
 namespace rend {

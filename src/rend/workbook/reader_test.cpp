@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/cell_text.h"
 #include "load/loader.h"
 
 namespace rend {

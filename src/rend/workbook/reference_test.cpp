@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/cell_text.h"
 #include "core/test_tables.h"
 #include "workbook/reader.h"
 #include "workbook/test_books.h"

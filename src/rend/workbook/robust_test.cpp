@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/cell_text.h"
 #include "core/memory_budget.h"
 #include "workbook/reader.h"
 #include "workbook/test_books.h"

@@ -4,6 +4,7 @@
 #include <map>
 #include <type_traits>
 
+#include "core/ascii.h"
 #include "workbook/ooxml.h"
 #include "workbook/xml_scan.h"
 #include "workbook/zip.h"

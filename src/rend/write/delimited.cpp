@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/cell_text.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
 #include "write/save.h"
