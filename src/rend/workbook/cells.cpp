@@ -36,6 +36,7 @@ void SheetCells::keep(std::shared_ptr<const void> storage) {
 
 void SheetCells::clear() {
   arena_ = std::make_shared<StringArena>();
+  appended_owners_.clear();
   columns_.clear();
   stragglers_.clear();
   base_row_ = min_row_ = max_row_ = min_col_ = max_col_ = 0;
@@ -96,6 +97,77 @@ bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& c
   return true;
 }
 
+bool SheetCells::append(SheetCells&& later) {
+  if (later.present_ == 0) return true;
+  if (present_ == 0) {
+    // Nothing here yet: the later part's cells are exactly what adding them here would give.
+    const std::size_t hint = hint_rows_;
+    std::vector<std::shared_ptr<const void>> owners = std::move(owners_);
+    std::vector<std::shared_ptr<const void>> appended = std::move(appended_owners_);
+    appended.push_back(arena_);
+    *this = std::move(later);
+    owners_ = std::move(owners);
+    for (auto& owner : appended_owners_) appended.push_back(std::move(owner));
+    appended_owners_ = std::move(appended);
+    hint_rows_ = std::max(hint_rows_, hint);
+    return true;
+  }
+  if (later.min_row_ <= max_row_) return false;
+  const std::size_t present = present_ + later.present_;
+  const std::size_t allowance = kBaseAllowance + kSparseFactor * present;
+  // Each later column lands at its base row; its rows past its last cell are not needed.
+  const std::size_t offset = later.base_row_ - base_row_;
+  const std::size_t later_height = std::size_t{later.max_row_} - later.base_row_ + 1;
+  std::size_t slots = slots_;
+  for (std::size_t col = 0; col < later.columns_.size(); ++col) {
+    if (later.columns_[col].empty()) continue;
+    const std::size_t old_size = col < columns_.size() ? columns_[col].size() : 0;
+    const std::size_t size = offset + std::min(later.columns_[col].size(), later_height);
+    if (size > old_size) slots += size - old_size;
+  }
+  for (const Straggler& straggler : later.stragglers_) {
+    // Below the later part's base row but below none of these rows: column cells here.
+    const std::size_t old_size =
+        straggler.col < columns_.size() ? columns_[straggler.col].size() : 0;
+    const std::size_t size = straggler.row - base_row_ + 1;
+    if (size > old_size) slots += size - old_size;
+  }
+  if (slots > allowance) return false;
+
+  if (later.columns_.size() > columns_.size()) columns_.resize(later.columns_.size());
+  for (std::size_t col = 0; col < later.columns_.size(); ++col) {
+    std::vector<CellValue>& cells = later.columns_[col];
+    if (cells.empty()) continue;
+    std::vector<CellValue>& column = columns_[col];
+    const std::size_t keep = std::min(cells.size(), later_height);
+    const std::size_t size = offset + keep;
+    if (column.capacity() < size) {
+      std::size_t room = std::max({size, column.capacity() * 2, hint_rows_});
+      if (slots_ + (room - column.size()) > allowance) room = size;
+      column.reserve(room);
+    }
+    column.resize(offset);  // drops the room past this column's last row (empty cells)
+    column.insert(column.end(), cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::vector<CellValue>().swap(cells);
+  }
+  for (const Straggler& straggler : later.stragglers_) {
+    std::vector<CellValue>& column = columns_[straggler.col];
+    const std::size_t at = straggler.row - base_row_;
+    if (column.size() <= at) column.resize(at + 1);
+    column[at] = straggler.value;
+  }
+  slots_ = 0;
+  for (const std::vector<CellValue>& column : columns_) slots_ += column.size();
+  present_ = present;
+  max_row_ = later.max_row_;
+  min_col_ = std::min(min_col_, later.min_col_);
+  max_col_ = std::max(max_col_, later.max_col_);
+  appended_owners_.push_back(std::move(later.arena_));
+  for (auto& owner : later.appended_owners_) appended_owners_.push_back(std::move(owner));
+  later = SheetCells(date_system_);
+  return true;
+}
+
 bool SheetCells::finish(Range& range) {
   range = Range{};
   if (present_ == 0) return true;
@@ -122,6 +194,7 @@ bool SheetCells::finish(Range& range) {
   stragglers_.clear();
 
   std::vector<std::shared_ptr<const void>> owners = owners_;
+  owners.insert(owners.end(), appended_owners_.begin(), appended_owners_.end());
   owners.push_back(arena_);
   range.row_count = height - 1;
   range.header.reserve(width);

@@ -116,6 +116,10 @@ class SheetCells {
   void exceed_budget() { over_budget_ = true; }
   // True when add() failed, or the reader gave up, because the cells would exceed memory_budget().
   bool over_budget() const { return over_budget_; }
+  // Adds the cells of a later part of the sheet, read on its own, as if each had been added here
+  // in order. False, adding nothing, when a row of `later` is not below every row held here or
+  // the sheet would outgrow its allowance.
+  bool append(SheetCells&& later);
   DateSystem date_system() const { return date_system_; }
 
   struct Range {
@@ -141,6 +145,7 @@ class SheetCells {
   DateSystem date_system_;
   std::shared_ptr<StringArena> arena_;
   std::vector<std::shared_ptr<const void>> owners_;
+  std::vector<std::shared_ptr<const void>> appended_owners_;  // the arenas of appended parts
   // columns_[col][row - base_row_]; rows above base_row_ (seen late) go to stragglers_.
   std::vector<std::vector<CellValue>> columns_;
   std::vector<Straggler> stragglers_;
