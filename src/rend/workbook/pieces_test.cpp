@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/memory_budget.h"
 #include "workbook/reader.h"
 #include "workbook/test_books.h"
 #include "workbook/xml_pieces.h"
@@ -129,10 +130,10 @@ struct Oddities {
 // A sheet of `rows` rows and its shared strings: numbers, dates, booleans, errors, inline and
 // shared strings with entities and escapes, missing cells and cells without references.
 std::pair<std::string, std::string> generated_sheet(std::size_t rows, unsigned seed,
-                                                    const Oddities& odd) {
+                                                    const Oddities& odd,
+                                                    std::size_t string_count = 50) {
   std::mt19937 random(seed);
   std::string strings = "<sst>";
-  const std::size_t string_count = 50;
   for (std::size_t idx = 0; idx < string_count; ++idx) {
     strings += idx % 7 == 0
                    ? "<si><r><t>rich </t></r><r><t>" + std::to_string(idx) + "</t></r></si>"
@@ -239,6 +240,35 @@ TEST(WorkbookPieces, DamagedSheetsFailAlike) {
   };
   for (const auto& test_case : cases) {
     expect_same_cells(book_of(test_case.sheet, strings, true), "xlsx", test_case.what);
+  }
+}
+
+TEST(WorkbookPieces, SheetsBeyondTheMemoryBudgetAreRefusedAlike) {
+  // A sheet of 20,000 rows holds about 2.3 MB of cells; its shared strings about 2 MB when there
+  // are 40,000 of them.
+  const struct {
+    const char* what;
+    std::size_t rows;
+    std::size_t strings;
+    std::size_t budget;
+    bool refused;
+  } cases[] = {
+      {"the cells", 20000, 50, std::size_t{1} << 20, true},
+      {"the cells with the shared strings", 20000, 40000, std::size_t{3} << 20, true},
+      {"the shared strings alone", 10, 40000, std::size_t{1} << 20, true},
+      {"everything within", 20000, 40000, std::size_t{64} << 20, false},
+  };
+  for (const auto& test_case : cases) {
+    const auto [sheet, strings] = generated_sheet(test_case.rows, 3, {}, test_case.strings);
+    const WorkbookBytes bytes = book_of(sheet, strings, true);
+    const ScopedMemoryBudget budget(test_case.budget);
+    const std::string one = read_with({std::size_t{8} << 20, 1}, bytes, "xlsx");
+    EXPECT_EQ(one.find("File too large to load: book") != std::string::npos, test_case.refused)
+        << test_case.what;
+    for (const PieceTuning tuning : {PieceTuning{4096, 4}, PieceTuning{64 << 10, 3}}) {
+      EXPECT_EQ(read_with(tuning, bytes, "xlsx"), one)
+          << test_case.what << " in pieces of " << tuning.piece_bytes;
+    }
   }
 }
 

@@ -29,7 +29,7 @@ namespace rend {
 // How parts are read in pieces: `threads` 1 reads them in one piece. Tests make the pieces small,
 // so that the smallest sheets are cut.
 struct PieceTuning {
-  std::size_t piece_bytes = std::size_t{2} << 20;
+  std::size_t piece_bytes = std::size_t{256} << 10;
   unsigned threads = 0;  // 0: one per core
 };
 inline PieceTuning& piece_tuning() {
@@ -42,6 +42,8 @@ struct PieceCuts {
   std::string_view attribute;  // ... whose start tag holds this attribute (" r="), or any ("")
   std::string_view container;  // the element the repeated ones sit in ("sheetData")
   PieceTuning tuning = piece_tuning();
+  // The threads that read the pieces.
+  unsigned threads() const { return tuning.threads != 0 ? tuning.threads : core_count(); }
 };
 
 enum class PiecesOutcome : std::uint8_t {
@@ -84,16 +86,18 @@ inline std::size_t find_cut(std::string_view text, std::size_t from, const Piece
 
 // Reads the part at `index` in pieces.
 //   head: the handler of the whole document (it reads the first and the last piece);
-//   make_piece(): a fresh state for one piece between, with `.handler` (the scanner's handler,
-//     set up as inside cuts.container);
-//   merge(state&&): adds one piece's results, called in document order after the first piece;
-//     false when they cannot be merged (kRetry).
+//   make_piece(slot): a fresh state for one piece between, with `.handler` (the scanner's handler,
+//     set up as inside cuts.container); `slot`, below the thread count, names the thread that
+//     reads the piece (one thread per slot at a time), so that pieces may share its storage;
+//   merge(state&&, read_through): adds one piece's results, called in document order after the
+//     first piece; `read_through` is the number of bytes of the part up to the piece's end.
+//     False when they cannot be merged (kRetry).
 // The package's inflate allowance is charged as usual; on kRetry the caller restores it.
 template <typename Head, typename MakePiece, typename Merge>
 PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, Head& head,
                                       const PieceCuts& cuts, MakePiece make_piece, Merge merge) {
-  using Piece = decltype(make_piece());
-  const unsigned threads = cuts.tuning.threads != 0 ? cuts.tuning.threads : core_count();
+  using Piece = decltype(make_piece(0u));
+  const unsigned threads = cuts.threads();
 
   XmlScanner head_scanner;
   std::mutex mutex;
@@ -102,6 +106,7 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
   std::size_t queued_first = 0;   // the number of the piece at the front of the queue
   std::size_t submitted = 0;      // pieces cut so far (the first one included)
   std::vector<std::optional<Piece>> done;
+  std::vector<std::uint64_t> ends;  // where each piece ends in the part
   std::size_t merged = 0;  // pieces merged (the first counts once the head scanner read it)
   bool merging = false;
   bool finished_input = false;
@@ -118,10 +123,11 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     while (!failed && merged > 0 && merged < done.size() && done[merged]) {
       Piece piece = std::move(*done[merged]);
       done[merged].reset();
+      const std::uint64_t read_through = ends[merged];
       lock.unlock();
       bool ok = false;
       try {
-        ok = merge(std::move(piece));
+        ok = merge(std::move(piece), read_through);
       } catch (...) {
         lock.lock();
         if (!failure) failure = std::current_exception();
@@ -135,7 +141,7 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     changed.notify_all();
   };
 
-  const auto run_piece = [&](std::size_t number, std::string& text,
+  const auto run_piece = [&](std::size_t number, std::string& text, unsigned slot,
                              std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     bool ok = true;
@@ -147,7 +153,7 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
         stopped = status == ScanStatus::kStopped;
         ok = status == ScanStatus::kScanning && head_scanner.in_content_of(cuts.container);
       } else {
-        result.emplace(make_piece());
+        result.emplace(make_piece(slot));
         XmlScanner scanner;
         scanner.begin_fragment();
         scanner.feed(text, result->handler);
@@ -177,23 +183,23 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
   };
 
   // Takes the next waiting piece and reads it; the caller holds the lock.
-  const auto take_piece = [&](std::unique_lock<std::mutex>& lock) {
+  const auto take_piece = [&](unsigned slot, std::unique_lock<std::mutex>& lock) {
     std::string text = std::move(queue.front());
     queue.pop_front();
     const std::size_t number = queued_first++;
     ++busy;
     changed.notify_all();
-    run_piece(number, text, lock);
+    run_piece(number, text, slot, lock);
     --busy;
     changed.notify_all();
   };
 
-  const auto worker = [&] {
+  const auto worker = [&](unsigned slot) {
     std::unique_lock lock(mutex);
     while (true) {
       changed.wait(lock, [&] { return !queue.empty() || finished_input || failed; });
       if (failed || queue.empty()) return;
-      take_piece(lock);
+      take_piece(slot, lock);
     }
   };
 
@@ -201,7 +207,7 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
   const auto start_helpers = [&] {
     for (unsigned helper = 1; helper < threads; ++helper) {
       try {
-        helpers.emplace_back(worker);
+        helpers.emplace_back(worker, helper);
       } catch (const std::system_error&) {
         break;
       }
@@ -216,8 +222,9 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     for (std::thread& helper : helpers) helper.join();
   };
 
-  // Pieces waiting plus pieces being read: beyond this the inflating thread waits (memory).
-  const std::size_t max_in_flight = 2 * std::size_t{threads};
+  // Pieces waiting plus pieces being read: beyond this the inflating thread waits, so that the
+  // text held at once stays a few pieces' worth.
+  const std::size_t max_in_flight = std::size_t{threads} + 1;
   const std::size_t buffer_bytes = cuts.tuning.piece_bytes + (std::size_t{1} << 18);
   const auto take_buffer = [&] {
     std::string taken;
@@ -232,7 +239,8 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     return taken;
   };
   std::string buffer = take_buffer();
-  std::size_t searched = 0;  // the buffer holds no cut before this (past the first byte)
+  std::size_t searched = 0;     // the buffer holds no cut before this (past the first byte)
+  std::uint64_t cut_bytes = 0;  // the bytes of the part in the pieces submitted
   const auto submit = [&](std::string text) {
     std::unique_lock lock(mutex);
     if (submitted == 1) {
@@ -242,14 +250,17 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     }
     while (!failed && queue.size() + busy >= max_in_flight) {
       if (helpers.empty()) {
-        take_piece(lock);  // no thread to be had: this one reads the pieces
+        take_piece(0, lock);  // no thread to be had: this one reads the pieces
       } else {
         changed.wait(lock);
       }
     }
     if (failed) return false;
+    // Every piece but the first carries one byte of the next.
+    cut_bytes += text.size() - (submitted > 0 ? 1 : 0);
     queue.push_back(std::move(text));
     done.emplace_back();
+    ends.push_back(cut_bytes);
     ++submitted;
     changed.notify_all();
     return true;
@@ -294,7 +305,7 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     finished_input = true;
     changed.notify_all();
   }
-  worker();
+  worker(0);
   stop_helpers();
   std::unique_lock lock(mutex);
   merge_ready(lock);
