@@ -22,6 +22,15 @@ wait_centred() {  # the window's top-left corner once it is centred on the 1600 
 quick_mode() {  # ticks the Quick Mode box of the settings popover, then closes the popover
   ask "eval document.querySelector('.gear-button').click(); for (let i = 0; i < 100 && !document.querySelector('.settings-popover'); i++) await new Promise((done) => setTimeout(done, 20)); [...document.querySelectorAll('.settings-popover__row')].find((row) => row.textContent.includes('Quick Mode')).querySelector('input').click(); await new Promise((done) => setTimeout(done, 50)); document.querySelector('.gear-button').click(); for (let i = 0; i < 100 && document.querySelector('.settings-popover'); i++) await new Promise((done) => setTimeout(done, 20)); return document.querySelector('.gear-button').getAttribute('aria-expanded')"
 }
+# The page's top-left corner on the screen, found again after the window has moved: the web
+# view's centre less half the page size. Sets page_x and page_y for the pointer helpers.
+locate_page() {
+  local view_x view_y page_w page_h
+  read -r _ _ view_x view_y <<<"$(ask droptarget)"
+  read -r page_w page_h <<<"$(page_eval "return window.innerWidth + ' ' + window.innerHeight;" | tr -d '"')"
+  page_x=$((view_x - page_w / 2))
+  page_y=$((view_y - page_h / 2))
+}
 toggle_entry() {
   ask "eval for (let i = 0; i < 200 && !document.querySelector('.saved-entry__head'); i++) await new Promise((done) => setTimeout(done, 50)); const before = document.querySelectorAll('.saved-details').length; document.querySelector('.saved-entry__head').click(); for (let i = 0; i < 100 && document.querySelectorAll('.saved-details').length === before; i++) await new Promise((done) => setTimeout(done, 20)); return document.querySelectorAll('.saved-details').length"
 }
@@ -50,10 +59,7 @@ check "closing the entry shrinks the strip again" "$(wait_size 1200 152)" "SIZE 
 # top-left corner on the screen is found again once the strip is centred, since the window has
 # moved.
 check "the strip is centred again" "$(wait_centred)" 'RESULT "200 374 1200 152"'
-read -r _ _ strip_x strip_y <<<"$(ask droptarget)"
-read -r page_w page_h <<<"$(page_eval "return window.innerWidth + ' ' + window.innerHeight;" | tr -d '"')"
-page_x=$((strip_x - page_w / 2))
-page_y=$((strip_y - page_h / 2))
+locate_page
 pointer_click .gear-button
 check "the gear opens the settings popover in the strip" \
   "$(page_wait "document.querySelector('.settings-popover') !== null && document.getAnimations().length === 0")" "true"

@@ -1,7 +1,8 @@
 #pragma once
 // Every request handler, in the order of the dispatch table (dispatch.cpp), each under the file
 // that defines it. A handler gets the master state and the whole request; it answers with a reply
-// and never throws on user input.
+// and never throws on user input. A handler whose dispatch entry names a reply for requests
+// without a loaded file is called only when the master state holds one.
 #include <optional>
 
 #include "processor/entry.h"
@@ -40,5 +41,7 @@ Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& re
 // shaping.cpp
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request);
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json& request);
+// column_names.cpp
+Reply handle_get_column_names(std::optional<MasterState>& state, const Json& request);
 
 }  // namespace rend

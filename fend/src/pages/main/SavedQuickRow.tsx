@@ -38,7 +38,7 @@ export function SavedQuickRow() {
       <select
         className="select quick-row__set"
         title={t("savedTab.setChoice")}
-        aria-label="Saved set"
+        aria-label={t("savedTab.quickSet")}
         value={page.chosenSet}
         onChange={(event) => page.setChosenSet(event.target.value)}
       >
@@ -48,13 +48,13 @@ export function SavedQuickRow() {
       <input
         className="input quick-row__name"
         placeholder={t("placeholders.optionalNewName")}
-        aria-label="Quick output name"
+        aria-label={t("savedTab.quickName")}
         value={page.quickName}
         onChange={(event) => page.setQuickName(event.target.value)}
       />
       <select
         className="select quick-row__type"
-        aria-label="Quick output type"
+        aria-label={t("savedTab.quickType")}
         value={page.quickType}
         onChange={(event) => page.setQuickType(event.target.value as SaveType)}
       >
@@ -64,7 +64,7 @@ export function SavedQuickRow() {
           </option>
         ))}
       </select>
-      <AppButton className="btn-save quick-row__save" ariaLabel="Quick save" onClick={() => void quickApplySave()}>
+      <AppButton className="btn-save quick-row__save" ariaLabel={t("savedTab.quickSave")} onClick={() => void quickApplySave()}>
         <DownloadIcon size={14} />
         <span>{t("save")}</span>
       </AppButton>

@@ -30,7 +30,7 @@ export function SavedTab() {
       {items.length > kLongListFrom ? (
         <WindowedListBody
           className="saved-list"
-          aria-label="Saved sets"
+          aria-label={t("savedTab.list")}
           count={items.length}
           estimate={35}
           scrollerOf={scrollerOf}
@@ -38,7 +38,7 @@ export function SavedTab() {
           render={({ index, key, measure }) => <SavedEntry key={key} item={items[index]} measure={measure} index={index} />}
         />
       ) : (
-        <ul className="saved-list" aria-label="Saved sets">
+        <ul className="saved-list" aria-label={t("savedTab.list")}>
           {items.map((item) => (
             <SavedEntry key={keyOf(item)} item={item} />
           ))}

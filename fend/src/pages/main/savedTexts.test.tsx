@@ -1,13 +1,11 @@
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { TranslationProvider, useTranslation } from "../../i18n";
-import { kSortOrders, type SavedListItem, type SavedSetsSortOrder } from "../../lib/savedSets";
+import { kSortOrders, type SavedSetsSortOrder } from "../../lib/savedSets";
 import { englishIn } from "../../test/englishTexts";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
 import { PageContext } from "./PageContext";
-import { SavedEntry } from "./SavedEntry";
-import { SavedQuickRow } from "./SavedQuickRow";
-import { SavedSearchRow } from "./SavedSearchRow";
+import { SavedTab } from "./SavedTab";
 import { createPageStore, type PageStore } from "./pageStore";
 import type { StoreApi } from "zustand";
 
@@ -16,8 +14,9 @@ afterEach(() => {
   removeMockPageApi();
 });
 
-// English texts of the Saved tab's rows and details that must not show in another language. Set
-// names, column names and the operators of a group set's conditions are data and stay as saved.
+// English texts of the Saved tab's rows, details and accessible names that must not show in another
+// language. Set names, column names and the operators of a group set's conditions are data and stay
+// as saved.
 const kEnglish = [
   "Group", "SHEET", "HEADER", "NEW COLUMNS", "COLUMNS", "Filters", "Sort", "from columns", "If", "then", "else",
   "No value", "PIVOT", "GROUP BY", "CONDITIONS", "RESULT", "HAVING", "ORDER BY", "No group by columns",
@@ -26,7 +25,8 @@ const kEnglish = [
   "Filters Folder", "Group Folder", "File type", "Search", "Search saved sets", "Delete", "Save",
   "Optional: new name", "Group Sets", "Original", "Original order", "Name A → Z", "A-Z", "Name Z → A", "Z-A",
   "Oldest", "Created oldest first", "Newest", "Created newest first", "Filter", "Filter files first",
-  "Group files first",
+  "Group files first", "Saved set", "Quick output name", "Quick output type", "Quick save", "Saved sets",
+  "Apply Filters / Groups",
 ];
 
 const filterSet = {
@@ -67,18 +67,12 @@ const groupSet = {
 };
 const emptyGroupSet = { name: "/d/groups/bare.json", created_at: 0, data: {} };
 
-function Saved({ store, items }: { store: StoreApi<PageStore>; items: SavedListItem[] }) {
+function Saved({ store }: { store: StoreApi<PageStore> }) {
   const { locale } = useTranslation();
   return (
     <div data-locale={locale}>
       <PageContext.Provider value={store}>
-        <SavedQuickRow />
-        <SavedSearchRow />
-        <ul>
-          {items.map((item) => (
-            <SavedEntry key={item.entry.name} item={item} />
-          ))}
-        </ul>
+        <SavedTab />
       </PageContext.Provider>
     </div>
   );
@@ -97,14 +91,9 @@ async function renderSaved(language: string, order: SavedSetsSortOrder) {
     // The inline rename input of the filter set; the group sets show their names.
     rename: { target: { path: filterSet.name, kind: "filter" }, text: "monthly", cancelled: false },
   });
-  const items: SavedListItem[] = [
-    { kind: "filter", entry: filterSet },
-    { kind: "group", entry: groupSet },
-    { kind: "group", entry: emptyGroupSet },
-  ];
   const view = render(
     <TranslationProvider>
-      <Saved store={store} items={items} />
+      <Saved store={store} />
     </TranslationProvider>,
   );
   await waitFor(() => expect(view.container.querySelector(`[data-locale="${language}"]`)).not.toBeNull());
@@ -128,6 +117,7 @@ describe("the Saved tab in Korean and Japanese", () => {
       expect.arrayContaining([
         "Group", "SHEET", "No value", "No conditions", "Sum", "Distinct Count", "as", "From columns", "N/A",
         "Rename Group", "Edit Group", "Group Folder", "File type", "A-Z", "Name A → Z", "New set name",
+        "Saved set", "Quick output name", "Quick output type", "Quick save", "Saved sets",
       ]),
     );
   });
