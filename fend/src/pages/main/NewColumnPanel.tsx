@@ -10,7 +10,7 @@ import { kNoColumnOperators, newColumnValuePlaceholder } from "../../lib/operato
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { OperatorSelect } from "./OperatorSelect";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import "./NewColumnPanel.css";
 
 // Adds one computed column: a constant, the texts of chosen columns joined, or a value decided
@@ -32,14 +32,15 @@ export function NewColumnPanel() {
     separator: s.newColumnSeparator,
     setField: s.setNewColumnField,
     chooseSource: s.chooseNewColumnSource,
-    loadSourceInfo: s.loadSourceInfo,
     chooseOperator: s.chooseNewColumnOperator,
   }));
+  const actions = usePageActions();
   const { selected_popcols: chosen, togglePopColumn, setSelectedPopCols } = usePopulateColumnsStore();
   const sensors = useSortSensors();
   const onDragEnd = (event: DragEndEvent) => setSelectedPopCols((list) => droppedOrder(list, (name) => name, event));
 
-  const { source, loadSourceInfo } = page;
+  const { source } = page;
+  const { loadSourceInfo } = actions;
   useEffect(() => {
     void loadSourceInfo(source);
   }, [source, loadSourceInfo]);
