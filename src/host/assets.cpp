@@ -10,6 +10,7 @@
 
 #include "percent.h"
 #include "rend/core/ascii.h"
+#include "rend/core/file_io.h"
 
 namespace host {
 namespace {
@@ -72,8 +73,7 @@ std::optional<std::string> FolderAssets::read(std::string_view key) const {
     auto slash = rest.find('/');
     std::string_view segment = rest.substr(0, slash);
     if (segment.empty() || segment == "." || segment == ".." ||
-        segment.find('\\') != std::string_view::npos ||
-        segment.find('\0') != std::string_view::npos) {
+        segment.find('\\') != std::string_view::npos || rend::has_nul(segment)) {
       return std::nullopt;
     }
     path /= std::string(segment);
