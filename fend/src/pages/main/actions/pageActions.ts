@@ -128,7 +128,7 @@ async function replayNewColumns(store: PageStoreApi, { client }: ActionDeps, rec
   for (const record of records) {
     const outcome: Outcome<NewColumnReply> = await client.addNewColumn(newColumnRequest(record));
     if (!store.getState().report(outcome, { toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
-    if (outcome.reply.all_cols) store.getState().setColumns(outcome.reply.all_cols);
+    if (outcome.reply.all_cols) store.getState().setColumns(outcome.reply.all_cols, outcome.reply.column_count);
   }
   return true;
 }
@@ -158,12 +158,12 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const selection = textItems(data.sel_cols);
   const selectedColumns = useSelectedColumnsStore.getState();
   selectedColumns.setSelectedCols(selection);
-  const columns = store.getState().columns;
   if (!(await store.getState().applySelection(selection)) && selection.length > 0) {
     // The back end holds no selection now. When the selection names columns the loaded file
     // lacks, the replay stops here and says which.
     selectedColumns.clearSelectedCols();
-    const missing = selection.filter((name) => !columns.includes(name));
+    const columns = new Set((await store.getState().allColumnNames()) ?? store.getState().columns);
+    const missing = selection.filter((name) => !columns.has(name));
     if (missing.length > 0) {
       const text = [said("message", "Columns does not match!"), " ", keyed("message.missingColumns", { columns: missing.join(", ") })];
       store.getState().setStatus(...text);

@@ -78,8 +78,13 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
   const finish = async (outcome: Outcome<NewColumnReply>, record: NewColumn, toast: boolean) => {
     if (outcome.kind !== "ok") return;
     const allCols = outcome.reply.all_cols ?? [];
-    get().setColumns(allCols);
-    if (!columnWasAdded(allCols, record.column)) {
+    const countBefore = get().columnCount;
+    const countAfter = outcome.reply.column_count;
+    get().setColumns(allCols, countAfter);
+    // A wide table's reply names only its first columns; the new column comes last, so that the
+    // count tells whether it was made.
+    const added = countAfter !== undefined ? countAfter > countBefore : columnWasAdded(allCols, record.column);
+    if (!added) {
       const text = keyed("message.NoColumnAdded");
       toastWithMark(text);
       get().setStatus(text);
@@ -241,7 +246,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
     },
 
     addNewColumn: async () => {
-      const { masterPath, newColumnName: name, columns, newColumnSource: source } = get();
+      const { masterPath, newColumnName: name, newColumnSource: source } = get();
       if (masterPath === null) {
         get().showToast(keyed("message.selectFile"));
         return;
@@ -250,7 +255,7 @@ export const createNewColumnSlice: StateCreator<PageStore, [], [], NewColumnSlic
         get().showToast(keyed("message.EnterNewColName"));
         return;
       }
-      if (columns.includes(name)) {
+      if (await get().hasColumn(name)) {
         get().showToast(keyed("message.ColNameExists"), get().repeatMark());
         get().setStatus(keyed("message.SelectAnotherName"));
         return;

@@ -8,6 +8,7 @@ import {
   type LoadReply,
   type Outcome,
 } from "../../../lib/backend";
+import { fetchAllNames, namesArePaged } from "../../../lib/columnNames";
 import { readHeaderRow } from "../../../lib/headerRow";
 import { folderOf, lastComponent, outputFileName, saveTypeFor, type SaveType } from "../../../lib/paths";
 import { kSeparatorCell, statNumber } from "../../../lib/previewRows";
@@ -25,7 +26,10 @@ export type { ColumnInfo } from "../../../lib/backend";
 // the result; with the request and message helpers every part of the page uses.
 export interface SessionSlice {
   masterPath: string | null;
+  // The working table's column names as far as the page holds them (all of an ordinary table, the
+  // first page of a wide one) and how many columns it has.
   columns: string[];
+  columnCount: number;
   sheetNames: string[] | null;
   activeSheet: string;
   stats: unknown[] | null;
@@ -43,11 +47,17 @@ export interface SessionSlice {
 
   // The page's view of a newly loaded file: its path, columns, counts and sheets, the save types
   // of its extension and header row 0.
-  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "stats" | "sheet_names" | "active_sheet">) => void;
+  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "column_count" | "stats" | "sheet_names" | "active_sheet">) => void;
   // No file: the page's view of the file emptied.
   clearLoadedFile: () => void;
   setActiveSheet: (sheet: string) => void;
-  setColumns: (columns: string[]) => void;
+  // The names a reply gave, with the count it gave when it named only the first of them.
+  setColumns: (columns: string[], count?: number) => void;
+  // Every column name of the working table, fetched when the page holds only some; null when the
+  // back end did not give them.
+  allColumnNames: () => Promise<string[] | null>;
+  // Whether the working table has a column of exactly that name.
+  hasColumn: (name: string) => Promise<boolean>;
   // Takes the typed text as the header row; false when it is refused (the status line says why).
   changeHeaderRow: (text: string) => boolean;
   // Sends the header row at once; true when the back end took it (the page then shows its table).
@@ -77,9 +87,9 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
 
   // Fills the page from a reply that carries the working table: the column list, the counts and the
   // preview, with no selection.
-  const showWorkingTable = (reply: DataReply & { columns: string[] }) => {
+  const showWorkingTable = (reply: DataReply & { columns: string[]; column_count?: number }) => {
     clearColumnsView();
-    set({ columns: reply.columns });
+    get().setColumns(reply.columns, reply.column_count);
     get().applyDataReply(reply);
   };
 
@@ -102,6 +112,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
   return {
     masterPath: null,
     columns: [],
+    columnCount: 0,
     sheetNames: null,
     activeSheet: "",
     stats: null,
@@ -130,6 +141,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       set({
         masterPath: path,
         columns: reply.columns,
+        columnCount: Math.max(reply.column_count ?? 0, reply.columns.length),
         stats: reply.stats,
         sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0,
         sheetNames: reply.sheet_names,
@@ -150,11 +162,24 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
         activeSheet: "",
         stats: null,
         columns: [],
+        columnCount: 0,
       });
     },
 
     setActiveSheet: (sheet) => set({ activeSheet: sheet }),
-    setColumns: (columns) => set({ columns }),
+    setColumns: (columns, count) => set({ columns, columnCount: Math.max(count ?? 0, columns.length) }),
+
+    allColumnNames: async () => {
+      const { columns, columnCount, client } = get();
+      return namesArePaged(columns, columnCount) ? fetchAllNames(client) : [...columns];
+    },
+
+    hasColumn: async (name) => {
+      const { columns, columnCount, client } = get();
+      if (!namesArePaged(columns, columnCount)) return columns.includes(name);
+      const found = await fetchAllNames(client, name);
+      return found === null ? columns.includes(name) : found.includes(name);
+    },
 
     changeHeaderRow: (text) => {
       const rowCount = get().sourceRowCount;
@@ -207,7 +232,7 @@ export const createSessionSlice: StateCreator<PageStore, [], [], SessionSlice> =
       const peek = await fetchPeek();
       if (!peek) return false;
       clearColumnsView();
-      set({ columns: peek.columns, stats: [peek.total, peek.columns.length] });
+      set({ columns: peek.columns, columnCount: peek.columns.length, stats: [peek.total, peek.columns.length] });
       get().setLastPreview({ columns: peek.columns, rows: peek.rows });
       return true;
     },
