@@ -20,14 +20,4 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { ignoreRestSiblings: true, argsIgnorePattern: "^_" }],
     },
   },
-  {
-    // The virtualiser of long lists hands its measuring callbacks and the list's element through
-    // refs that are set while drawing and read after every drawing on purpose.
-    files: ["src/pages/main/LongList.tsx"],
-    rules: {
-      "react-hooks/refs": "off",
-      "react-hooks/immutability": "off",
-      "react-hooks/exhaustive-deps": "off",
-    },
-  },
 );

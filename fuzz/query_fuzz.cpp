@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "processor/fields.h"
+#include "query/order.h"
 #include "query/query.h"
 
 namespace {

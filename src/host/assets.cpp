@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <utility>
+
+#include "rend/core/ascii.h"
 
 namespace host {
 namespace {
@@ -67,8 +68,7 @@ std::string_view mime_type_for(std::string_view key) {
     return "application/octet-stream";
   }
   std::string extension(key.substr(dot));
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(extension, extension.begin(), rend::ascii_lower);
   for (auto [known, type] : kMimeTypes) {
     if (known == extension) return type;
   }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "rend/core/ascii.h"
+
 namespace host {
 namespace {
 
@@ -34,23 +36,14 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t idx = 0; idx < prefix.size(); ++idx) {
-    char c = text[idx];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[idx]) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> local_path(std::string_view uri) {
-  if (!starts_with_ignoring_case(uri, kFileScheme)) return std::nullopt;
+  if (!rend::starts_with_ignoring_ascii_case(uri, kFileScheme)) return std::nullopt;
   uri.remove_prefix(kFileScheme.size());
   auto slash = uri.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   std::string_view authority = uri.substr(0, slash);
-  if (!authority.empty() && !starts_with_ignoring_case(authority, kLocalHost)) return std::nullopt;
+  if (!authority.empty() && !rend::starts_with_ignoring_ascii_case(authority, kLocalHost))
+    return std::nullopt;
   if (!authority.empty() && authority.size() != kLocalHost.size()) return std::nullopt;
   std::string_view path = uri.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));

@@ -17,6 +17,7 @@
 #include "../drop.h"
 #include "../services/os.h"
 #include "page_server.h"
+#include "rend/core/ascii.h"
 
 namespace host {
 namespace {
@@ -78,7 +79,7 @@ std::string dump(const Json& value) {
 std::string inject_page_api(std::string html) {
   constexpr std::string_view kTag = "<script src=\"/__sorvel/page-api.js\"></script>";
   std::string lower = html;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = rend::ascii_lower(c);
   auto head = lower.find("<head");
   std::size_t at = 0;
   if (head != std::string::npos) {

@@ -6,16 +6,10 @@
 #include <filesystem>
 
 #include "../app.h"
+#include "rend/core/ascii.h"
 
 namespace host {
 namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char lower, char given) {
-           return std::tolower(static_cast<unsigned char>(given)) == lower;
-         });
-}
 
 bool has_control_or_space(std::string_view text) {
   return std::ranges::any_of(text, [](char c) {
@@ -48,15 +42,15 @@ Result<std::string> shell_open_uri(std::string_view target, std::string_view ope
   RE2 pattern(open_pattern);
   if (!pattern.ok()) return fail("The configured open pattern is not a valid regular expression");
   if (!RE2::FullMatch(target, pattern)) return fail(refusal(target));
-  if (starts_with_ignoring_case(target, "http://") ||
-      starts_with_ignoring_case(target, "https://")) {
+  if (rend::starts_with_ignoring_ascii_case(target, "http://") ||
+      rend::starts_with_ignoring_ascii_case(target, "https://")) {
     auto rest = target.substr(target.find("//") + 2);
     if (rest.empty() || rest.front() == '/' || has_control_or_space(target)) {
       return fail(refusal(target));
     }
     return std::string(target);
   }
-  if (starts_with_ignoring_case(target, "mailto:")) {
+  if (rend::starts_with_ignoring_ascii_case(target, "mailto:")) {
     if (target.size() == 7 || has_control_or_space(target)) return fail(refusal(target));
     return std::string(target);
   }

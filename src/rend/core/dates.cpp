@@ -18,14 +18,6 @@ constexpr std::array<std::string_view, 4> kDatePatterns = {"%Y-%m-%d", "%d.%m.%Y
 // A year needs fewer digits than this to stay far from int64 overflow in day arithmetic.
 constexpr std::size_t kMaxSignedYearDigits = 12;
 
-bool is_leap(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-unsigned days_in_month(std::int64_t year, unsigned month) {
-  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
-                                                     31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
 void skip_space(std::string_view text, std::size_t& pos) {
   while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
     ++pos;
@@ -75,10 +67,7 @@ std::optional<CivilDate> parse_with(std::string_view pattern, std::string_view t
     }
   }
   if (pos != text.size()) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1) return std::nullopt;
-  if (static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month))) {
-    return std::nullopt;
-  }
+  if (!is_calendar_date(year, month, day)) return std::nullopt;
   return CivilDate{year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_text.h"
+#include "core/utf8.h"
+
 namespace rend {
 namespace {
 
@@ -108,10 +111,14 @@ struct Utf8Case {
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
 
+// Every repair of invalid UTF-8 follows the one rule: lossy decoding and JSON string output.
 TEST_P(Utf8Test, ValidatesAndReplaces) {
   const std::string bytes = hex(GetParam().input_hex);
   EXPECT_EQ(is_valid_utf8(bytes), GetParam().valid);
   EXPECT_EQ(decode_utf8_lossy(bytes), GetParam().lossy);
+  std::string json;
+  append_json_string(json, bytes);
+  EXPECT_EQ(json, '"' + GetParam().lossy + '"');
 }
 
 std::string R(std::string_view before, int replacements, std::string_view after) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/parallel.h"
 #include "core/utf8.h"
 
@@ -48,7 +49,7 @@ std::string lower_extension(std::string_view extension) {
   for (const char c : extension) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string lowered;
   if (ascii) {
-    for (char c : extension) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    for (char c : extension) lowered += ascii_lower(c);
     return lowered;
   }
   // An extension that is not valid UTF-8 counts as empty.

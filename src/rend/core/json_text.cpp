@@ -37,43 +37,46 @@ void append_json_string(std::string& out, std::string_view text) {
       continue;
     }
     if (cls == 2) {
-      const std::size_t len = utf8_sequence_length(text, pos);
-      if (len != 0) {
-        pos += len;
+      const Utf8Match match =
+          match_utf8(reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos);
+      if (match.valid()) {
+        pos += match.length;
         continue;
       }
+      // One U+FFFD for the whole maximal invalid subsequence, as decode_utf8_lossy writes it.
+      out.append(text.data() + run, pos - run);
+      out += kReplacementUtf8;
+      pos += match.invalid_length();
+      run = pos;
+      continue;
     }
     out.append(text.data() + run, pos - run);
-    if (cls == 2) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no well-formed sequence
-    } else {
-      switch (byte) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-      }
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
     }
     ++pos;
     run = pos;

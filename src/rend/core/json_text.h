@@ -10,7 +10,8 @@
 
 namespace rend {
 
-// A JSON string literal, quotes included. Invalid UTF-8 is written as U+FFFD.
+// A JSON string literal, quotes included. Each maximal invalid UTF-8 subsequence is written as one
+// U+FFFD (the rule of decode_utf8_lossy).
 void append_json_string(std::string& out, std::string_view text);
 // A double as JSON: shortest round-trip digits; an integral value keeps ".0" so that it reads
 // back as a float. Non-finite values (never stored in cells) are written as null.

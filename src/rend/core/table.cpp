@@ -24,16 +24,6 @@ constexpr std::size_t kArenaBlock = 64 * 1024;
 
 bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool equals_ignore_ascii_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t idx = 0; idx < text.size(); ++idx) {
-    char c = text[idx];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[idx]) return false;
-  }
-  return true;
-}
-
 // Correctly rounded conversion for the rare texts that from_chars reports out of range: strtod
 // in the "C" locale gives infinity on overflow and the nearest (sub)normal on underflow.
 double strtod_c_locale(std::string_view digits) {
@@ -274,9 +264,7 @@ void append_lower(std::string& out, std::string_view text) {
   if (is_ascii(text)) {
     const std::size_t start = out.size();
     out.append(text);
-    for (std::size_t idx = start; idx < out.size(); ++idx) {
-      if (out[idx] >= 'A' && out[idx] <= 'Z') out[idx] = static_cast<char>(out[idx] + 32);
-    }
+    for (std::size_t idx = start; idx < out.size(); ++idx) out[idx] = ascii_lower(out[idx]);
     return;
   }
   icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
@@ -320,9 +308,9 @@ NumberText scan_number(std::string_view text) {
   if (body.empty()) return {};
   const char first = body[0];
   if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-    if (equals_ignore_ascii_case(body, "inf") || equals_ignore_ascii_case(body, "infinity")) {
+    if (equal_ignoring_ascii_case(body, "inf") || equal_ignoring_ascii_case(body, "infinity")) {
       number.kind = NumberText::kInfinity;
-    } else if (equals_ignore_ascii_case(body, "nan")) {
+    } else if (equal_ignoring_ascii_case(body, "nan")) {
       number.kind = NumberText::kNaN;
     }
     return number;

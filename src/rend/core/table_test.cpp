@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -211,6 +212,29 @@ TEST(ParseDate, Patterns) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_date(c.text), c.want) << c.text;
+}
+
+TEST(Dates, CalendarDays) {
+  struct Case {
+    std::int64_t year;
+    std::array<unsigned, 12> days;  // January to December
+  };
+  constexpr std::array<unsigned, 12> kCommon = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr std::array<unsigned, 12> kLeap = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const Case cases[] = {{1900, kCommon}, {2000, kLeap}, {2023, kCommon}, {2024, kLeap},
+                        {2100, kCommon}, {-400, kLeap}, {-1, kCommon},   {0, kLeap}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_leap_year(c.year), c.days[1] == 29) << c.year;
+    for (unsigned month = 1; month <= 12; ++month) {
+      const unsigned last = c.days[month - 1];
+      EXPECT_EQ(days_in_month(c.year, month), last) << c.year << "-" << month;
+      EXPECT_TRUE(is_calendar_date(c.year, month, last)) << c.year << "-" << month;
+      EXPECT_FALSE(is_calendar_date(c.year, month, last + 1)) << c.year << "-" << month;
+      EXPECT_FALSE(is_calendar_date(c.year, month, 0)) << c.year << "-" << month;
+    }
+    EXPECT_FALSE(is_calendar_date(c.year, 0, 1));
+    EXPECT_FALSE(is_calendar_date(c.year, 13, 1));
+  }
 }
 
 TEST(Dates, TextAndDayNumbers) {

@@ -90,7 +90,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     const Utf8Match match =
         match_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     out.append(kReplacementUtf8);
-    bytes.remove_prefix(match.matched > 0 ? match.matched : 1);
+    bytes.remove_prefix(match.invalid_length());
   }
   return out;
 }

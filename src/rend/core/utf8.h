@@ -39,6 +39,8 @@ struct Utf8Match {
   std::size_t length;   // what the lead byte asks for (0: not a lead byte)
   std::size_t matched;  // how many bytes from the lead on fit that sequence
   bool valid() const { return length != 0 && matched == length; }
+  // When not valid: how many bytes the one U+FFFD of a repair stands for.
+  std::size_t invalid_length() const { return matched > 0 ? matched : 1; }
 };
 
 // Matches one sequence at `bytes[0]` (at least one byte available). When it is not valid,

@@ -79,11 +79,9 @@ bool read_written_date(std::string_view text, std::optional<std::int64_t>& key) 
     return value;
   };
   const CivilDate date{number(0, 4), number(5, 2), number(8, 2)};
-  constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
-  const bool valid = date.month >= 1 && date.month <= 12 && date.day >= 1 &&
-                     date.day <= kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
-  key = valid ? std::optional<std::int64_t>(date_day_key(date)) : std::nullopt;
+  key = is_calendar_date(date.year, date.month, date.day)
+            ? std::optional<std::int64_t>(date_day_key(date))
+            : std::nullopt;
   return true;
 }
 

@@ -205,7 +205,7 @@ bool ascii_lower(std::string_view text, std::string& out) {
   for (std::size_t idx = 0; idx < text.size(); ++idx) {
     const auto c = static_cast<unsigned char>(text[idx]);
     bits |= c;
-    out[idx] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    out[idx] = ascii_lower(static_cast<char>(c));
   }
   return bits < 0x80;
 }

@@ -169,7 +169,7 @@ class Parser {
     }
     if (!at_end() && peek() == ')') ++pos_;
     std::string lower(name);
-    for (char& ch : lower) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+    for (char& ch : lower) ch = ascii_lower(ch);
     if (two_arguments) {
       if (lower != kFunctions[kRoundFunction].name) return false;
       emit(Op::kRound2);

@@ -203,13 +203,12 @@ class AsciiNeedles {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::size_t kMaxEntries = std::size_t{16} << 20;
 
-  static unsigned char fold(char byte) {
-    return static_cast<unsigned char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
-  }
+  static unsigned char fold(char byte) { return static_cast<unsigned char>(ascii_lower(byte)); }
   void add_class(unsigned char byte) {
     if (class_[byte] != 0) return;
     class_[byte] = static_cast<std::uint8_t>(class_count_++);
-    if (byte >= 'a' && byte <= 'z') class_[byte - 32] = class_[byte];
+    const auto upper = static_cast<unsigned char>(ascii_upper(static_cast<char>(byte)));
+    if (upper != byte) class_[upper] = class_[byte];
   }
   std::size_t class_of(unsigned char byte) const { return class_[byte]; }
 

@@ -43,7 +43,6 @@ std::vector<std::size_t> matching_names(std::span<const std::string> names,
 // the page's own column search compares. "start" is where the run begins (the offset, at most the
 // count) and "total" how many names there are to page through.
 Reply handle_get_column_names(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const auto offset = whole_member(request, "offset", 0);
   if (!offset) return error_reply(kOffsetNotWhole);
   const auto limit = whole_member(request, "limit", kReplyColumnNames);

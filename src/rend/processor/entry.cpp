@@ -232,18 +232,12 @@ Reply& add_table_summary(Reply& reply, const Table& table) {
   return add_table_preview(reply, table);
 }
 
-MasterState new_master_state(Table table) {
-  MasterState state;
-  state.source_table = table;  // the three tables share their columns
-  state.working_table = table;
-  state.current_table = std::move(table);
-  return state;
-}
-
 Reply dispatch_request(std::optional<MasterState>& state, const Json& request) {
   if (!request.is_object()) return error_reply(kExpectedObject);
   for (const DispatchEntry& entry : dispatch_table()) {
-    if (request.contains(entry.key)) return entry.handler(state, request);
+    if (!request.contains(entry.key)) continue;
+    if (!state && !entry.without_file.empty()) return error_reply(entry.without_file);
+    return entry.handler(state, request);
   }
   return error_reply(kUnknownAction);
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The back end's one entry: a request text in, a reply text out, with the master state between
 // requests. The handlers of the dispatch keys are listed in handlers.h.
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/table.h"
+#include "processor/master_state.h"
 
 namespace rend {
 
@@ -22,23 +21,6 @@ inline constexpr std::string_view kExpectedObject = "Expected JSON object";
 // "column_count"); the page fetches the names beyond them with get_column_names as it needs them,
 // which gives this many when asked for no number.
 inline constexpr std::size_t kReplyColumnNames = 1000;
-
-struct MasterState {
-  Table source_table;
-  Table working_table;
-  Table current_table;
-  std::vector<std::string> selected_columns;
-  std::map<std::string, std::string> dtype_overrides;  // column name -> dtype name
-  std::uint64_t header_row = 0;
-  // The path the source table was loaded from, as the request gave it.
-  std::string data_path;
-};
-
-// Registered once by the application; the invoke bridge holds `mutex` for a whole request.
-struct BackendState {
-  std::mutex mutex;
-  std::optional<MasterState> master;
-};
 
 // A reply under construction: "status" first, then the keys in the order they are added. Values
 // are kept as compact JSON text so that large previews are written once, by our own writer.
@@ -67,6 +49,9 @@ using Handler = Reply (*)(std::optional<MasterState>& state, const Json& request
 struct DispatchEntry {
   std::string_view key;
   Handler handler;
+  // The reply when the request comes without a loaded file (kNoMasterFile or kNoFileLoaded); empty
+  // for requests that need none. The handler is then called only with a master state.
+  std::string_view without_file;
   // What the request does, for the reply when memory runs out: "Not enough memory to <doing>",
   // followed by the file name the member `file_member` gives, when there is one.
   std::string_view doing;
@@ -84,7 +69,6 @@ Reply dispatch_request(std::optional<MasterState>& state, const Json& request);
 // data.csv", say (what its dispatch entry does).
 std::string out_of_memory_text(const Json& request);
 Reply error_reply(std::string_view message);
-MasterState new_master_state(Table table);
 Json stats_pair(std::uint64_t rows, std::uint64_t columns);
 // "stats" and "data_preview" of a table, in that order (the common reply tail).
 Reply& add_table_preview(Reply& reply, const Table& table);
@@ -93,18 +77,5 @@ Reply& add_table_summary(Reply& reply, const Table& table);
 // The column names at `key`: all of them when there are at most kReplyColumnNames; else the
 // first kReplyColumnNames, followed by "column_count" with how many there are.
 Reply& add_column_names(Reply& reply, std::string_view key, std::span<const std::string> names);
-
-// --- steps on the master state that handlers share (shaping.cpp) -------------------------------
-
-// Data row n (from 1) becomes the header and the rows above it go; 0, or n beyond the last row,
-// restores the file's own header. Rebuilds working and current tables, clears selection and
-// type overrides.
-void set_header_row(MasterState& state, std::uint64_t header_row);
-// `names` must all be columns of the working table.
-void select_columns(MasterState& state, std::vector<std::string> names);
-// Header names from one row's cells: the cell text, or "Unnamed<i>" when it is blank.
-std::vector<std::string> row_texts(const Table& table, std::size_t row_idx);
-// Whether every name equals one of the columns exactly (true for no names).
-bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns);
 
 }  // namespace rend

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "query/group.h"
+
 namespace rend {
 namespace {
 

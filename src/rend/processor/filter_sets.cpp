@@ -17,7 +17,6 @@ constexpr std::string_view kOperatorMakesNoColumn = "Operator does not make a co
 }  // namespace
 
 Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& items = request["apply_filter_set"];
   if (!items.is_array()) return error_reply(kFilterSetNotList);
   // Every filter set starts again from the working table: results never accumulate.
@@ -32,7 +31,6 @@ Reply handle_apply_filter_set(std::optional<MasterState>& state, const Json& req
 }
 
 Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& name_value = request["adding_new_column_one"];
   if (!name_value.is_string()) return error_reply(kNewColumnNotText);
   const std::string& name = name_value.get_ref<const std::string&>();

@@ -1,7 +1,8 @@
 #pragma once
 // Every request handler, in the order of the dispatch table (dispatch.cpp), each under the file
 // that defines it. A handler gets the master state and the whole request; it answers with a reply
-// and never throws on user input.
+// and never throws on user input. A handler whose dispatch entry names a reply for requests
+// without a loaded file is called only when the master state holds one.
 #include <optional>
 
 #include "processor/entry.h"

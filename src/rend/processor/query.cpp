@@ -7,7 +7,6 @@
 namespace rend {
 
 Reply handle_apply_sql_builder(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const GroupSettings settings = read_group_settings(request);
   Result<Table> result = run_query(state->working_table, settings);
   if (!result) return error_reply(result.error().message);

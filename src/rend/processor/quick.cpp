@@ -8,8 +8,9 @@
 #include "filters/filter_sets.h"
 #include "load/loader.h"
 #include "processor/fields.h"
-#include "processor/files.h"
 #include "processor/handlers.h"
+#include "processor/result_paths.h"
+#include "processor/saved_sets.h"
 #include "query/query.h"
 
 namespace rend {
@@ -60,13 +61,6 @@ bool same_file(const std::string& loaded, const std::string& path) {
 }
 
 }  // namespace
-
-bool all_columns_present(std::span<const std::string> names, std::span<const std::string> columns) {
-  for (const std::string& name : names) {
-    if (std::find(columns.begin(), columns.end(), name) == columns.end()) return false;
-  }
-  return true;
-}
 
 Reply handle_quick_filter_apply_save(std::optional<MasterState>& state, const Json& request) {
   const std::optional<std::string> set_path = text_member(request, "quick_filter_apply_save");

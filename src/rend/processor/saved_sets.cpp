@@ -3,8 +3,9 @@
 // A set is one pretty-printed JSON file in the data folder's "filters" or "groups" folder. The
 // rename and delete requests name a set by its full path (as the listing gave it); they act only
 // on files directly inside the matching folder, whatever path they are sent.
+#include "processor/saved_sets.h"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,16 +16,17 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
+#include "processor/data_folder.h"
 #include "processor/fields.h"
-#include "processor/files.h"
 #include "processor/handlers.h"
+#include "processor/result_paths.h"
 
 namespace rend {
 namespace {
 
-constexpr std::string_view kDataFolderName = "Sorvel";
 constexpr std::string_view kDefaultFilterName = "my_filter";
 constexpr std::string_view kDefaultGroupName = "my_group";
 constexpr std::string_view kFiltersSaved = "Filters are saved: ";
@@ -47,34 +49,6 @@ constexpr std::string_view kJsonSuffix = ".json";
 // Sets are a few kilobytes; anything far larger is not one of ours and is not read whole.
 constexpr std::size_t kMaxSetFileSize = 64u << 20;
 
-std::optional<std::filesystem::path> environment_folder(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::filesystem::path(value);
-}
-
-std::optional<std::filesystem::path> home_folder() {
-  if (auto home = environment_folder("HOME")) return home;
-  std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || *found->pw_dir == '\0') {
-    return std::nullopt;
-  }
-  return std::filesystem::path(found->pw_dir);
-}
-
-// The per-user data folder: $XDG_DATA_HOME when it is an absolute path (relative ones are to be
-// ignored), else ~/.local/share.
-std::optional<std::filesystem::path> user_data_folder() {
-  if (auto data_home = environment_folder("XDG_DATA_HOME"); data_home && data_home->is_absolute()) {
-    return data_home;
-  }
-  if (auto home = home_folder()) return *home / ".local" / "share";
-  return std::nullopt;
-}
-
 // The set's file name: the name, with ".json" appended unless it ends so.
 std::string set_file_name(std::string_view name) {
   std::string file(name);
@@ -89,14 +63,8 @@ bool is_json_file(std::string_view name) {
 }
 
 bool ends_with_json_any_case(std::string_view name) {
-  if (name.size() < kJsonSuffix.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kJsonSuffix.size());
-  for (std::size_t pos = 0; pos < tail.size(); ++pos) {
-    char byte = tail[pos];
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (byte != kJsonSuffix[pos]) return false;
-  }
-  return true;
+  return name.size() >= kJsonSuffix.size() &&
+         equal_ignoring_ascii_case(name.substr(name.size() - kJsonSuffix.size()), kJsonSuffix);
 }
 
 std::string file_name_text(const std::filesystem::path& path) {
@@ -182,12 +150,6 @@ Reply handle_delete_set_file(const Json& request, std::string_view key,
 
 }  // namespace
 
-std::filesystem::path data_root_dir() {
-  if (auto data = user_data_folder()) return *data / kDataFolderName;
-  if (auto home = home_folder()) return *home / kDataFolderName;
-  return std::filesystem::path(".") / kDataFolderName;
-}
-
 std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name) {
   return non_clashing_path(data_root_dir() / folder_word / set_file_name(name));
 }
@@ -247,7 +209,6 @@ Json list_saved_sets(const std::filesystem::path& folder) {
 }
 
 Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   Json file = Json::object();
   file["header_row"] = state->header_row;
   file["sheet_name"] = member_or(request, "sheet_name", nullptr);
@@ -257,8 +218,7 @@ Reply handle_save_filter_set(std::optional<MasterState>& state, const Json& requ
   return save_set(kFiltersFolder, set_name(request, kDefaultFilterName), file, kFiltersSaved, true);
 }
 
-Reply handle_save_group_set(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
+Reply handle_save_group_set(std::optional<MasterState>&, const Json& request) {
   return save_set(kGroupsFolder, set_name(request, kDefaultGroupName),
                   member_or(request, "group_settings", Json::object()), kGroupsSaved, false);
 }

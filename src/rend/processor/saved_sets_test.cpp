@@ -1,3 +1,5 @@
+#include "processor/saved_sets.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -6,40 +8,13 @@
 #include <fstream>
 
 #include "core/test_folder.h"
-#include "processor/files.h"
+#include "processor/entry.h"
+#include "processor/test_environment.h"
 
 namespace rend {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or, with nullptr, removes) environment variables for one test and restores them after.
-class EnvironmentGuard {
- public:
-  void set(const char* name, const char* value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvironmentGuard() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 class SavedSetsTest : public TempFolderTest {
  protected:
@@ -54,29 +29,9 @@ class SavedSetsTest : public TempFolderTest {
     return Json::parse(handle_request(state, text));
   }
 
-  EnvironmentGuard environment_;
+  testing::EnvironmentGuard environment_;
   fs::path filters_;
 };
-
-TEST_F(SavedSetsTest, DataFolderFallsBackInOrder) {
-  struct Case {
-    const char* data_home;
-    const char* home;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/xdg", "/home/u", "/xdg/Sorvel"},
-      {"relative/xdg", "/home/u", "/home/u/.local/share/Sorvel"},
-      {"", "/home/u", "/home/u/.local/share/Sorvel"},
-      {nullptr, "/home/u", "/home/u/.local/share/Sorvel"},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.expected);
-    environment_.set("XDG_DATA_HOME", test.data_home);
-    environment_.set("HOME", test.home);
-    EXPECT_EQ(data_root_dir().string(), test.expected);
-  }
-}
 
 TEST_F(SavedSetsTest, CreationTimeIsTodayOrUnknown) {
   std::ofstream(filters_ / "a.json") << "{}";

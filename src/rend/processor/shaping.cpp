@@ -16,7 +16,6 @@ constexpr std::string_view kSelectedNotArray = "selected_columns must be an arra
 constexpr std::string_view kColumnsMismatch = "Columns does not match!";
 constexpr std::string_view kColumnNameMissing = "column name missing";
 constexpr std::string_view kConvertNotString = "convert_col_type must be a string";
-constexpr std::string_view kUnnamedPrefix = "Unnamed";
 constexpr std::string_view kDefaultMode = "head";
 constexpr std::uint64_t kDefaultLimit = 50;
 
@@ -130,7 +129,6 @@ ColumnSpan slice_columns(const Table& table, const Json& request) {
 
 Reply column_info(std::optional<MasterState>& state, const Json& request, std::string_view key,
                   bool current) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at(key);
   if (!value.is_string()) return error_reply(kColumnNameMissing);
   const std::string& column = value.get_ref<const std::string&>();
@@ -162,51 +160,7 @@ Reply column_info(std::optional<MasterState>& state, const Json& request, std::s
 
 }  // namespace
 
-std::vector<std::string> row_texts(const Table& table, std::size_t row_idx) {
-  std::vector<CellValue> cells;
-  cells.reserve(table.column_count());
-  for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
-    cells.push_back(table.cell(row_idx, col_idx));
-  }
-  return header_names(cells, kUnnamedPrefix, 0);
-}
-
-namespace {
-
-// The working table of a header row: data row n (from 1) gives the names and the rows above it go.
-Table header_row_table(const Table& source, std::uint64_t header_row) {
-  if (header_row < 1 || header_row > source.row_count) return source;
-  const std::vector<std::string> names = row_texts(source, header_row - 1);
-  Table table = slice_rows(source, header_row, source.row_count - header_row);
-  table.columns = unique_headers(names);
-  return table;
-}
-
-// Takes the tables of a header row; only moves, so nothing can fail half-way.
-void take_header_row(MasterState& state, std::uint64_t header_row, Table working,
-                     Table current) noexcept {
-  state.header_row = header_row;
-  state.working_table = std::move(working);
-  state.current_table = std::move(current);
-  state.selected_columns.clear();
-  state.dtype_overrides.clear();
-}
-
-}  // namespace
-
-void set_header_row(MasterState& state, std::uint64_t header_row) {
-  Table current = header_row_table(state.source_table, header_row);
-  Table working = current;
-  take_header_row(state, header_row, std::move(working), std::move(current));
-}
-
-void select_columns(MasterState& state, std::vector<std::string> names) {
-  state.current_table = project_columns(state.working_table, names);
-  state.selected_columns = std::move(names);
-}
-
 Reply handle_header_row(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const std::uint64_t header_row = unsigned_member(request, "header_row").value_or(0);
   Table current = header_row_table(state->source_table, header_row);
   Table working = current;
@@ -217,7 +171,6 @@ Reply handle_header_row(std::optional<MasterState>& state, const Json& request) 
 }
 
 Reply handle_selected_columns(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at("selected_columns");
   if (!value.is_array()) return error_reply(kSelectedNotArray);
   std::vector<std::string> names = string_items(value);
@@ -242,7 +195,6 @@ Reply handle_column_info_orig(std::optional<MasterState>& state, const Json& req
 }
 
 Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoMasterFile);
   const Json& value = request.at("convert_col_type");
   if (!value.is_string()) return error_reply(kConvertNotString);
   const std::string& column = value.get_ref<const std::string&>();
@@ -257,7 +209,6 @@ Reply handle_convert_col_type(std::optional<MasterState>& state, const Json& req
 }
 
 Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& request) {
-  if (!state) return error_reply(kNoFileLoaded);
   const Table& table = state->current_table;
   const std::string mode = text_or(request, "mode", kDefaultMode);
   const auto offset = unsigned_member(request, "offset");
@@ -289,7 +240,6 @@ Reply handle_get_preview_slice(std::optional<MasterState>& state, const Json& re
 }
 
 Reply handle_get_full_preview(std::optional<MasterState>& state, const Json&) {
-  if (!state) return error_reply(kNoFileLoaded);
   const Table& table = state->current_table;
   std::string out = preview_object(table, 0, table.row_count, all_columns(table));
   out += '}';

@@ -3,6 +3,8 @@
 // Rows are first numbered by group (and, for a pivot, by group and pivot key: a "bucket"); every
 // aggregation then runs in one pass over its column, adding into its bucket's accumulator in row
 // order, which is the order within each group.
+#include "query/group.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,7 +14,7 @@
 #include "core/parallel.h"
 #include "core/sorting.h"
 #include "query/keys.h"
-#include "query/query.h"
+#include "query/where.h"
 
 namespace rend {
 

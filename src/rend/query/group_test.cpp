@@ -1,7 +1,8 @@
+#include "query/group.h"
+
 #include <gtest/gtest.h>
 
 #include "core/memory_budget.h"
-#include "query/query.h"
 #include "query/test_support.h"
 
 namespace rend {

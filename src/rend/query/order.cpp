@@ -4,6 +4,8 @@
 // "nan" among numbers, " 5" (a number on one side, a text on the other) and columns that mix
 // numbers with texts sorting between them contradict themselves. Such columns take merge_sort
 // (sorting.h), which copes; plain numbers and plain texts sort by a key with radix_sort.
+#include "query/order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -11,7 +13,7 @@
 #include "core/parallel.h"
 #include "core/sorting.h"
 #include "query/keys.h"
-#include "query/query.h"
+#include "query/where.h"
 
 namespace rend {
 

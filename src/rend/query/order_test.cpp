@@ -1,9 +1,10 @@
+#include "query/order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "query/query.h"
 #include "query/test_support.h"
 
 namespace rend {

@@ -1,6 +1,10 @@
 // Running a query's steps in their fixed order.
 #include "query/query.h"
 
+#include "query/group.h"
+#include "query/order.h"
+#include "query/where.h"
+
 namespace rend {
 
 Result<Table> run_query(Table table, const GroupSettings& settings) {

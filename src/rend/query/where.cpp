@@ -1,11 +1,13 @@
 // WHERE and HAVING: conditions over one cell each, folded left to right by their joins.
+#include "query/where.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/parallel.h"
 #include "core/text_set.h"
+#include "query/group.h"
 #include "query/keys.h"
-#include "query/query.h"
 
 namespace rend {
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "query/query.h"
+#include "query/group.h"
 #include "query/test_support.h"
+#include "query/where.h"
 
 namespace rend {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/ascii.h"
 #include "workbook/bytes.h"
 
 namespace rend {
@@ -141,9 +142,7 @@ class CompoundFile {
         const unsigned unit = static_cast<unsigned char>(raw_name[idx]) |
                               (static_cast<unsigned char>(raw_name[idx + 1]) << 8);
         if (unit == 0) break;
-        char ch = unit < 0x80 ? static_cast<char>(unit) : '?';
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-        entry.name.push_back(ch);
+        entry.name.push_back(unit < 0x80 ? ascii_lower(static_cast<char>(unit)) : '?');
       }
       if (entry.type == kRootEntry && !mini_stream_) {
         mini_stream_ = chain(entry.start, entry.size);
@@ -176,9 +175,7 @@ std::optional<std::string> read_compound_stream(std::string_view file, std::stri
   CompoundFile compound(file);
   if (!compound.open()) return std::nullopt;
   std::string lowered(name);
-  for (char& ch : lowered) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
+  for (char& ch : lowered) ch = ascii_lower(ch);
   return compound.stream(lowered);
 }
 

@@ -6,8 +6,6 @@
 namespace rend {
 namespace {
 
-char ascii_lower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
-
 // "[h]", "[mm]", "[ss]": elapsed-time markers, the only brackets that make a format a time.
 bool is_elapsed_time_bracket(std::string_view inside) {
   if (inside.empty()) return false;

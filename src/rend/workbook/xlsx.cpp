@@ -50,8 +50,7 @@ bool parse_cell_reference(std::string_view ref, std::uint32_t& row, std::uint32_
   std::size_t pos = 0;
   std::uint32_t column = 0;
   while (pos < ref.size()) {
-    char ch = ref[pos];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    const char ch = ascii_upper(ref[pos]);
     if (ch < 'A' || ch > 'Z') break;
     column = column * 26 + static_cast<std::uint32_t>(ch - 'A' + 1);
     if (column > kMaxCols) return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/ascii.h"
 #include "core/utf8.h"
 
 namespace rend {
@@ -131,16 +132,6 @@ std::size_t skip_name(std::string_view input, std::size_t pos) {
   ++pos;
   while (pos < input.size() && has(input[pos], kNameChar)) ++pos;
   return pos;
-}
-
-bool equal_ignoring_case(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t idx = 0; idx < left.size(); ++idx) {
-    char ch = left[idx];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    if (ch != right[idx]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -336,7 +327,7 @@ bool XmlScanner::xml_declaration(std::size_t end) {
   static constexpr Pseudo kPseudoAttributes[] = {
       {"version", true, [](std::string_view value) { return value == "1.0"; }},
       {"encoding", false,
-       [](std::string_view value) { return equal_ignoring_case(value, "UTF-8"); }},
+       [](std::string_view value) { return equal_ignoring_ascii_case(value, "UTF-8"); }},
       {"standalone", false, [](std::string_view value) { return value == "yes" || value == "no"; }},
   };
   for (const Pseudo& pseudo : kPseudoAttributes) {

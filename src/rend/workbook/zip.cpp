@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/ascii.h"
 #include "core/file_io.h"
 
 namespace rend {
@@ -22,8 +23,7 @@ std::string normalise_part_name(std::string_view name) {
   out.reserve(name.size());
   for (char ch : name) {
     if (ch == '\\') ch = '/';
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    out.push_back(ch);
+    out.push_back(ascii_lower(ch));
   }
   const std::size_t first = out.find_first_not_of('/');
   return first == std::string::npos ? std::string() : out.substr(first);

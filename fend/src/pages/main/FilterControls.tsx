@@ -6,7 +6,7 @@ import { kWindowedFrom } from "./ChipWindow";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { ColumnPicker } from "./ColumnPicker";
 import { OperatorSelect } from "./OperatorSelect";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 
 // The three rows that build one filter row: its column, its sort, and its operator and value.
 export function FilterControls({ selected }: { selected: readonly string[] }) {
@@ -23,9 +23,8 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
     chooseFilterOperator: s.chooseFilterOperator,
     setFilterValue: s.setFilterValue,
     setFilterSort: s.setFilterSort,
-    addFilterItem: s.addFilterItem,
-    convertFilterColumn: s.convertFilterColumn,
   }));
+  const actions = usePageActions();
   const info = page.filterInfo;
   const toggleClass = (on: boolean) => `icon-button convert-button${on ? " convert-button--on" : ""}`;
   return (
@@ -60,14 +59,14 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
             <AppButton
               className={toggleClass(info.dtype === "float64")}
               tooltip={t("filtersTab.convertToNumeric")}
-              onClick={() => void page.convertFilterColumn("numeric")}
+              onClick={() => void actions.convertFilterColumn("numeric")}
             >
               #
             </AppButton>
             <AppButton
               className={toggleClass(info.dtype === "object")}
               tooltip={t("filtersTab.convertToText")}
-              onClick={() => void page.convertFilterColumn("text")}
+              onClick={() => void actions.convertFilterColumn("text")}
             >
               Aa
             </AppButton>
@@ -108,7 +107,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
           placeholder={page.filterPlaceholder ? filterValuePlaceholder(page.filterPlaceholder.operator, page.filterPlaceholder.dtype, t) : ""}
           onChange={(event) => page.setFilterValue(event.target.value)}
         />
-        <AppButton className="btn-add filter-controls__add" onClick={page.addFilterItem}>
+        <AppButton className="btn-add filter-controls__add" onClick={actions.addFilterItem}>
           {t("buttons.add")} +
         </AppButton>
       </div>

@@ -7,7 +7,7 @@ import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { FilterControls } from "./FilterControls";
 import { FilterRows } from "./FilterRows";
 import { FilterSetSummary } from "./FilterSetSummary";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import "./FilterSection.css";
 
 // The filter section of the Filters tab: the inputs and the list, or in save mode the set's name
@@ -22,19 +22,17 @@ export function FilterSection() {
     slide: s.filterSlide,
     setName: s.filterSetName,
     followFilterColumn: s.followFilterColumn,
-    loadFilterColumnInfo: s.loadFilterColumnInfo,
     editFilterItem: s.editFilterItem,
     removeFilterItem: s.removeFilterItem,
-    applyFilterList: s.applyFilterList,
-    saveFilterList: s.saveFilterList,
     setFilterSetName: s.setFilterSetName,
     setFilterSaveMode: s.setFilterSaveMode,
-    resetFilterSection: s.resetFilterSection,
   }));
+  const actions = usePageActions();
 
   // The column choice always shows the filter column: while the chosen one is not selected, the
   // first selected column becomes the filter column, and with nothing selected there is none.
-  const { filterColumn, followFilterColumn, loadFilterColumnInfo } = page;
+  const { filterColumn, followFilterColumn } = page;
+  const { loadFilterColumnInfo } = actions;
   useEffect(() => {
     if (selected.includes(filterColumn)) return;
     const shown = selected.length > 0 ? selected[0] : "None";
@@ -49,7 +47,7 @@ export function FilterSection() {
     <div className="filter-section">
       <div className="section-head">
         <span className="section-label">{t("labels.filters")}</span>
-        <AppButton className="btn-plain" onClick={() => void page.resetFilterSection()} ariaLabel={t("buttons.reset")}>
+        <AppButton className="btn-plain" onClick={() => void actions.resetFilterSection()} ariaLabel={t("buttons.reset")}>
           <ResetIcon size={13} />
           <span>{t("buttons.reset")}</span>
         </AppButton>
@@ -65,7 +63,7 @@ export function FilterSection() {
               placeholder={t("placeholders.optionalDefaultFilter")}
               onChange={(event) => page.setFilterSetName(event.target.value)}
             />
-            <AppButton className="btn-save" onClick={() => void page.saveFilterList()}>
+            <AppButton className="btn-save" onClick={() => void actions.saveFilterList()}>
               <DownloadIcon size={14} />
               <span>{t("buttons.saveFilters")}</span>
             </AppButton>
@@ -83,7 +81,7 @@ export function FilterSection() {
           </div>
           <div className="filter-section__buttons">
             {!page.saveMode && (
-              <AppButton className="btn-apply filter-section__apply" onClick={() => void page.applyFilterList(page.filterItems)}>
+              <AppButton className="btn-apply filter-section__apply" onClick={() => void actions.applyFilterList(page.filterItems)}>
                 <SpinnerIcon size={14} />
                 <span>{t("buttons.apply")}</span>
               </AppButton>

@@ -4,19 +4,18 @@ import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { FilterSection } from "./FilterSection";
 import { NewColumnPanel } from "./NewColumnPanel";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { SelectedColumnsPanel } from "./SelectedColumnsPanel";
 
 // The first tab: the selection panel (or the new-column panel) with its button row, then the
 // filter section.
 export function FiltersTab() {
   const { t } = useTranslation();
-  const { applySelection, newColumnPanelShown, setNewColumnPanelShown, addNewColumn } = usePage((s) => ({
-    applySelection: s.applySelection,
+  const { newColumnPanelShown, setNewColumnPanelShown } = usePage((s) => ({
     newColumnPanelShown: s.newColumnPanelShown,
     setNewColumnPanelShown: s.setNewColumnPanelShown,
-    addNewColumn: s.addNewColumn,
   }));
+  const { applySelection, addNewColumn } = usePageActions();
   return (
     <div className="tab-view__body filters-tab">
       {newColumnPanelShown ? (

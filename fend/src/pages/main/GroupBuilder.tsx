@@ -17,7 +17,7 @@ import { TableColumnSelect } from "./TableColumnSelect";
 import { ConditionInputs } from "./ConditionInputs";
 import { GroupBlock } from "./GroupBlock";
 import { GroupList } from "./GroupList";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import type { GroupListName } from "./state/groupSlice";
 
 function AddButton({ onClick, label }: { onClick: () => void; label: string }) {
@@ -41,13 +41,13 @@ export function GroupBuilder() {
     chooseResultAgg: s.chooseResultAgg,
     chooseResultColumn: s.chooseResultColumn,
     addCondition: s.addCondition,
-    addGroupBy: s.addGroupBy,
     addPivot: s.addPivot,
     addResult: s.addResult,
     addHaving: s.addHaving,
     addOrderBy: s.addOrderBy,
     remove: s.removeGroupRow,
   }));
+  const actions = usePageActions();
   const { group, setInputs, setLists, remove } = page;
   const grouped = group.groupBy.length > 0;
   const hasResults = group.resultCols.length > 0;
@@ -131,7 +131,7 @@ export function GroupBuilder() {
           choices={page.columns}
           onChange={(column) => setInputs({ groupByChoice: column })}
         />
-        <AddButton onClick={page.addGroupBy} label={t("labels.groupBy")} />
+        <AddButton onClick={actions.addGroupBy} label={t("labels.groupBy")} />
       </>
     ),
     list: nameList("groupBy", group.groupBy) || <div className="group-empty">{t("labels.noGroupBy")}</div>,

@@ -3,8 +3,7 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { conditionText, namedNewColumns, newColumnText, resultText } from "../../lib/groupRules";
-import { usePage } from "./PageContext";
-import { newColumnRecordsOf } from "./state/groupSlice";
+import { usePage, usePageActions } from "./PageContext";
 
 // The save view: the set's name and a summary of what will be saved, one row per part.
 export function GroupSaveView() {
@@ -12,10 +11,10 @@ export function GroupSaveView() {
   const page = usePage((s) => ({
     group: s.group,
     activeSheet: s.activeSheet,
-    newColumnRecords: newColumnRecordsOf(s),
+    newColumnRecords: s.newColumnRecords,
     setInputs: s.setGroupInputs,
-    save: s.saveGroupSettings,
   }));
+  const actions = usePageActions();
   const { group } = page;
   const lines = (items: readonly ReactNode[], none: string) =>
     items.length > 0 ? items.map((item, index) => <div key={index}>{item}</div>) : <div className="group-summary__none">{none}</div>;
@@ -61,7 +60,7 @@ export function GroupSaveView() {
           value={group.setName}
           onChange={(event) => page.setInputs({ setName: event.target.value })}
         />
-        <AppButton className="btn-save" onClick={() => void page.save()} ariaLabel={t("groupTab.saveSetLabel")}>
+        <AppButton className="btn-save" onClick={() => void actions.saveGroupSettings()} ariaLabel={t("groupTab.saveSetLabel")}>
           {t("groupTab.saveSet")} <DownloadIcon size={14} />
         </AppButton>
       </div>

@@ -15,10 +15,9 @@ export function GroupTab() {
     busy: s.group.groupBy.length > 0 || s.group.conditions.length > 0 || s.group.having.length > 0,
     setInputs: s.setGroupInputs,
     reset: s.resetGroupInputs,
-    save: s.saveGroupSettings,
   }));
+  const actions = usePageActions();
   const { saveMode } = page;
-  const { applyQuery } = usePageActions();
   return (
     <div className="tab-view__body group-tab">
       <div className="group-tab__content">{saveMode ? <GroupSaveView /> : <GroupBuilder />}</div>
@@ -36,14 +35,14 @@ export function GroupTab() {
           )}
           <AppButton
             className="btn-save"
-            onClick={() => (saveMode ? void page.save() : page.setInputs({ saveMode: true }))}
+            onClick={() => (saveMode ? void actions.saveGroupSettings() : page.setInputs({ saveMode: true }))}
             ariaLabel={t("save")}
           >
             <DownloadIcon size={14} />
             <span>{t("save")}</span>
           </AppButton>
           {!saveMode && (
-            <AppButton className="btn-apply" onClick={() => void applyQuery()} ariaLabel={t("buttons.apply")}>
+            <AppButton className="btn-apply" onClick={() => void actions.applyQuery()} ariaLabel={t("buttons.apply")}>
               <SpinnerIcon size={14} />
               <span>{t("buttons.apply")}</span>
             </AppButton>

@@ -1,15 +1,32 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useLayoutEffect, useRef, useState, type Key, type ReactNode } from "react";
+import { useCallback, useLayoutEffect, useRef, useState, type Key, type ReactNode } from "react";
 import "./LongList.css";
 
 // Lists up to this long are drawn whole; longer ones draw only the items in view.
 export const kLongListFrom = 200;
 
+// Where `list` starts inside the content of `scroller`, in pixels.
+function offsetIn(list: HTMLElement, scroller: HTMLElement): number {
+  return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
 // The items in view of a long list whose items may differ in height (each is measured once drawn),
-// with spacers standing in for the rest.
+// with spacers standing in for the rest. `list` is the ref of the list's element.
+// The virtualizer places items from the scroller's top, so it is told where the list starts in it.
 function useItemsInView(count: number, estimate: number, scrollerOf: () => HTMLElement | null, key?: (index: number) => string) {
   const [margin, setMargin] = useState(0);
-  const list = useRef<HTMLElement | null>(null);
+  const listElement = useRef<HTMLElement | null>(null);
+  const list = useCallback((element: HTMLElement | null) => {
+    listElement.current = element;
+  }, []);
+  // Where the list starts inside its scroller; set only when it moved.
+  const follow = useCallback(() => {
+    const element = listElement.current;
+    const scroller = scrollerOf();
+    if (!element || !scroller) return;
+    const top = offsetIn(element, scroller);
+    setMargin((held) => (Math.abs(top - held) >= 1 ? Math.round(top) : held));
+  }, [scrollerOf]);
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: scrollerOf,
@@ -17,16 +34,21 @@ function useItemsInView(count: number, estimate: number, scrollerOf: () => HTMLE
     overscan: 6,
     scrollMargin: margin,
     getItemKey: key,
+    // A scroll, a new size of the scroller or of an item.
+    onChange: follow,
   });
-  // Where the list starts inside its scroller; set only when it moved, so that it never asks for
-  // another drawing by itself.
+  // Besides a scroll, the list moves inside its scroller when something laid out before it (before
+  // it or before one of its ancestors below the scroller) changes size.
   useLayoutEffect(() => {
-    const element = list.current;
+    follow();
     const scroller = scrollerOf();
-    if (!element || !scroller) return;
-    const top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
-    if (Math.abs(top - margin) >= 1) setMargin(Math.round(top));
-  });
+    if (typeof ResizeObserver === "undefined" || !scroller) return;
+    const observer = new ResizeObserver(follow);
+    for (let element = listElement.current; element && element !== scroller; element = element.parentElement) {
+      for (let before = element.previousElementSibling; before; before = before.previousElementSibling) observer.observe(before);
+    }
+    return () => observer.disconnect();
+  }, [follow, scrollerOf, count]);
   const items = virtualizer.getVirtualItems();
   const before = items.length > 0 ? items[0].start - margin : 0;
   const after = items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - margin) : 0;
@@ -58,12 +80,12 @@ export function WindowedListBody({
   className?: string;
   "aria-label"?: string;
 }) {
-  const view = useItemsInView(count, estimate, scrollerOf, itemKey);
+  const { list, items, before, after, measure } = useItemsInView(count, estimate, scrollerOf, itemKey);
   return (
-    <ul {...rest} ref={(element) => void (view.list.current = element)}>
-      {view.before > 0 && <li className="long-list__spacer" aria-hidden="true" style={{ height: view.before }} />}
-      {view.items.map((item) => render({ index: item.index, key: item.key, measure: view.measure }))}
-      {view.after > 0 && <li className="long-list__spacer" aria-hidden="true" style={{ height: view.after }} />}
+    <ul {...rest} ref={list}>
+      {before > 0 && <li className="long-list__spacer" aria-hidden="true" style={{ height: before }} />}
+      {items.map((item) => render({ index: item.index, key: item.key, measure }))}
+      {after > 0 && <li className="long-list__spacer" aria-hidden="true" style={{ height: after }} />}
     </ul>
   );
 }
@@ -95,17 +117,18 @@ export function DetailLines({
 
 function LongLines({ count, line, className }: { count: number; line: (index: number) => ReactNode; className: string }) {
   const box = useRef<HTMLDivElement | null>(null);
-  const view = useItemsInView(count, 19, () => box.current);
+  const scrollerOf = useCallback(() => box.current, []);
+  const { list, items, before, after, measure } = useItemsInView(count, 19, scrollerOf);
   return (
     <div className="long-list__box" ref={box} data-testid="long-lines">
-      <div ref={(element) => void (view.list.current = element)}>
-        {view.before > 0 && <div aria-hidden="true" style={{ height: view.before }} />}
-        {view.items.map((item) => (
-          <div className={className} key={item.key} data-index={item.index} ref={view.measure}>
+      <div ref={list}>
+        {before > 0 && <div aria-hidden="true" style={{ height: before }} />}
+        {items.map((item) => (
+          <div className={className} key={item.key} data-index={item.index} ref={measure}>
             {line(item.index)}
           </div>
         ))}
-        {view.after > 0 && <div aria-hidden="true" style={{ height: view.after }} />}
+        {after > 0 && <div aria-hidden="true" style={{ height: after }} />}
       </div>
     </div>
   );

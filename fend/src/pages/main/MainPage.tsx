@@ -58,12 +58,12 @@ export function MainPage() {
   const filterPageWas = useRef(false);
   useEffect(() => {
     if (ui.filter_page && !filterPageWas.current && store.getState().activeTab !== "saved") {
-      store.getState().toggleSavedTab();
+      actions.toggleSavedTab();
     }
     filterPageWas.current = ui.filter_page;
-  }, [ui.filter_page, store]);
+  }, [ui.filter_page, store, actions]);
 
-  useQuickMode(store, ui.quick_mode);
+  useQuickMode(store, actions, ui.quick_mode);
 
   return (
     <PageContext.Provider value={store}>

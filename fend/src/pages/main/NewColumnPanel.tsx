@@ -12,7 +12,7 @@ import { ChipWindow, useScrollView } from "./ChipWindow";
 import { ColumnInfoLine } from "./ColumnInfoLine";
 import { ColumnPicker } from "./ColumnPicker";
 import { OperatorSelect } from "./OperatorSelect";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { useLongColumnList } from "./TableColumnSelect";
 import { useColumnNames } from "./useColumnNames";
 import "./NewColumnPanel.css";
@@ -36,14 +36,15 @@ export function NewColumnPanel() {
     separator: s.newColumnSeparator,
     setField: s.setNewColumnField,
     chooseSource: s.chooseNewColumnSource,
-    loadSourceInfo: s.loadSourceInfo,
     chooseOperator: s.chooseNewColumnOperator,
   }));
+  const actions = usePageActions();
   const { selected_popcols: chosen, togglePopColumn, setSelectedPopCols } = usePopulateColumnsStore();
   const sensors = useSortSensors();
   const onDragEnd = (event: DragEndEvent) => setSelectedPopCols((list) => droppedOrder(list, (name) => name, event));
 
-  const { source, loadSourceInfo } = page;
+  const { source } = page;
+  const { loadSourceInfo } = actions;
   useEffect(() => {
     void loadSourceInfo(source);
   }, [source, loadSourceInfo]);

@@ -13,7 +13,7 @@ import {
   type PreviewMode,
 } from "../../lib/previewRows";
 import type { PreviewRow } from "../../lib/backend";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { previewRowCount, type PageStore } from "./pageStore";
 import { heldColumns } from "./state/previewSlice";
 import { usePreviewWindow } from "./usePreviewWindow";
@@ -68,10 +68,8 @@ export function PreviewHead() {
 // The segmented control that chooses the preview mode.
 export function PreviewModeSwitch() {
   const { t } = useTranslation();
-  const { mode, choosePreviewMode } = usePage((s) => ({
-    mode: s.preview.mode,
-    choosePreviewMode: s.choosePreviewMode,
-  }));
+  const mode = usePage((s) => s.preview.mode);
+  const { choosePreviewMode } = usePageActions();
   return (
     <div className="mode-switch" role="group" aria-label={t("labels.previewRowMode")}>
       {previewModes.map((item) => (

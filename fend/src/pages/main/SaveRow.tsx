@@ -2,7 +2,7 @@ import { AppButton } from "../../components/AppButton";
 import { DownloadIcon, FolderIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
 import { saveTypes, type SaveType } from "../../lib/paths";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import { PreviewModeSwitch } from "./ResultPreview";
 
 // Under the preview: the mode switch at the left; the output name, its type, Save and the folder
@@ -15,9 +15,8 @@ export function SaveRow() {
     saveType: s.saveType,
     setSaveName: s.setSaveName,
     setSaveType: s.setSaveType,
-    saveCurrentResult: s.saveCurrentResult,
-    openContainingFolder: s.openContainingFolder,
   }));
+  const actions = usePageActions();
   return (
     <div className="save-row">
       <PreviewModeSwitch />
@@ -41,7 +40,7 @@ export function SaveRow() {
             </option>
           ))}
         </select>
-        <AppButton className="btn-save" onClick={() => void page.saveCurrentResult()} ariaLabel={t("save")}>
+        <AppButton className="btn-save" onClick={() => void actions.saveCurrentResult()} ariaLabel={t("save")}>
           <DownloadIcon size={14} />
           <span>{t("save")}</span>
         </AppButton>
@@ -51,7 +50,7 @@ export function SaveRow() {
             className="icon-button folder-button"
             title={t("buttons.viewInFolder")}
             aria-label={t("buttons.viewInFolder")}
-            onClick={() => void page.openContainingFolder(page.masterPath!)}
+            onClick={() => void actions.openContainingFolder(page.masterPath!)}
           >
             <FolderIcon size={15} />
           </button>

@@ -32,16 +32,14 @@ export function SavedEntry({
     toggleSavedEntry: s.toggleSavedEntry,
     startRename: s.startRename,
     setRenameText: s.setRenameText,
-    commitRename: s.commitRename,
     cancelRename: s.cancelRename,
-    deleteSavedSet: s.deleteSavedSet,
   }));
-  const { replayFilterSet, replayGroupSet } = usePageActions();
+  const actions = usePageActions();
   const isFilter = kind === "filter";
   const data = isRecord(entry.data) ? entry.data : {};
   const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
     event.stopPropagation();
-    if (event.key === "Enter") void page.commitRename();
+    if (event.key === "Enter") void actions.commitRename();
     else if (event.key === "Escape") page.cancelRename();
   };
   return (
@@ -61,7 +59,7 @@ export function SavedEntry({
             onChange={(event) => page.setRenameText(event.target.value)}
             onKeyDown={onKey}
             onClick={stop}
-            onBlur={() => void page.commitRename()}
+            onBlur={() => void actions.commitRename()}
           />
         ) : (
           <span className="saved-entry__name">
@@ -85,7 +83,7 @@ export function SavedEntry({
           tooltip={t(isFilter ? "savedTab.editFilters" : "savedTab.editGroup")}
           onClick={(event) => {
             stop(event);
-            void (isFilter ? replayFilterSet(entry) : replayGroupSet(entry));
+            void (isFilter ? actions.replayFilterSet(entry) : actions.replayGroupSet(entry));
           }}
         >
           <EditIcon size={14} />
@@ -98,7 +96,7 @@ export function SavedEntry({
             <AppButton
               className="btn-delete saved-details__delete"
               ariaLabel={t("buttons.delete")}
-              onClick={() => void page.deleteSavedSet(item)}
+              onClick={() => void actions.deleteSavedSet(item)}
             >
               <TrashIcon size={14} />
             </AppButton>

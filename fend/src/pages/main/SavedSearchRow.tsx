@@ -1,6 +1,6 @@
 import { FileSearchIcon, FolderIcon, SortDownIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 
 // Search, the sort button with the order's short label, and the buttons that open the folders.
 export function SavedSearchRow() {
@@ -12,8 +12,8 @@ export function SavedSearchRow() {
     firstGroupSet: s.groupSets[0]?.name,
     setSavedSearch: s.setSavedSearch,
     cycleSavedSortOrder: s.cycleSavedSortOrder,
-    openContainingFolder: s.openContainingFolder,
   }));
+  const actions = usePageActions();
   const sortLabel = `${t("savedTab.sort")}: ${t(`savedTab.orders.${page.order}`)}`;
   const folderButton = (letter: string, tooltip: string, path: string) => (
     <button
@@ -21,7 +21,7 @@ export function SavedSearchRow() {
       className="saved-search__folder"
       title={tooltip}
       aria-label={tooltip}
-      onClick={() => void page.openContainingFolder(path)}
+      onClick={() => void actions.openContainingFolder(path)}
     >
       {letter}
       <FolderIcon size={14} />

@@ -8,7 +8,7 @@ import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { ChipWindow, kWindowedFrom, useScrollView } from "./ChipWindow";
-import { usePage, usePageStore } from "./PageContext";
+import { usePage, usePageActions, usePageStore } from "./PageContext";
 
 // The top panel of the Filters tab: the header row, "All columns", Reset, and the selection as
 // chips that can be dragged into a new order (a click removes one).
@@ -16,10 +16,8 @@ export function SelectedColumnsPanel() {
   const { t } = useTranslation();
   const page = usePage((s) => ({
     headerRow: s.headerRow,
-    allColumnNames: s.allColumnNames,
-    changeHeaderRow: s.changeHeaderRow,
-    resetSelectionPanel: s.resetSelectionPanel,
   }));
+  const actions = usePageActions();
   const { selectedCols, setSelectedCols, toggleColumn, selectAllCols } = useSelectedColumnsStore();
   const sensors = useSortSensors();
   const chips = useRef<HTMLDivElement | null>(null);
@@ -34,13 +32,13 @@ export function SelectedColumnsPanel() {
             <br />
             {t("labels.row")}
           </span>
-          <HeaderRowInput value={page.headerRow} onChange={page.changeHeaderRow} label={t("labels.headerRow")} />
+          <HeaderRowInput value={page.headerRow} onChange={actions.changeHeaderRow} label={t("labels.headerRow")} />
         </label>
         <div className="flex gap-2">
-          <AppButton className="btn-plain" onClick={() => void page.allColumnNames().then((names) => names && selectAllCols(names))}>
+          <AppButton className="btn-plain" onClick={() => void actions.allColumnNames().then((names) => names && selectAllCols(names))}>
             {t("buttons.allColumns")}
           </AppButton>
-          <AppButton className="btn-plain" onClick={page.resetSelectionPanel} ariaLabel={t("buttons.reset")}>
+          <AppButton className="btn-plain" onClick={actions.resetSelectionPanel} ariaLabel={t("buttons.reset")}>
             <ResetIcon size={13} />
             <span>{t("buttons.reset")}</span>
           </AppButton>

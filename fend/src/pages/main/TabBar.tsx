@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { FilesIcon, FilterAddIcon, ListIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
-import { usePage } from "./PageContext";
+import { usePage, usePageActions } from "./PageContext";
 import type { TabName } from "./pageStore";
 
 const kTabs: ReadonlyArray<readonly [TabName, string, ReactNode]> = [
@@ -12,7 +12,8 @@ const kTabs: ReadonlyArray<readonly [TabName, string, ReactNode]> = [
 
 export function TabBar() {
   const { t } = useTranslation();
-  const { activeTab, openTab } = usePage((s) => ({ activeTab: s.activeTab, openTab: s.openTab }));
+  const activeTab = usePage((s) => s.activeTab);
+  const { openTab } = usePageActions();
   return (
     <div className="tab-bar" role="tablist">
       {kTabs.map(([tab, key, icon]) => (

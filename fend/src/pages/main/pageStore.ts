@@ -1,5 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { createBackendClient, type BackendClient, type Outcome } from "../../lib/backend";
+import { keyed } from "../../lib/notes";
 import { createChromeSlice, type ChromeSlice } from "./state/chromeSlice";
 import { createFiltersSlice, type FiltersSlice } from "./state/filtersSlice";
 import { createGroupSlice, type GroupSlice } from "./state/groupSlice";
@@ -15,27 +16,38 @@ export { previewRowCount } from "./state/previewSlice";
 export type { ColumnInfo } from "./state/sessionSlice";
 export { kHeaderRowPauseMs } from "./state/sessionSlice";
 
+// The back end's requests, which no slice owns: an empty reply shows "Empty response", a host
+// fault reaches the console only, and the actions act on "ok" and "failed".
+export interface PageClient {
+  client: BackendClient;
+}
+
 export type PageStore = SessionSlice &
   ChromeSlice &
   PreviewSlice &
   FiltersSlice &
   NewColumnSlice &
   GroupSlice &
-  SavedSlice;
+  SavedSlice &
+  PageClient;
 
-// The state and operations of one mount of the main page. Everything here starts afresh when the
-// page mounts again; the column stores and the settings are shared and outlive it.
+// The state of one mount of the main page, each part with its own setters (the operations that
+// change several parts are the actions). Everything here starts afresh when the page mounts
+// again; the column stores and the settings are shared and outlive it.
 // The page's requests go to `client`, by default the back end over the host's call_backend.
 export function createPageStore(client: BackendClient = createBackendClient()): StoreApi<PageStore> {
-  return createStore<PageStore>()((...slice) => ({
-    ...createSessionSlice(...slice),
-    ...createChromeSlice(...slice),
-    ...createPreviewSlice(...slice),
-    ...createFiltersSlice(...slice),
-    ...createNewColumnSlice(...slice),
-    ...createGroupSlice(...slice),
-    ...createSavedSlice(...slice),
-    client: watchedClient(client, (outcome) => slice[1]().noteOutcome(outcome)),
+  return createStore<PageStore>()((set, get) => ({
+    ...createSessionSlice(set, get),
+    ...createChromeSlice(set, get),
+    ...createPreviewSlice(set, get),
+    ...createFiltersSlice(set, get),
+    ...createNewColumnSlice(set, get),
+    ...createGroupSlice(set, get),
+    ...createSavedSlice(set, get),
+    client: watchedClient(client, (outcome) => {
+      if (outcome.kind === "empty") get().setStatus(keyed("message.emptyResponse"));
+      if (outcome.kind === "rejected") console.error("Request failed:", outcome.error);
+    }),
   }));
 }
 

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { useStore, type StoreApi } from "zustand";
 import { centerWindow, platformName, setWindowSize } from "../../platform";
 import type { UiSettings } from "../../settings/uiSettings";
+import type { PageActions } from "./actions/pageActions";
 import type { PageStore } from "./pageStore";
 
 // The theme the settings ask for at `now`: by the hour when automatic (dark from 20:00 up to
@@ -55,14 +56,14 @@ function revealQuickRowAfterResize() {
 // opens and the window becomes the strip. While it is on and the Saved tab is shown, every change
 // of the open entries, of the tab or of the mode fits the strip again: taller while an entry is
 // open. Turning it off leaves the window and the tab as they are.
-export function useQuickMode(store: StoreApi<PageStore>, quickMode: boolean) {
+export function useQuickMode(store: StoreApi<PageStore>, actions: Pick<PageActions, "toggleSavedTab">, quickMode: boolean) {
   const activeTab = useStore(store, (s) => s.activeTab);
   const expandedSets = useStore(store, (s) => s.expandedSets);
   useEffect(() => {
     if (!quickMode) return;
-    if (store.getState().activeTab !== "saved") store.getState().toggleSavedTab();
+    if (store.getState().activeTab !== "saved") actions.toggleSavedTab();
     void fitQuickWindow();
-  }, [quickMode, store]);
+  }, [quickMode, store, actions]);
   useEffect(() => {
     if (quickMode && activeTab === "saved") {
       void fitQuickWindow(expandedSets.length > 0 ? kQuickOpenHeight : undefined);

@@ -31,12 +31,12 @@ describe("the full mode's window", () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     await window.fetchWindow(30);
     expect(page.getState().preview).toMatchObject({ windowStart: 19, windowTotal: 120, windowLoading: false });
     scroller.scrollTop = 28 * 40;
-    await page.getState().applySelection(["a"]);
+    await actionsOf(page).applySelection(["a"]);
     expect(page.getState().preview.windowRows).toEqual([]);
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [19, 101], [0, 50]]);
@@ -47,7 +47,7 @@ describe("the full mode's window", () => {
     api = installMockPageApi(fakeBackend());
     const { page, window } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await Promise.all([window.fetchWindow(0, 50), window.fetchWindow(0, 50)]);
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     await window.fetchWindow(0, 50);
@@ -75,7 +75,7 @@ describe("the full mode's window", () => {
     });
     const { page, scroller, window } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => slices()).toHaveLength(1);
     scroller.scrollTop = 28 * 60;
     window.onScroll();
@@ -89,7 +89,7 @@ describe("the full mode's window", () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     scroller.scrollTop = 28 * 60;
     window.onScroll();
@@ -101,9 +101,9 @@ describe("the full mode's window", () => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("tail");
+    actionsOf(page).choosePreviewMode("tail");
     scroller.scrollTop = 28 * 60;
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowStart).toBe(10);
     expect(slices().filter((request) => request.mode === "window").map((request) => [request.offset, request.limit])).toEqual([[10, 101]]);
   });
@@ -118,7 +118,7 @@ describe("the full mode's window", () => {
     });
     const { page, scroller, window } = pageWithScroller(rows);
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     // A steady scroll of ten rows every 10 ms for 0.5 s.
     for (let step = 1; step <= 50; step++) {
@@ -191,9 +191,9 @@ describe("the columns of a wide result", () => {
     const peek = page.getState().preview.peekRows ?? [];
     expect(peek).toHaveLength(23);
     expect(peek[10].c501).toBe("...");
-    page.getState().choosePreviewMode("head");
+    actionsOf(page).choosePreviewMode("head");
     await expect.poll(() => page.getState().preview.headRows?.[0]?.c501).toBe(1);
-    page.getState().choosePreviewMode("full");
+    actionsOf(page).choosePreviewMode("full");
     await expect.poll(() => page.getState().preview.windowRows.length).toBeGreaterThan(0);
     // (Only this page's requests: a window fetch of an earlier test may still be on its way.)
     const wide = slices().filter((request) => "column_offset" in request);
@@ -210,9 +210,9 @@ describe("the columns of a wide result", () => {
     const { page, scroller, window } = pageWithScroller();
     Object.defineProperty(scroller, "clientWidth", { value: 600 });
     await actionsOf(page).loadMasterFile("/data/wide.csv");
-    page.getState().choosePreviewMode("tail");
+    actionsOf(page).choosePreviewMode("tail");
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
-    page.getState().choosePreviewMode("head");
+    actionsOf(page).choosePreviewMode("head");
     await expect.poll(() => page.getState().preview.headRows).toHaveLength(50);
     scroller.scrollLeft = 120 * 900;
     window.onScroll();

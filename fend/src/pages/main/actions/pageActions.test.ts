@@ -1,7 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createBackendClient, type BackendClient, type Outcome } from "../../../lib/backend";
 import type { SavedSetEntry } from "../../../lib/savedSets";
+import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
+import { kHeaderRowPauseMs } from "../state/sessionSlice";
 import { newPage, shown } from "../state/testPage";
 import { bindPageActions, type PageActions } from "./pageActions";
 
@@ -151,5 +153,37 @@ describe("page actions against a fake client", () => {
       statusText: "File saved as: in_flt.csv",
       lastPreview: { columns: ["a", "n"], rows: [{ a: 1, n: 2 }] },
     });
+  });
+
+  it("the selection panel's Reset empties the selection, the filter row and the new columns, then sends the header row again", async () => {
+    const { page, actions, calls } = await loadedPage({ headerRow: () => ok({ columns: ["a", "b"], ...data(["a", "b"], 3) }) });
+    useSelectedColumnsStore.setState({ selectedCols: ["a"] });
+    usePopulateColumnsStore.setState({ selected_popcols: ["b"] });
+    page.setState({ filterColumn: "a", filterValue: "1", newColumnRecords: [{ column: "k", value: "1" }] });
+    actions.resetSelectionPanel();
+    expect(shown(page)).toMatchObject({
+      statusText: "Selected columns reset",
+      stats: null,
+      lastPreview: null,
+      filterColumn: "None",
+      filterValue: "",
+      newColumnRecords: [],
+    });
+    expect(useSelectedColumnsStore.getState().selectedCols).toEqual([]);
+    expect(usePopulateColumnsStore.getState().selected_popcols).toEqual([]);
+    expect(calls).toEqual([]);
+    await new Promise((resolve) => setTimeout(resolve, kHeaderRowPauseMs + 50));
+    expect(calls).toEqual([["headerRow", 0]]);
+    expect(page.getState()).toMatchObject({ stats: [3, 2], columns: ["a", "b"] });
+  });
+
+  it("the filter section's Reset empties the list and leaves save mode, then shows the selection unfiltered", async () => {
+    const { page, actions, calls } = await loadedPage({ selectedColumns: (names) => ok(data(names as string[], 3)) });
+    useSelectedColumnsStore.setState({ selectedCols: ["b"] });
+    page.getState().setFilterItems([{ id: "1", column: "b", name: "is in", value: "x", sort: "None" }]);
+    page.getState().setFilterSaveMode(true);
+    await actions.resetFilterSection();
+    expect(calls).toEqual([["selectedColumns", ["b"]]]);
+    expect(shown(page)).toMatchObject({ filterItems: [], filterSaveMode: false, stats: [3, 1], statusText: "Applied 1 columns" });
   });
 });

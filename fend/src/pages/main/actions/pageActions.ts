@@ -1,41 +1,41 @@
-import type { StoreApi } from "zustand";
-import type { BackendClient, NewColumnReply, Outcome } from "../../../lib/backend";
+import type { NewColumnReply, Outcome } from "../../../lib/backend";
 import { fileUriToPath } from "../../../lib/fileUriToPath";
 import { applyRequest, kNone } from "../../../lib/groupRules";
-import type { NewColumn } from "../../../lib/newColumns";
-import { keyed, said, type NotePart } from "../../../lib/notes";
+import { newColumnRequest, type NewColumn } from "../../../lib/newColumns";
+import { keyed, said } from "../../../lib/notes";
 import { folderOf, lastComponent, outputFileName, saveTypeFor } from "../../../lib/paths";
 import { filterItemsOf, groupListsOf, isRecord, newColumnsOf, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
 import { isGroupSetData, quickSetChoice, savedSetName, storedHeaderRow, type SavedSetEntry } from "../../../lib/savedSets";
-import { newColumnRequest } from "../../../lib/newColumns";
 import { openFileDialog } from "../../../platform";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
 import { useUiSettingsStore } from "../../../stores/UiSettingsStore";
-import type { PageStore } from "../pageStore";
+import { tellBoth, toastMarked, toastSpacedMark, type Action, type ActionDeps, type PageStoreApi, type Step } from "./action";
+import { addFilterItem, applyFilterList, convertFilterColumn, loadFilterColumnInfo, resetFilterSection, saveFilterList } from "./filterActions";
+import { addGroupBy, applyQuery, saveGroupSettings } from "./groupActions";
+import { addNewColumn, loadSourceInfo, resetNewColumnPanel } from "./newColumnActions";
+import { applyDataReply, choosePreviewMode, showPreview } from "./previewActions";
+import { commitRename, deleteSavedSet, listFilterSets, listGroupSets, openTab, toggleSavedTab } from "./savedActions";
+import {
+  allColumnNames,
+  applySelection,
+  changeHeaderRow,
+  openContainingFolder,
+  saveCurrentResult,
+  sendHeaderRow,
+  takeCurrentTable,
+} from "./sessionActions";
+
+export type { ActionDeps, PageStoreApi } from "./action";
 
 // The user's operations that change the state of several parts of the page at once: loading a
-// file, choosing a sheet, the page's Reset, applying a query, replaying a saved set and the quick
-// apply-and-save. Each is `(store, deps) => async (...)`: it reads and changes the page only
-// through the slices' own setters and talks to the back end only through `deps.client`.
-
-export type PageStoreApi = StoreApi<PageStore>;
-
-export interface ActionDeps {
-  client: BackendClient;
-}
-
-type Action<Args extends unknown[], R> = (store: PageStoreApi, deps: ActionDeps) => (...args: Args) => Promise<R>;
-
-const toastMarked = (store: PageStoreApi, ...parts: NotePart[]) =>
-  store.getState().showToast(...parts, store.getState().repeatMark());
-const toastSpacedMark = (store: PageStoreApi, ...parts: NotePart[]) =>
-  store.getState().showToast(...parts, ` ${store.getState().repeatMark()}`);
+// file, choosing a sheet, the page's and the selection's Reset, replaying a saved set and the
+// quick apply-and-save here; those of one tab beside them (filterActions, groupActions, …).
 
 // Opens `path` (with `sheet`, when given) as the master file. True when the back end loaded it;
 // a failed load leaves the page as it was, since the back end keeps the file it had.
-export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (store, { client }) => async (path, sheet) => {
-  const outcome = await client.masterFile(path, sheet);
+export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (store, deps) => async (path, sheet) => {
+  const outcome = await deps.client.masterFile(path, sheet);
   const page = store.getState();
   const prefix = [keyed("message.cannotOpenFile", { name: lastComponent(path) }), ": "];
   if (!page.report(outcome, { prefix, status: "message", toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
@@ -48,10 +48,10 @@ export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (
   if (folder !== "" && folder !== settings.uiSettings.current_folder) {
     settings.setUiSettings({ ...settings.uiSettings, current_folder: folder });
   }
-  page.setLastPreview(reply.data_preview);
+  showPreview(store, deps)(reply.data_preview);
   useSelectedColumnsStore.getState().clearSelectedCols();
   page.setStatus(keyed("message.fileLoaded"), `: ${lastComponent(path)}`);
-  page.resetNewColumnPanel();
+  resetNewColumnPanel(store, deps)();
   return true;
 };
 
@@ -84,33 +84,30 @@ export const chooseSheet: Action<[sheet: string], void> = (store, deps) => async
 
 // The header's Reset: the back end drops its file and the page empties its view of it; modes,
 // choices and the saved lists stay.
-export const resetPage: Action<[], void> = (store, { client }) => async () => {
-  const outcome = await client.resetMaster();
+export const resetPage: Action<[], void> = (store, deps) => async () => {
+  const outcome = await deps.client.resetMaster();
   if (outcome.kind === "empty" || outcome.kind === "rejected") return;
   const page = store.getState();
   page.clearLoadedFile();
   useSelectedColumnsStore.getState().clearSelectedCols();
   page.resetFilterInputs();
-  page.setLastPreview(null);
+  showPreview(store, deps)(null);
   page.setStatus();
-  page.resetNewColumnPanel();
+  resetNewColumnPanel(store, deps)();
   page.resetGroupInputs();
   page.setGroupInputs({ groupByChoice: kNone });
 };
 
-// The Group tab's Apply: the builder's query on the working table.
-export const applyQuery: Action<[], void> = (store, { client }) => async () => {
+// The selection panel's Reset: back to the unfiltered, unselected table of the chosen header row.
+export const resetSelectionPanel: Step<[]> = (store, deps) => () => {
+  useSelectedColumnsStore.getState().clearSelectedCols();
+  showPreview(store, deps)(null);
   const page = store.getState();
-  if (page.masterPath === null) {
-    toastMarked(store, keyed("message.selectFile"));
-    return;
-  }
-  const outcome = await client.applyQuery(applyRequest(page.group));
-  if (!page.report(outcome, { status: "asSent", toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
-  page.applyDataReply(outcome.reply);
-  const text = keyed("groupTab.applied");
-  page.setStatus(text);
-  toastSpacedMark(store, text);
+  page.setStats(null);
+  page.setStatus(keyed("message.selectedColumnsReset"));
+  page.resetFilterInputs();
+  changeHeaderRow(store, deps)(String(page.headerRow));
+  resetNewColumnPanel(store, deps)();
 };
 
 // Reloads the master file with the set's sheet, when the set names one. False when the reload
@@ -139,16 +136,16 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const page = store.getState();
   page.setStatus(entry.name);
   if (page.masterPath === null) return;
-  page.openTab("filters");
+  openTab(store, deps)("filters");
   if (!store.getState().filterSets.some((listed) => listed.name === entry.name)) {
-    store.getState().toggleSavedTab();
+    toggleSavedTab(store, deps)();
     toastMarked(store, keyed("message.checkFile"));
     return;
   }
   const data = isRecord(entry.data) ? entry.data : {};
   if (!(await reloadSheet(store, deps, data))) return;
   if (data.header_row !== undefined && data.header_row !== null) {
-    if (!(await store.getState().sendHeaderRow(storedHeaderRow(data.header_row), false))) return;
+    if (!(await sendHeaderRow(store, deps)(storedHeaderRow(data.header_row), false))) return;
   }
   const newCols = newColumnsOf(data.new_cols);
   if (newCols.length > 0) {
@@ -158,11 +155,11 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const selection = textItems(data.sel_cols);
   const selectedColumns = useSelectedColumnsStore.getState();
   selectedColumns.setSelectedCols(selection);
-  if (!(await store.getState().applySelection(selection)) && selection.length > 0) {
+  if (!(await applySelection(store, deps)(selection)) && selection.length > 0) {
     // The back end holds no selection now. When the selection names columns the loaded file
     // lacks, the replay stops here and says which.
     selectedColumns.clearSelectedCols();
-    const columns = new Set((await store.getState().allColumnNames()) ?? store.getState().columns);
+    const columns = new Set((await allColumnNames(store, deps)()) ?? store.getState().columns);
     const missing = selection.filter((name) => !columns.has(name));
     if (missing.length > 0) {
       const text = [said("message", "Columns does not match!"), " ", keyed("message.missingColumns", { columns: missing.join(", ") })];
@@ -174,7 +171,7 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const filters = filterItemsOf(data.filter_sets);
   if (filters.length > 0) {
     store.getState().setFilterItems(filters);
-    await store.getState().applyFilterList(filters);
+    await applyFilterList(store, deps)(filters);
   }
 };
 
@@ -187,7 +184,7 @@ export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps
   }
   const data = isRecord(entry.data) ? entry.data : {};
   if (!(await reloadSheet(store, deps, data))) return;
-  store.getState().openTab("group", "back");
+  openTab(store, deps)("group", "back");
   // The builder shows the set's rows as stored (their ids included).
   const lists = groupListsOf(data);
   store.getState().setGroupLists(lists);
@@ -202,7 +199,7 @@ export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps
     return;
   }
   if (!page.report(outcome, { toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
-  page.applyDataReply(outcome.reply);
+  applyDataReply(store, deps)(outcome.reply);
   page.setStatus(`Loaded group: ${name}`);
   toastSpacedMark(store, "Group applied");
 };
@@ -210,7 +207,7 @@ export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps
 // The quick row's Save: the chosen set runs on the master file and the result is written beside
 // it. The back end then holds the result as its current table, with the sheet and header row the
 // set names; the page shows that table, so that the save row writes what is shown.
-export const quickApplySave: Action<[], void> = (store, { client }) => async () => {
+export const quickApplySave: Action<[], void> = (store, deps) => async () => {
   const page = store.getState();
   const { masterPath, quickName, quickType } = page;
   const chosenSet = quickSetChoice(page.chosenSet, page.filterSets, page.groupSets);
@@ -223,11 +220,9 @@ export const quickApplySave: Action<[], void> = (store, { client }) => async () 
     toastMarked(store, keyed("message.checkFile"));
     return;
   }
-  const outcome = await client.quickApplySave(chosenSet, outputFileName(quickName, masterPath, quickType), masterPath);
+  const outcome = await deps.client.quickApplySave(chosenSet, outputFileName(quickName, masterPath, quickType), masterPath);
   if (!page.report(outcome, { toast: "message", mark: "tight" }) || outcome.kind !== "ok") return;
-  const text = [keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`];
-  page.showToast(...text);
-  page.setStatus(...text);
+  tellBoth(store, keyed("message.fileSavedAs"), `: ${lastComponent(outcome.reply.saved_path)}`);
 
   const state = store.getState();
   const entry = [...state.filterSets, ...state.groupSets].find((listed) => listed.name === chosenSet);
@@ -236,7 +231,7 @@ export const quickApplySave: Action<[], void> = (store, { client }) => async () 
   if (sheet !== "") state.setActiveSheet(sheet);
   if (!isGroupSetData(data)) state.heldHeaderRow(storedHeaderRow(data.header_row));
   else if (sheet !== "") state.heldHeaderRow(0);
-  await state.takeCurrentTable();
+  await takeCurrentTable(store, deps)();
 };
 
 const kActions = {
@@ -245,10 +240,35 @@ const kActions = {
   loadDroppedPaths,
   chooseSheet,
   resetPage,
-  applyQuery,
+  resetSelectionPanel,
   replayFilterSet,
   replayGroupSet,
   quickApplySave,
+  changeHeaderRow,
+  sendHeaderRow,
+  applySelection,
+  allColumnNames,
+  saveCurrentResult,
+  openContainingFolder,
+  choosePreviewMode,
+  loadFilterColumnInfo,
+  addFilterItem,
+  applyFilterList,
+  convertFilterColumn,
+  saveFilterList,
+  resetFilterSection,
+  loadSourceInfo,
+  addNewColumn,
+  resetNewColumnPanel,
+  addGroupBy,
+  applyQuery,
+  saveGroupSettings,
+  openTab,
+  toggleSavedTab,
+  listFilterSets,
+  listGroupSets,
+  commitRename,
+  deleteSavedSet,
 };
 
 export type PageActions = { [Name in keyof typeof kActions]: ReturnType<(typeof kActions)[Name]> };

@@ -1,7 +1,6 @@
-import type { StateCreator } from "zustand";
 import type { Outcome } from "../../../lib/backend";
 import { kNoNote, said, type Note, type NotePart } from "../../../lib/notes";
-import type { PageStore } from "../pageStore";
+import type { SliceCreator } from "./slice";
 
 export type TabName = "filters" | "group" | "saved";
 
@@ -39,16 +38,15 @@ export interface ChromeSlice {
   // The mark to put after a toast text, flipped on every call so that the same text twice still
   // shows a new toast.
   repeatMark: () => string;
-  // Opens a tab, sliding in from `direction` (by default back to Filters, forward to the others).
-  openTab: (tab: TabName, direction?: Direction) => void;
-  // Shows a tab as it is, with no other step (the Saved tab's listing is toggleSavedTab's).
+  // Shows a tab as it is, sliding in from `direction`, with no other step (opening the Saved tab
+  // also lists its sets: the openTab action).
   showTab: (tab: TabName, direction: Direction) => void;
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
 }
 
-export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (set, get) => ({
+export const createChromeSlice: SliceCreator<ChromeSlice> = (set, get) => ({
   activeTab: "filters",
   tabDirection: "forward",
   popoverOpen: false,
@@ -77,14 +75,6 @@ export const createChromeSlice: StateCreator<PageStore, [], [], ChromeSlice> = (
     const current = get().mark;
     set({ mark: current === "" ? "!" : "" });
     return current;
-  },
-  openTab: (tab, direction) => {
-    if (tab === get().activeTab) return;
-    if (tab === "saved") {
-      get().toggleSavedTab();
-      return;
-    }
-    set({ activeTab: tab, tabDirection: direction ?? (tab === "filters" ? "back" : "forward") });
   },
   showTab: (tab, direction) => set({ activeTab: tab, tabDirection: direction }),
   setPopoverOpen: (open) => set({ popoverOpen: open }),

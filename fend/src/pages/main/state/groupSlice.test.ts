@@ -20,7 +20,7 @@ describe("applying the builder", () => {
   it("shows the result, the status and a toast that differs when repeated", async () => {
     const { store, sent } = await groupPage(ok({ stats: [3, 2], data_preview: preview(["Region", "Price Sum"], 3) }));
     store.getState().setGroupInputs({ groupByChoice: "Region" });
-    store.getState().addGroupBy();
+    actionsOf(store).addGroupBy();
     await actionsOf(store).applyQuery();
     expect(sent()).toEqual([
       { apply_sql_builder: true, group_by: ["Region"], result_cols: [], conditions: [], having: [], order_by: [] },
@@ -44,7 +44,7 @@ describe("applying the builder", () => {
   it("sends nothing without a loaded file", async () => {
     const { store, sent } = await groupPage(ok({}), null);
     await actionsOf(store).applyQuery();
-    await store.getState().saveGroupSettings();
+    await actionsOf(store).saveGroupSettings();
     expect(sent()).toEqual([]);
     // The second of the two equal toasts carries the mark, so it shows again.
     expect(shown(store).toastText).toBe("Please select a file to continue!");
@@ -56,7 +56,7 @@ describe("saving the builder", () => {
     const { store, sent } = await groupPage(ok({ file_path: "/home/u/Sorvel/groups/my_group_1.json" }));
     store.setState({ activeSheet: "Q1", newColumnRecords: [{ column: "Flag", value: "1" }] } as never);
     store.getState().setGroupInputs({ saveMode: true });
-    await store.getState().saveGroupSettings();
+    await actionsOf(store).saveGroupSettings();
     expect(sent()[0]).toEqual({
       save_group_set: true,
       file_name: "my_group",
@@ -78,7 +78,7 @@ describe("saving the builder", () => {
   it("keeps save mode and the name when the save fails", async () => {
     const { store } = await groupPage(failed("Error: Permission denied"));
     store.getState().setGroupInputs({ saveMode: true, setName: "q1" });
-    await store.getState().saveGroupSettings();
+    await actionsOf(store).saveGroupSettings();
     expect(shown(store).statusText).toBe("Error: Permission denied");
     expect(store.getState().group).toMatchObject({ saveMode: true, setName: "q1" });
   });
@@ -87,8 +87,8 @@ describe("saving the builder", () => {
 it("tells the user when a group-by column is added twice", async () => {
   const { store } = await groupPage(ok({}));
   store.getState().setGroupInputs({ groupByChoice: "Region" });
-  store.getState().addGroupBy();
-  store.getState().addGroupBy();
+  actionsOf(store).addGroupBy();
+  actionsOf(store).addGroupBy();
   expect(store.getState().group.groupBy).toEqual(["Region"]);
   expect(shown(store).toastText).toBe("Column already in group by list");
 });
@@ -96,10 +96,10 @@ it("tells the user when a group-by column is added twice", async () => {
 it("a page reset empties the builder and its group-by choice; a builder reset keeps the choice", async () => {
   const { store } = await groupPage(ok({}));
   store.getState().setGroupInputs({ groupByChoice: "Region", saveMode: true, setName: "q" });
-  store.getState().addGroupBy();
+  actionsOf(store).addGroupBy();
   store.getState().resetGroupInputs();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "Region", saveMode: false, setName: "" });
-  store.getState().addGroupBy();
+  actionsOf(store).addGroupBy();
   await actionsOf(store).resetPage();
   expect(store.getState().group).toMatchObject({ groupBy: [], groupByChoice: "None" });
 });

@@ -1,5 +1,3 @@
-import type { StateCreator } from "zustand";
-import { keyed, type NotePart } from "../../../lib/notes";
 import {
   addCondition,
   addGroupBy,
@@ -12,13 +10,11 @@ import {
   initialGroupState,
   removeResult,
   resetGroupState,
-  saveRequest,
-  savedSetFileName,
   type GroupLists,
   type GroupPatch,
   type GroupState,
 } from "../../../lib/groupRules";
-import type { PageStore } from "../pageStore";
+import type { SliceCreator } from "./slice";
 
 export type GroupListName = "conditions" | "groupBy" | "pivotColumns" | "resultCols" | "having" | "orderBy";
 
@@ -31,36 +27,21 @@ export interface GroupSlice {
   chooseResultAgg: (agg: string) => void;
   chooseResultColumn: (column: string) => void;
   addCondition: () => void;
-  addGroupBy: () => void;
+  // Lists the chosen group-by column; false when it was listed already.
+  addGroupByChoice: () => boolean;
   addPivot: () => void;
   addResult: () => void;
   addHaving: () => void;
   addOrderBy: () => void;
   removeGroupRow: (list: GroupListName, id: string) => void;
   resetGroupInputs: () => void;
-  saveGroupSettings: () => Promise<void>;
 }
 
 const newRowId = () => crypto.randomUUID();
 
-// The new-column panel's records ("newColumnRecords"), as they stand; none on a page without them.
-export function newColumnRecordsOf(state: PageStore): unknown {
-  return "newColumnRecords" in state ? state.newColumnRecords : undefined;
-}
-
-export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (set, get) => {
+export const createGroupSlice: SliceCreator<GroupSlice> = (set, get) => {
   const patchGroup = (patch: GroupPatch) => set((state) => ({ group: { ...state.group, ...patch } }));
   const rule = (make: (group: GroupState) => GroupPatch) => () => patchGroup(make(get().group));
-
-  // The toast of a result that may repeat: the text, a space and the repeat mark.
-  const toastAgain = (...parts: NotePart[]) => get().showToast(...parts, ` ${get().repeatMark()}`);
-
-  const fileMissing = () => {
-    if (get().masterPath !== null) return false;
-    get().showToast(keyed("message.selectFile"), get().repeatMark());
-    return true;
-  };
-
 
   return {
     group: initialGroupState(),
@@ -70,10 +51,10 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
     chooseResultAgg: (agg) => patchGroup(chooseResultAgg(agg, get().group)),
     chooseResultColumn: (column) => patchGroup(chooseResultColumn(column, get().group)),
     addCondition: rule((group) => addCondition(group, newRowId())),
-    addGroupBy: () => {
+    addGroupByChoice: () => {
       const { patch, exists } = addGroupBy(get().group);
-      if (exists) get().showToast(keyed("message.groupByExists"));
       patchGroup(patch);
+      return !exists;
     },
     addPivot: rule(addPivot),
     addResult: rule((group) => addResult(group, newRowId())),
@@ -92,16 +73,5 @@ export const createGroupSlice: StateCreator<PageStore, [], [], GroupSlice> = (se
       patchGroup({ [list]: (group[list] as { id: string }[]).filter((row) => row.id !== id) });
     },
     resetGroupInputs: () => set((state) => ({ group: resetGroupState(state.group) })),
-
-    saveGroupSettings: async () => {
-      if (fileMissing()) return;
-      const { group, activeSheet } = get();
-      const outcome = await get().client.saveGroupSet(saveRequest(group, group.setName, newColumnRecordsOf(get()), activeSheet));
-      if (!get().report(outcome, { status: "asSent", toast: "asSent", mark: "spaced" }) || outcome.kind !== "ok") return;
-      const text = [keyed("groupTab.savedAs"), ` ${savedSetFileName(outcome.reply.file_path)}`];
-      get().setStatus(...text);
-      toastAgain(...text);
-      patchGroup({ setName: "", saveMode: false });
-    },
   };
 };

@@ -11,12 +11,12 @@ describe("head and tail pages", () => {
   it("fetches the rows of the chosen mode once per preview", async () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    page.getState().choosePreviewMode("tail");
+    actionsOf(page).choosePreviewMode("tail");
     expect(slices()).toEqual([]);
     await actionsOf(page).loadMasterFile("/data/a.csv");
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
-    page.getState().choosePreviewMode("peek");
-    page.getState().choosePreviewMode("tail");
+    actionsOf(page).choosePreviewMode("peek");
+    actionsOf(page).choosePreviewMode("tail");
     expect(slices()).toEqual([{ get_preview_slice: true, mode: "tail", limit: 50 }]);
   });
 
@@ -36,9 +36,9 @@ describe("head and tail pages", () => {
       },
     });
     const page = newPage();
-    page.getState().choosePreviewMode("tail");
+    actionsOf(page).choosePreviewMode("tail");
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    await page.getState().applySelection(["a"]);
+    await actionsOf(page).applySelection(["a"]);
     await expect.poll(() => page.getState().preview.tailRows).toHaveLength(50);
     answerOld();
     await oldHeld;

@@ -1,8 +1,6 @@
-import type { StateCreator } from "zustand";
 import type { DataPreview, PreviewRow } from "../../../lib/backend";
 import {
   isWidePreview,
-  kPageSize,
   kPreviewColumns,
   replyColumns,
   statNumber,
@@ -10,6 +8,7 @@ import {
   type PreviewMode,
 } from "../../../lib/previewRows";
 import type { PageStore } from "../pageStore";
+import type { SliceCreator } from "./slice";
 
 // The rows the preview shows besides the last preview: the head and tail pages and the window of
 // the full mode.
@@ -32,12 +31,10 @@ export interface PreviewSlice {
   preview: PreviewState;
   // Counts the last previews: rows fetched for an older one are dropped.
   previewGeneration: number;
-  // A new last preview drops every row fetched for the old one and fetches the head or tail page
-  // when that mode is chosen (the full mode's window follows the scroller).
+  // A new last preview drops every row fetched for the old one; the mode stays (fetching the rows
+  // it shows is the showPreview action's).
   setLastPreview: (preview: DataPreview | null) => void;
   setPreview: (patch: Partial<PreviewState>) => void;
-  choosePreviewMode: (mode: PreviewMode) => void;
-  fetchEdgeRows: (mode: "head" | "tail") => Promise<void>;
   // Keeps the rows of `mode` fetched for `columns` (wide results; null otherwise); rows held for
   // another column window are dropped, so that every held row covers the same columns.
   storeRows: (mode: PreviewMode, rows: PreviewRow[], columns: ColumnWindow | null, patch?: Partial<PreviewState>) => void;
@@ -55,40 +52,19 @@ const initialPreview: PreviewState = {
   peekRows: null,
 };
 
-export const createPreviewSlice: StateCreator<PageStore, [], [], PreviewSlice> = (set, get) => ({
+export const createPreviewSlice: SliceCreator<PreviewSlice> = (set) => ({
   lastPreview: null,
   preview: { ...initialPreview },
   previewGeneration: 0,
 
-  setLastPreview: (lastPreview) => {
+  setLastPreview: (lastPreview) =>
     set((state) => ({
       lastPreview,
       previewGeneration: state.previewGeneration + 1,
       preview: { ...initialPreview, mode: state.preview.mode },
-    }));
-    const { mode } = get().preview;
-    if (mode === "head" || mode === "tail") void get().fetchEdgeRows(mode);
-  },
+    })),
 
   setPreview: (patch) => set((state) => ({ preview: { ...state.preview, ...patch } })),
-
-  choosePreviewMode: (mode) => {
-    get().setPreview({ mode });
-    const { preview, lastPreview } = get();
-    if (!lastPreview) return;
-    if (mode === "head" && preview.headRows === null) void get().fetchEdgeRows("head");
-    else if (mode === "tail" && preview.tailRows === null) void get().fetchEdgeRows("tail");
-  },
-
-  // Head and tail pages: any reply but "ok", or one for an older preview, leaves the rows shown as
-  // they were.
-  fetchEdgeRows: async (mode) => {
-    const generation = get().previewGeneration;
-    const outcome = await get().client.previewSlice(mode, kPageSize, undefined, columnRequest(get()));
-    if (outcome.kind !== "ok" || generation !== get().previewGeneration) return;
-    const slice = outcome.reply.data_preview;
-    if (slice) get().storeRows(mode, slice.rows, wideColumns(get(), slice));
-  },
 
   storeRows: (mode, rows, columns, patch = {}) =>
     set((state) => {

@@ -59,7 +59,7 @@ async function loadedPage(filters: SavedSetEntry[], groups: SavedSetEntry[], tot
 async function openSaved(page: Awaited<ReturnType<typeof loadedPage>>) {
   const listings = () => api.backendRequests().filter((request) => "saved_group_list" in request).length;
   const before = listings();
-  page.getState().toggleSavedTab();
+  actionsOf(page).toggleSavedTab();
   await expect.poll(listings).toBe(before + 1);
   await new Promise((resolve) => setTimeout(resolve, 0));
 }
@@ -81,13 +81,13 @@ describe("the quick row's choice", () => {
     expect(page.getState().chosenSet).toBe(a.name);
 
     page.getState().setChosenSet(b.name);
-    page.getState().openTab("group");
+    actionsOf(page).openTab("group");
     await openSaved(page);
     expect(page.getState().chosenSet).toBe(b.name);
 
-    await page.getState().deleteSavedSet({ kind: "filter", entry: b });
+    await actionsOf(page).deleteSavedSet({ kind: "filter", entry: b });
     expect(page.getState().chosenSet).toBe(a.name);
-    await page.getState().deleteSavedSet({ kind: "filter", entry: a });
+    await actionsOf(page).deleteSavedSet({ kind: "filter", entry: a });
     expect(page.getState().chosenSet).toBe(g.name);
     await actionsOf(page).quickApplySave();
     expect(sent("quick_filter_apply_save").at(-1)).toMatchObject({ quick_filter_apply_save: g.name });
@@ -97,7 +97,7 @@ describe("the quick row's choice", () => {
     const [a, b] = [filterSet("a"), filterSet("b")];
     const page = await loadedPage([a, b], [groupSet("g")]);
     await openSaved(page);
-    await page.getState().deleteSavedSet({ kind: "filter", entry: b });
+    await actionsOf(page).deleteSavedSet({ kind: "filter", entry: b });
     expect(page.getState().chosenSet).toBe(a.name);
   });
 });
@@ -112,12 +112,12 @@ describe("open entries", () => {
 
     page.getState().startRename(a.name, "filter");
     page.getState().setRenameText("c");
-    await page.getState().commitRename();
+    await actionsOf(page).commitRename();
     expect(page.getState().expandedSets).toEqual(["/sets/filters/c.json", b.name]);
 
-    await page.getState().deleteSavedSet({ kind: "filter", entry: b });
+    await actionsOf(page).deleteSavedSet({ kind: "filter", entry: b });
     expect(page.getState().expandedSets).toEqual(["/sets/filters/c.json"]);
-    await page.getState().deleteSavedSet({ kind: "filter", entry: filterSet("c") });
+    await actionsOf(page).deleteSavedSet({ kind: "filter", entry: filterSet("c") });
     expect(page.getState().expandedSets).toEqual([]);
   });
 });

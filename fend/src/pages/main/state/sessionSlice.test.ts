@@ -125,11 +125,11 @@ describe("header row", () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().changeHeaderRow("1");
+    actionsOf(page).changeHeaderRow("1");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs / 2);
-    page.getState().changeHeaderRow("12");
-    page.getState().changeHeaderRow("-12");
-    page.getState().changeHeaderRow("1.5");
+    actionsOf(page).changeHeaderRow("12");
+    actionsOf(page).changeHeaderRow("-12");
+    actionsOf(page).changeHeaderRow("1.5");
     expect(page.getState().headerRow).toBe(12);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 12 }]);
@@ -143,9 +143,9 @@ describe("header row", () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    page.getState().changeHeaderRow("3");
+    actionsOf(page).changeHeaderRow("3");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs);
-    for (const text of ["1", "11", "119", "1199"]) page.getState().changeHeaderRow(text);
+    for (const text of ["1", "11", "119", "1199"]) actionsOf(page).changeHeaderRow(text);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
     expect(api.backendRequests().slice(1)).toEqual([{ header_row: 3 }]);
     expect(shown(page)).toMatchObject({
@@ -158,12 +158,12 @@ describe("header row", () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    expect(page.getState().changeHeaderRow("2")).toBe(true);
+    expect(actionsOf(page).changeHeaderRow("2")).toBe(true);
     for (const text of ["-1", "1.5"]) {
-      expect(page.getState().changeHeaderRow(text)).toBe(false);
+      expect(actionsOf(page).changeHeaderRow(text)).toBe(false);
       expect(shown(page)).toMatchObject({ headerRow: 2, statusText: "The header row must be a whole number, 0 or more" });
     }
-    expect(page.getState().changeHeaderRow("120")).toBe(false);
+    expect(actionsOf(page).changeHeaderRow("120")).toBe(false);
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
     expect(api.backendRequests().slice(1)).toEqual([]);
     expect(page.getState().headerRow).toBe(0);
@@ -173,7 +173,7 @@ describe("header row", () => {
     vi.useFakeTimers();
     api = installMockPageApi(fakeBackend());
     const page = newPage();
-    page.getState().changeHeaderRow("3");
+    actionsOf(page).changeHeaderRow("3");
     await vi.advanceTimersByTimeAsync(kHeaderRowPauseMs * 2);
     expect(page.getState().headerRow).toBe(3);
     expect(api.backendRequests()).toEqual([]);
@@ -185,12 +185,12 @@ describe("applySelection", () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    await page.getState().applySelection([]);
+    await actionsOf(page).applySelection([]);
     expect(shown(page).statusText).toBe("No columns selected");
 
     const item = (id: string, column: string) => ({ id, column, name: "is in", value: "1", sort: "None" });
     page.setState({ filterItems: [item("1", "a"), item("2", "b"), item("3", "c")] });
-    await page.getState().applySelection(["c", "a"]);
+    await actionsOf(page).applySelection(["c", "a"]);
     expect(shown(page)).toMatchObject({
       filterColumn: "c", stats: [120, 2], statusText: "Applied 2 columns",
       filterItems: [item("1", "a"), item("3", "c")],
@@ -201,7 +201,7 @@ describe("applySelection", () => {
     api = installMockPageApi(fakeBackend({ selected_columns: () => ({ status: "500", message: "Columns does not match!" }) }));
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/a.csv");
-    await page.getState().applySelection(["zz"]);
+    await actionsOf(page).applySelection(["zz"]);
     expect(shown(page, "ko")).toMatchObject({
       columns: ["a", "b", "c"], toastText: "열이 일치하지 않습니다!", statusText: "Columns does not match!",
     });
@@ -213,7 +213,7 @@ describe("saveCurrentResult", () => {
     api = installMockPageApi(fakeBackend());
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/in.xlsx");
-    await page.getState().saveCurrentResult();
+    await actionsOf(page).saveCurrentResult();
     expect(api.backendRequests()[1]).toEqual({ save_current_file: "/data/in.xlsx", new_file_name: "in_flt.xlsx" });
     expect(shown(page)).toMatchObject({
       toastText: "File saved as: in_flt.xlsx", statusText: "File saved as: in_flt.xlsx",
@@ -227,10 +227,10 @@ describe("saveCurrentResult", () => {
     }));
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/in.csv");
-    await page.getState().saveCurrentResult();
+    await actionsOf(page).saveCurrentResult();
     expect(shown(page).statusText).toBe("File saved as: x.csv");
     fail = true;
-    await page.getState().saveCurrentResult();
+    await actionsOf(page).saveCurrentResult();
     expect(shown(page)).toMatchObject({
       toastText: "Cannot create file: /data/x.csv", statusText: "Cannot create file: /data/x.csv",
     });
@@ -239,10 +239,10 @@ describe("saveCurrentResult", () => {
   it("sends nothing without preview columns", async () => {
     api = installMockPageApi(fakeBackend({ master_file: () => ({ status: "ok", columns: [], stats: [0, 0], data_preview: { columns: [], rows: [] } }) }));
     const page = newPage();
-    await page.getState().saveCurrentResult();
+    await actionsOf(page).saveCurrentResult();
     expect(api.backendRequests()).toEqual([]);
     await actionsOf(page).loadMasterFile("/data/empty.csv");
-    await page.getState().saveCurrentResult();
+    await actionsOf(page).saveCurrentResult();
     expect(shown(page).statusText).toBe("No data available to save");
     expect(api.backendRequests()).toHaveLength(1);
   });
@@ -254,7 +254,7 @@ describe("resetPage", () => {
     const page = newPage();
     await actionsOf(page).loadMasterFile("/data/in.tsv");
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
-    page.getState().choosePreviewMode("head");
+    actionsOf(page).choosePreviewMode("head");
     page.setState({ saveName: "keep", activeTab: "group" });
     await actionsOf(page).resetPage();
     expect(shown(page)).toMatchObject({
@@ -284,7 +284,7 @@ describe("openContainingFolder", () => {
   ])("for %j opens %j", async (path, opened) => {
     const open = vi.fn();
     api = installMockPageApi(fakeBackend(), { "plugin:shell|open": (args) => open(args.path) });
-    await newPage().getState().openContainingFolder(path);
+    await actionsOf(newPage()).openContainingFolder(path);
     expect(open.mock.calls.map((call) => call[0])).toEqual(opened);
   });
 });
@@ -319,7 +319,7 @@ describe("a table of more columns than a reply names", () => {
     expect(page.getState()).toMatchObject({ columnCount: kWidth });
     expect(page.getState().columns).toEqual(all.slice(0, 1000));
     expect(namesRequests()).toEqual([]);
-    expect(await page.getState().allColumnNames()).toEqual(all);
+    expect(await actionsOf(page).allColumnNames()).toEqual(all);
     expect(namesRequests()).toEqual([{ get_column_names: true, offset: 0, limit: 100_000 }]);
   });
 
@@ -335,7 +335,7 @@ describe("a table of more columns than a reply names", () => {
     await actionsOf(page).loadMasterFile("/data/wide.csv");
     page.getState().setNewColumnField("newColumnName", name);
     page.getState().setNewColumnField("newColumnSingleValue", "k");
-    await page.getState().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(shown(page).toastText).toContain(toast);
     expect(page.getState().columnCount).toBe(made ? kWidth + 1 : kWidth);
     expect(useSelectedColumnsStore.getState().selectedCols.includes(name)).toBe(made);

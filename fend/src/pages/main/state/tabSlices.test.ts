@@ -23,7 +23,7 @@ async function loadedPage(overrides: Record<string, (request: Request) => unknow
   const page = newPage();
   await actionsOf(page).loadMasterFile("/d/in.csv");
   useSelectedColumnsStore.setState({ selectedCols: selected });
-  await page.getState().applySelection(selected);
+  await actionsOf(page).applySelection(selected);
   return page;
 }
 
@@ -43,7 +43,7 @@ describe("the filter list", () => {
     s().chooseFilterColumn("b");
     s().chooseFilterOperator("char extract");
     s().setFilterValue("처음 : 4");
-    s().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect(s().filterItems.map(({ column, name, value, sort }) => [column, name, value, sort])).toEqual([
       ["b", "char extract", "first:4", "None"],
     ]);
@@ -51,11 +51,11 @@ describe("the filter list", () => {
 
     s().chooseFilterOperator("char extract");
     s().setFilterValue("first:4");
-    s().addFilterItem();
+    actionsOf(page).addFilterItem();
     const first = shown(page).toastText;
     s().chooseFilterOperator("char extract");
     s().setFilterValue("FIRST: 4");
-    s().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect([first, shown(page).toastText]).toEqual(["Filter already exists for this column", "Filter already exists for this column!"]);
     expect(s().filterItems).toHaveLength(1);
   });
@@ -67,7 +67,7 @@ describe("the filter list", () => {
     const page = await loadedPage();
     page.getState().chooseFilterOperator("char extract");
     page.getState().setFilterValue(value);
-    page.getState().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect(shown(page)).toMatchObject({ filterItems: [], statusText: text });
     expect(shown(page).toastText.startsWith(text)).toBe(true);
   });
@@ -75,17 +75,17 @@ describe("the filter list", () => {
   it("asks for a column or an operator before adding", async () => {
     const page = await loadedPage({}, []);
     page.getState().setFilterSort("ASC");
-    page.getState().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect(shown(page)).toMatchObject({ filterItems: [], statusText: "Please select a column to filter" });
 
     page.getState().followFilterColumn("a");
     page.getState().setFilterSort("None");
-    page.getState().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect(shown(page).toastText).toBe("Please select a filter");
 
     // A sort-only row before any operator was chosen stores an empty name.
     page.getState().setFilterSort("DSC");
-    page.getState().addFilterItem();
+    actionsOf(page).addFilterItem();
     expect(page.getState().filterItems.map((item) => item.name)).toEqual([""]);
   });
 
@@ -95,7 +95,7 @@ describe("the filter list", () => {
     for (const value of ["x", "y"]) {
       s().chooseFilterOperator("is in");
       s().setFilterValue(value);
-      s().addFilterItem();
+      actionsOf(page).addFilterItem();
     }
     const [x, y] = s().filterItems;
     s().editFilterItem({ ...x, sort: "" });
@@ -108,19 +108,19 @@ describe("the filter list", () => {
     let reply: unknown = { status: "ok", stats: [4, 2], data_preview: preview(["a", "b"], 4) };
     const page = await loadedPage({ apply_filter_set: () => reply });
     const s = () => page.getState();
-    await s().applyFilterList([]);
+    await actionsOf(page).applyFilterList([]);
     expect(shown(page).statusText).toBe("No filters to apply");
     expect(lastRequest("apply_filter_set")).toBeUndefined();
 
     s().chooseFilterOperator("is in");
     s().setFilterValue("1");
-    s().addFilterItem();
-    await s().applyFilterList(s().filterItems);
+    actionsOf(page).addFilterItem();
+    await actionsOf(page).applyFilterList(s().filterItems);
     expect(lastRequest("apply_filter_set")).toEqual({ apply_filter_set: s().filterItems });
     expect(shown(page)).toMatchObject({ statusText: "Filters applied", stats: [4, 2], filterInfo: { dtype: "object" } });
 
     reply = { status: "500", message: "Bad filter" };
-    await s().applyFilterList(s().filterItems);
+    await actionsOf(page).applyFilterList(s().filterItems);
     expect(shown(page)).toMatchObject({ statusText: "Bad filter", stats: [4, 2] });
     expect(s().filterItems).toHaveLength(1);
   });
@@ -128,11 +128,11 @@ describe("the filter list", () => {
   it("converts the filter column and shows a refusal in the status line", async () => {
     let reply: unknown = { status: "ok", info: { dtype: "float64", col_filters: ["math"] } };
     const page = await loadedPage({ convert_col_type: () => reply });
-    await page.getState().convertFilterColumn("numeric");
+    await actionsOf(page).convertFilterColumn("numeric");
     expect(lastRequest("convert_col_type")).toEqual({ convert_col_type: "a", target_type: "numeric" });
     expect(page.getState()).toMatchObject({ filterInfo: { dtype: "float64" }, operatorList: ["math"] });
     reply = { status: "400", message: "Cannot convert" };
-    await page.getState().convertFilterColumn("text");
+    await actionsOf(page).convertFilterColumn("text");
     expect(shown(page).statusText).toBe("Cannot convert");
   });
 
@@ -147,7 +147,7 @@ describe("the filter list", () => {
     });
     s().setFilterSaveMode(true);
     s().setFilterSetName("q");
-    await s().saveFilterList();
+    await actionsOf(page).saveFilterList();
     expect(lastRequest("save_filter_set")).toEqual({
       save_filter_set: [],
       file_name: "q",
@@ -164,7 +164,7 @@ describe("the filter list", () => {
 
   it("refuses to save with nothing selected and no new columns", async () => {
     const page = await loadedPage({}, []);
-    await page.getState().saveFilterList();
+    await actionsOf(page).saveFilterList();
     expect(shown(page).toastText).toBe("Select columns or Add new column ");
     expect(lastRequest("save_filter_set")).toBeUndefined();
   });
@@ -175,10 +175,10 @@ describe("the filter list", () => {
     for (const column of ["a", "b"]) {
       s().chooseFilterColumn(column);
       s().setFilterSort("ASC");
-      s().addFilterItem();
+      actionsOf(page).addFilterItem();
     }
     useSelectedColumnsStore.setState({ selectedCols: ["b"] });
-    await s().applySelection(["b"]);
+    await actionsOf(page).applySelection(["b"]);
     expect(s().filterItems.map((item) => item.column)).toEqual(["b"]);
     expect(s().filterColumn).toBe("b");
   });
@@ -219,7 +219,7 @@ describe("adding a new column", () => {
     if (input.value !== undefined) s().setNewColumnField(valueField, input.value);
     s().setNewColumnField("newColumnTrueValue", input.yes ?? "");
     s().setNewColumnField("newColumnFalseValue", input.no ?? "");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(shown(page).toastText).toBe(toast);
     expect(lastRequest("adding_new_column_one")).toBeUndefined();
   });
@@ -232,7 +232,7 @@ describe("adding a new column", () => {
     s().chooseNewColumnSource("from_columns");
     s().setNewColumnField("newColumnSeparator", " ");
     usePopulateColumnsStore.setState({ selected_popcols: ["b", "a"] });
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(lastRequest("adding_new_column_one")).toEqual({
       adding_new_column_one: "Full",
       new_column_value: "",
@@ -261,14 +261,14 @@ describe("adding a new column", () => {
     const s = () => page.getState();
     s().setNewColumnField("newColumnName", "Q");
     s().chooseNewColumnSource("a");
-    await s().loadSourceInfo("a");
+    await actionsOf(page).loadSourceInfo("a");
     expect(s().sourceOperatorList).toEqual(["is in", "math", "replace"]);
     s().chooseNewColumnOperator("is in");
     expect(s().newColumnPlaceholder).toBe("is in");
     s().setNewColumnField("newColumnOperatorValue", "1, 2, 3");
     s().setNewColumnField("newColumnTrueValue", "Q1");
     s().setNewColumnField("newColumnFalseValue", "Other");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(lastRequest("adding_new_column_one")).toMatchObject({
       filter_terms: { from_col: "a", filter_name: "is in", filter_value: "1, 2, 3", true_value: "Q1", false_value: "Other" },
     });
@@ -292,7 +292,7 @@ describe("adding a new column", () => {
     s().chooseNewColumnSource("a");
     s().chooseNewColumnOperator("math");
     s().setNewColumnField("newColumnOperatorValue", "*2");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(shown(page)).toMatchObject({
       newColumnRecords: [],
       newColumnPanelShown: true,
@@ -308,7 +308,7 @@ describe("adding a new column", () => {
     s().setNewColumnPanelShown(true);
     s().setNewColumnField("newColumnName", "K");
     s().setNewColumnField("newColumnSingleValue", "7");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(shown(page)).toMatchObject({ toastText: "filter_terms missing", newColumnPanelShown: true, newColumnRecords: [] });
   });
 
@@ -317,7 +317,7 @@ describe("adding a new column", () => {
     const s = () => page.getState();
     page.setState({ newColumnPanelShown: true, newColumnName: "x", newColumnRecords: [{ column: "x", value: "1" }] });
     usePopulateColumnsStore.setState({ selected_popcols: ["a"] });
-    s().resetNewColumnPanel();
+    actionsOf(page).resetNewColumnPanel();
     expect(s()).toMatchObject({ newColumnPanelShown: true, newColumnName: "", newColumnRecords: [], newColumnSource: "None" });
     expect(usePopulateColumnsStore.getState().selected_popcols).toEqual([]);
   });
@@ -332,7 +332,7 @@ describe("the messages of the tabs in Korean", () => {
       save_group_set: () => ({ status: "ok", file_path: "/d/groups/g.json" }),
     });
     const s = () => page.getState();
-    await s().saveFilterList();
+    await actionsOf(page).saveFilterList();
     expect(shown(page, "ko").statusText).toBe("저장된 파일: q_1.json");
 
     s().setNewColumnField("newColumnName", "Q");
@@ -340,18 +340,18 @@ describe("the messages of the tabs in Korean", () => {
     s().chooseNewColumnOperator("delete empty cells");
     s().setNewColumnField("newColumnTrueValue", "y");
     s().setNewColumnField("newColumnFalseValue", "n");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect([shown(page, "ko").toastText, shown(page, "ko").statusText]).toEqual(["필터 조건을 입력하세요", " 필터 조건을 입력하세요"]);
     s().chooseNewColumnOperator("math");
     s().setNewColumnField("newColumnOperatorValue", "*2");
-    await s().addNewColumn();
+    await actionsOf(page).addNewColumn();
     expect(shown(page, "ko").toastText).toMatch(/^새 열 추가됨: Q !?$/);
 
     s().setGroupInputs({ groupByChoice: "a" });
-    s().addGroupBy();
+    actionsOf(page).addGroupBy();
     await actionsOf(page).applyQuery();
     expect(shown(page, "ko").statusText).toBe("그룹화가 적용되었습니다");
-    await s().saveGroupSettings();
+    await actionsOf(page).saveGroupSettings();
     expect(shown(page, "ko").statusText).toBe("그룹 설정 저장됨: g.json");
   });
 });

@@ -1,12 +1,14 @@
 // Queries over tables split into pieces of rows give exactly what the one-thread path gives: the
 // same groups in the same first-seen order, the same pivot keys, the same sums to the bit (sums
 // are never regrouped), the same kept rows and the same order.
+#include "query/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "query/keys.h"
+#include "query/group.h"
 #include "query/query.h"
 #include "query/test_support.h"
 

@@ -1,10 +1,11 @@
+#include "processor/result_paths.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 
 #include "core/test_folder.h"
-#include "processor/files.h"
 
 namespace rend {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// The files the requests write and read besides the data file: result files next to it (their
-// names and the rule that nothing is ever overwritten) and the saved filter and group sets in the
-// program's data folder.
+// The names and paths of the files requests write besides the data file: names and paths from
+// requests are checked before any file call, and result files go next to the data file under a
+// name that never replaces anything.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,31 +66,5 @@ Result<std::filesystem::path> save_table_new(const Table& table, const std::file
 std::string utf8_or_empty(const std::filesystem::path& path);
 // {"status":"ok","message":"File saved","saved_path":<path>}
 Reply file_saved_reply(const std::filesystem::path& path);
-
-// --- saved sets ------------------------------------------------------------------------------
-
-inline constexpr std::string_view kFiltersFolder = "filters";
-inline constexpr std::string_view kGroupsFolder = "groups";
-
-// The folder "Sorvel" in the user's data folder ($XDG_DATA_HOME, else ~/.local/share), else in
-// the home folder, else in the current folder.
-std::filesystem::path data_root_dir();
-// The free path for a new set file named `name` (".json" appended unless it ends so) in the
-// data folder's sub-folder `folder_word`.
-std::filesystem::path saved_set_path(std::string_view folder_word, std::string_view name);
-// Writes the value pretty-printed (two spaces per level) to the first free name from `base`,
-// whole: into a temporary file first, then moved into place without replacing anything.
-Result<std::filesystem::path> write_json_pretty(const std::filesystem::path& base,
-                                                const Json& value);
-// The file parsed as JSON (keys in file order), or the reading or parsing message. Only a regular
-// file (after following links) of at most 64 MiB is read.
-Result<Json> read_json_file(const std::filesystem::path& path);
-// read_json_file's value, or {"error": <its message>}.
-Json read_json_or_error(const std::filesystem::path& path);
-// Birth time in whole seconds since 1970; 0 when the file system does not record it.
-std::uint64_t file_created_secs(const std::filesystem::path& path);
-// One SavedSetEntry per "*.json" entry of the folder, in directory order; none when the folder
-// cannot be listed.
-Json list_saved_sets(const std::filesystem::path& folder);
 
 }  // namespace rend

@@ -1,0 +1,47 @@
+#include "core/ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace rend {
+namespace {
+
+// Every byte value: the 26 letters each way change, nothing else does.
+TEST(AsciiCase, OnlyLettersChange) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    const bool upper = value >= 'A' && value <= 'Z';
+    const bool lower = value >= 'a' && value <= 'z';
+    EXPECT_EQ(ascii_lower(byte), upper ? static_cast<char>(value + 32) : byte) << value;
+    EXPECT_EQ(ascii_upper(byte), lower ? static_cast<char>(value - 32) : byte) << value;
+  }
+}
+
+TEST(AsciiCase, Comparisons) {
+  struct Case {
+    std::string_view text;
+    std::string_view other;
+    bool equal;
+    bool starts_with;
+  };
+  const Case cases[] = {
+      {"UTF-8", "utf-8", true, true},
+      {"Infinity", "infinity", true, true},
+      {"FILE:///a", "file://", false, true},
+      {"file", "file://", false, false},
+      {"", "", true, true},
+      {"x.JSON", "x.json", true, true},
+      {"@", "`", false, false},                // the bytes beside A and a
+      {"[", "{", false, false},                // and beside Z and z
+      {"\xC3\x89", "\xC3\xA9", false, false},  // É and é: not ASCII, not folded
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equal_ignoring_ascii_case(c.text, c.other), c.equal) << c.text;
+    EXPECT_EQ(equal_ignoring_ascii_case(c.other, c.text), c.equal) << c.text;
+    EXPECT_EQ(starts_with_ignoring_ascii_case(c.text, c.other), c.starts_with) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace rend
