@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/ascii.h"
@@ -130,6 +131,13 @@ std::optional<std::uint64_t> ZipPackage::find(std::string_view name) const {
   const auto found = names_.find(normalise_part_name(name));
   if (found == names_.end()) return std::nullopt;
   return found->second;
+}
+
+std::uint64_t ZipPackage::declared_size(std::uint64_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return 0;
+  return std::min<std::uint64_t>(stat.size, inflate_left_);
 }
 
 bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume) {
