@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { chipLines, matchingColumns } from "./ColumnList";
+import { matchingColumns } from "../../lib/columnNames";
+import { chipLines } from "./ChipWindow";
 
 describe("the lines of a long column list", () => {
   it.each([

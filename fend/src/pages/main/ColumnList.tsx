@@ -1,14 +1,9 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
+import { ChipWindow, kWindowedFrom, useScrollView } from "./ChipWindow";
 import { usePage, usePageActions } from "./PageContext";
-import "./ColumnList.css";
-
-// The columns whose name contains the trimmed search text, compared in lower case.
-export function matchingColumns(columns: readonly string[], search: string): string[] {
-  const needle = search.trim().toLowerCase();
-  return needle === "" ? [...columns] : columns.filter((name) => name.toLowerCase().includes(needle));
-}
+import { useColumnNames } from "./useColumnNames";
 
 // The head row of the left side: the sheet choice (workbooks of several sheets), the label and
 // the column search.
@@ -50,24 +45,6 @@ export function ColumnsHead() {
   );
 }
 
-// A list longer than this draws only the lines of chips in view, at one chip width.
-const kWindowedFrom = 400;
-const kChipWidth = 144;
-const kChipGap = 5;
-const kLineHeight = 27;
-const kListPadding = 8;
-const kOverscanLines = 3;
-
-// The lines of a windowed chip list to draw for a scroll position: [first, last) with
-// `perLine` chips each.
-export function chipLines(count: number, width: number, scrollTop: number, viewHeight: number) {
-  const perLine = Math.max(1, Math.floor((width + kChipGap) / (kChipWidth + kChipGap)));
-  const lines = Math.ceil(count / perLine);
-  const first = Math.max(0, Math.floor((scrollTop - kListPadding) / kLineHeight) - kOverscanLines);
-  const last = Math.min(lines, Math.ceil((scrollTop + viewHeight) / kLineHeight) + kOverscanLines);
-  return { perLine, lines, first, last: Math.max(first, last) };
-}
-
 function ColumnChip({ name, selected, onToggle }: { name: string; selected: boolean; onToggle: (name: string) => void }) {
   return (
     <button
@@ -81,67 +58,35 @@ function ColumnChip({ name, selected, onToggle }: { name: string; selected: bool
   );
 }
 
-// The chips of a long list: a block of the whole list's height holding only the lines in view.
-function WindowedChips({ names, selected, onToggle, scrollTop, viewHeight }: {
-  names: readonly string[];
-  selected: ReadonlySet<string>;
-  onToggle: (name: string) => void;
-  scrollTop: number;
-  viewHeight: number;
-}) {
-  const [width, setWidth] = useState(0);
-  const block = useRef<HTMLDivElement | null>(null);
-  useLayoutEffect(() => {
-    const element = block.current;
-    if (!element) return;
-    const measure = () => setWidth(element.clientWidth);
-    measure();
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
-    observer?.observe(element);
-    return () => observer?.disconnect();
-  }, []);
-  const { perLine, lines, first, last } = chipLines(names.length, width, scrollTop, viewHeight);
-  const shown = names.slice(first * perLine, last * perLine);
-  return (
-    <div className="column-list__window" ref={block} style={{ height: lines * kLineHeight - kChipGap }}>
-      <div
-        className="column-list__lines"
-        style={{ top: first * kLineHeight, gridTemplateColumns: `repeat(${perLine}, ${kChipWidth}px)` }}
-      >
-        {shown.map((name, index) => (
-          <ColumnChip key={first * perLine + index} name={name} selected={selected.has(name)} onToggle={onToggle} />
-        ))}
-      </div>
-    </div>
-  );
-}
-
 // Every column of the working table as a chip; a click adds it to the selection or removes it.
 // A file dragged over the list highlights it; the drop itself arrives as the host's event.
 export function ColumnList() {
   const { t } = useTranslation();
-  const { columns, columnSearch, dragHighlight, setDragHighlight } = usePage((s) => ({
-    columns: s.columns,
+  const { columnCount, columnSearch, dragHighlight, setDragHighlight } = usePage((s) => ({
+    columnCount: s.columnCount,
     columnSearch: s.columnSearch,
     dragHighlight: s.dragHighlight,
     setDragHighlight: s.setDragHighlight,
   }));
   const selectedCols = useSelectedColumnsStore((s) => s.selectedCols);
   const toggleColumn = useSelectedColumnsStore((s) => s.toggleColumn);
-  const shown = useMemo(() => matchingColumns(columns, columnSearch), [columns, columnSearch]);
+  const shown = useColumnNames(columnSearch);
   const selected = useMemo(() => new Set(selectedCols), [selectedCols]);
-  const windowed = shown.length > kWindowedFrom;
+  const count = shown.count ?? 0;
+  const windowed = count > kWindowedFrom;
   const list = useRef<HTMLDivElement | null>(null);
-  const [scroll, setScroll] = useState({ top: 0, height: 162 });
+  const { view, follow } = useScrollView(list, 162);
   // The drawn lines follow the list's own scroll position, also when a new list (another search,
   // another file) has moved it.
-  const follow = useCallback(() => {
-    const element = list.current;
-    if (!element) return;
-    const { scrollTop, clientHeight } = element;
-    setScroll((shown) => (shown.top === scrollTop && shown.height === clientHeight ? shown : { top: scrollTop, height: clientHeight }));
-  }, []);
-  useLayoutEffect(follow, [follow, shown]);
+  useLayoutEffect(follow, [follow, shown.count, columnSearch]);
+  // A short run of a wide table's names (a search's matches) is drawn whole, so fetched whole.
+  const { want } = shown;
+  useEffect(() => {
+    if (!windowed && count > 0) want(0, count);
+  }, [want, windowed, count]);
+  const chip = (name: string, index?: number) => (
+    <ColumnChip key={index ?? name} name={name} selected={selected.has(name)} onToggle={toggleColumn} />
+  );
   return (
     <div
       className={`column-list${dragHighlight ? " column-list--drag" : ""}`}
@@ -161,14 +106,17 @@ export function ColumnList() {
         setDragHighlight(false);
       }}
     >
-      {columns.length === 0 ? (
+      {columnCount === 0 ? (
         <div className="column-list__empty">{t("info.dropFileHere")}</div>
-      ) : shown.length === 0 ? (
+      ) : shown.count === null ? null : count === 0 ? (
         <div className="column-list__empty">{t("info.noMatchingColumns")}</div>
       ) : windowed ? (
-        <WindowedChips names={shown} selected={selected} onToggle={toggleColumn} scrollTop={scroll.top} viewHeight={scroll.height} />
+        <ChipWindow count={count} nameAt={shown.nameAt} want={shown.want} chip={chip} scrollTop={view.top} viewHeight={view.height} />
       ) : (
-        shown.map((name) => <ColumnChip key={name} name={name} selected={selected.has(name)} onToggle={toggleColumn} />)
+        Array.from({ length: count }, (_, index) => {
+          const name = shown.nameAt(index);
+          return name === undefined ? null : chip(name);
+        })
       )}
     </div>
   );

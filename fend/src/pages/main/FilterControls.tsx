@@ -2,7 +2,9 @@ import { AppButton } from "../../components/AppButton";
 import { AppInput } from "../../components/AppInput";
 import { useTranslation } from "../../i18n";
 import { filterValuePlaceholder } from "../../lib/operators";
+import { kWindowedFrom } from "./ChipWindow";
 import { ColumnInfoLine } from "./ColumnInfoLine";
+import { ColumnPicker } from "./ColumnPicker";
 import { OperatorSelect } from "./OperatorSelect";
 import { usePage, usePageActions } from "./PageContext";
 
@@ -29,18 +31,28 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
     <div className="filter-controls">
       <div className="filter-controls__row">
         <span className="filter-controls__label">{t("labels.column")}</span>
-        <select
-          className="select filter-controls__column"
-          aria-label={t("filtersTab.columnChoice")}
-          value={page.filterColumn}
-          onChange={(event) => page.chooseFilterColumn(event.target.value)}
-        >
-          {selected.map((name) => (
-            <option key={name} value={name}>
-              {name}
-            </option>
-          ))}
-        </select>
+        {selected.length > kWindowedFrom ? (
+          <ColumnPicker
+            className="filter-controls__column"
+            label={t("filtersTab.columnChoice")}
+            value={page.filterColumn}
+            onChange={page.chooseFilterColumn}
+            list={selected}
+          />
+        ) : (
+          <select
+            className="select filter-controls__column"
+            aria-label={t("filtersTab.columnChoice")}
+            value={page.filterColumn}
+            onChange={(event) => page.chooseFilterColumn(event.target.value)}
+          >
+            {selected.map((name) => (
+              <option key={name} value={name}>
+                {name}
+              </option>
+            ))}
+          </select>
+        )}
         {info && (
           <>
             <ColumnInfoLine info={info} />

@@ -13,6 +13,7 @@ import {
   type SortDirection,
 } from "../../lib/groupRules";
 import { ColumnSelect } from "./ColumnSelect";
+import { TableColumnSelect } from "./TableColumnSelect";
 import { ConditionInputs } from "./ConditionInputs";
 import { GroupBlock } from "./GroupBlock";
 import { GroupList } from "./GroupList";
@@ -97,7 +98,7 @@ export function GroupBuilder() {
           <option value="AND">AND</option>
           <option value="OR">OR</option>
         </select>
-        <ColumnSelect
+        <TableColumnSelect
           label={t("groupTab.conditionColumn")}
           value={group.conditionColumn}
           noneText={t("labels.column")}
@@ -123,7 +124,7 @@ export function GroupBuilder() {
     label: t("labels.groupBy"),
     controls: (
       <>
-        <ColumnSelect
+        <TableColumnSelect
           label={t("groupTab.groupByColumn")}
           value={group.groupByChoice}
           noneText={t("options.none")}
@@ -142,8 +143,9 @@ export function GroupBuilder() {
       label: t("labels.pivotColumn"),
       controls: (
         <>
-          <ColumnSelect
+          <TableColumnSelect
             label={t("labels.pivotColumn")}
+            excluded={[...group.groupBy, ...group.pivotColumns]}
             value={group.pivotChoice}
             noneText={t("options.none")}
             choices={pivotChoices(page.columns, group)}
@@ -170,8 +172,9 @@ export function GroupBuilder() {
               </option>
             ))}
           </select>
-          <ColumnSelect
+          <TableColumnSelect
             label={t("groupTab.resultColumn")}
+            excluded={group.groupBy}
             value={group.resultColumn}
             noneText={t("options.none")}
             choices={resultColumnChoices(page.columns, group)}

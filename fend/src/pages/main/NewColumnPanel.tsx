@@ -1,6 +1,6 @@
 import { DndContext, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, horizontalListSortingStrategy } from "@dnd-kit/sortable";
-import { useEffect } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { AppInput } from "../../components/AppInput";
 import { SortableChip } from "../../components/SortableChip";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
@@ -8,9 +8,13 @@ import { useTranslation } from "../../i18n";
 import { kFromColumns } from "../../lib/newColumns";
 import { kNoColumnOperators, newColumnValuePlaceholder } from "../../lib/operators";
 import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
+import { ChipWindow, useScrollView } from "./ChipWindow";
 import { ColumnInfoLine } from "./ColumnInfoLine";
+import { ColumnPicker } from "./ColumnPicker";
 import { OperatorSelect } from "./OperatorSelect";
 import { usePage, usePageActions } from "./PageContext";
+import { useLongColumnList } from "./TableColumnSelect";
+import { useColumnNames } from "./useColumnNames";
 import "./NewColumnPanel.css";
 
 // Adds one computed column: a constant, the texts of chosen columns joined, or a value decided
@@ -45,6 +49,7 @@ export function NewColumnPanel() {
     void loadSourceInfo(source);
   }, [source, loadSourceInfo]);
 
+  const long = useLongColumnList();
   const joined = page.source === kFromColumns;
   const constant = page.source === "None" || page.source === "";
   return (
@@ -61,20 +66,33 @@ export function NewColumnPanel() {
       </label>
       <div className="new-column-panel__row">
         <span className="new-column-panel__label">{t("newColumn.populateFrom")}</span>
-        <select
-          className="select new-column-panel__source"
-          aria-label={t("newColumn.populateFrom")}
-          value={page.source === "" ? "None" : page.source}
-          onChange={(event) => page.chooseSource(event.target.value)}
-        >
-          <option value="None">{t("options.none")}</option>
-          <option value={kFromColumns}>{t("options.existingColumns")}</option>
-          {page.columns.map((name) => (
-            <option key={name} value={name}>
-              {name}
-            </option>
-          ))}
-        </select>
+        {long ? (
+          <ColumnPicker
+            className="new-column-panel__source"
+            label={t("newColumn.populateFrom")}
+            value={page.source === "" ? "None" : page.source}
+            onChange={page.chooseSource}
+            leading={[
+              { value: "None", label: t("options.none") },
+              { value: kFromColumns, label: t("options.existingColumns") },
+            ]}
+          />
+        ) : (
+          <select
+            className="select new-column-panel__source"
+            aria-label={t("newColumn.populateFrom")}
+            value={page.source === "" ? "None" : page.source}
+            onChange={(event) => page.chooseSource(event.target.value)}
+          >
+            <option value="None">{t("options.none")}</option>
+            <option value={kFromColumns}>{t("options.existingColumns")}</option>
+            {page.columns.map((name) => (
+              <option key={name} value={name}>
+                {name}
+              </option>
+            ))}
+          </select>
+        )}
         {constant && (
           <AppInput
             className="new-column-panel__grow"
@@ -161,19 +179,38 @@ export function NewColumnPanel() {
           </div>
           <div className="new-column-panel__chips-box">
             <span className="new-column-panel__label">{t("labels.availableColumns")}</span>
-            <div className="new-column-panel__chips" data-testid="available-columns">
-              {page.columns.map((name) => (
-                <span
-                  key={name}
-                  className={chosen.includes(name) ? "chip chip--selected" : "chip"}
-                  onClick={() => togglePopColumn(name)}
-                >
-                  {name === "" ? "-" : name}
-                </span>
-              ))}
-            </div>
+            <AvailableColumns chosen={chosen} onToggle={togglePopColumn} />
           </div>
         </>
+      )}
+    </div>
+  );
+}
+
+// The columns a joined column can be made from, as chips; a click adds one or takes it out. A long
+// list draws only the lines of chips in view.
+function AvailableColumns({ chosen, onToggle }: { chosen: readonly string[]; onToggle: (name: string) => void }) {
+  const long = useLongColumnList();
+  const names = useColumnNames("");
+  const picked = useMemo(() => new Set(chosen), [chosen]);
+  const box = useRef<HTMLDivElement | null>(null);
+  const { view, follow } = useScrollView(box, 84);
+  useLayoutEffect(follow, [follow, names.count]);
+  const chip = (name: string, index: number) => (
+    <span key={index} className={picked.has(name) ? "chip chip--selected" : "chip"} title={name} onClick={() => onToggle(name)}>
+      {name === "" ? "-" : name}
+    </span>
+  );
+  const count = names.count ?? 0;
+  return (
+    <div className="new-column-panel__chips" data-testid="available-columns" ref={box} onScroll={follow}>
+      {long ? (
+        <ChipWindow count={count} nameAt={names.nameAt} want={names.want} chip={chip} scrollTop={view.top} viewHeight={view.height} padding={0} />
+      ) : (
+        Array.from({ length: count }, (_, index) => {
+          const name = names.nameAt(index);
+          return name === undefined ? null : chip(name, index);
+        })
       )}
     </div>
   );

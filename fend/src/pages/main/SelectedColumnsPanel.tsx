@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import { DndContext, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, rectSortingStrategy } from "@dnd-kit/sortable";
 import { AppButton } from "../../components/AppButton";
@@ -7,6 +7,7 @@ import { ResetIcon } from "../../components/icons";
 import { droppedOrder, silentAnnouncements, sortCollision, useSortSensors } from "../../components/sortable";
 import { useTranslation } from "../../i18n";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
+import { ChipWindow, kWindowedFrom, useScrollView } from "./ChipWindow";
 import { usePage, usePageActions, usePageStore } from "./PageContext";
 
 // The top panel of the Filters tab: the header row, "All columns", Reset, and the selection as
@@ -15,11 +16,11 @@ export function SelectedColumnsPanel() {
   const { t } = useTranslation();
   const page = usePage((s) => ({
     headerRow: s.headerRow,
-    columns: s.columns,
   }));
   const actions = usePageActions();
   const { selectedCols, setSelectedCols, toggleColumn, selectAllCols } = useSelectedColumnsStore();
   const sensors = useSortSensors();
+  const chips = useRef<HTMLDivElement | null>(null);
   const onDragEnd = (event: DragEndEvent) => setSelectedCols((list) => droppedOrder(list, (name) => name, event));
 
   return (
@@ -34,7 +35,7 @@ export function SelectedColumnsPanel() {
           <HeaderRowInput value={page.headerRow} onChange={actions.changeHeaderRow} label={t("labels.headerRow")} />
         </label>
         <div className="flex gap-2">
-          <AppButton className="btn-plain" onClick={() => selectAllCols(page.columns)}>
+          <AppButton className="btn-plain" onClick={() => void actions.allColumnNames().then((names) => names && selectAllCols(names))}>
             {t("buttons.allColumns")}
           </AppButton>
           <AppButton className="btn-plain" onClick={actions.resetSelectionPanel} ariaLabel={t("buttons.reset")}>
@@ -44,14 +45,18 @@ export function SelectedColumnsPanel() {
         </div>
       </div>
       <div className="section-label selected-panel__label">{t("labels.selectedColumns")}</div>
-      <div className="selected-panel__chips" data-testid="selected-columns">
-        <DndContext sensors={sensors} collisionDetection={sortCollision} onDragEnd={onDragEnd} accessibility={silentAnnouncements}>
-          <SortableContext items={selectedCols} strategy={rectSortingStrategy}>
-            {selectedCols.map((name) => (
-              <SortableChip key={name} name={name} className="chip--selected" onClick={() => toggleColumn(name)} />
-            ))}
-          </SortableContext>
-        </DndContext>
+      <div className="selected-panel__chips" data-testid="selected-columns" ref={chips}>
+        {selectedCols.length > kWindowedFrom ? (
+          <LongSelection names={selectedCols} onToggle={toggleColumn} scroller={chips} />
+        ) : (
+          <DndContext sensors={sensors} collisionDetection={sortCollision} onDragEnd={onDragEnd} accessibility={silentAnnouncements}>
+            <SortableContext items={selectedCols} strategy={rectSortingStrategy}>
+              {selectedCols.map((name) => (
+                <SortableChip key={name} name={name} className="chip--selected" onClick={() => toggleColumn(name)} />
+              ))}
+            </SortableContext>
+          </DndContext>
+        )}
       </div>
     </div>
   );
@@ -92,6 +97,32 @@ function HeaderRowInput({ value, onChange, label }: { value: number; onChange: (
         }
         setText(onChange(typed) ? typed : String(store.getState().headerRow));
       }}
+    />
+  );
+}
+
+// A selection too long to draw whole: only the lines of chips in view of the panel's scroller,
+// a click still taking a column out. Such a selection is ordered by the column list, not by drag.
+function LongSelection({ names, onToggle, scroller }: { names: readonly string[]; onToggle: (name: string) => void; scroller: RefObject<HTMLDivElement | null> }) {
+  const { view, follow } = useScrollView(scroller, 106);
+  useLayoutEffect(follow, [follow, names]);
+  useEffect(() => {
+    const element = scroller.current;
+    element?.addEventListener("scroll", follow);
+    return () => element?.removeEventListener("scroll", follow);
+  }, [scroller, follow]);
+  return (
+    <ChipWindow
+      count={names.length}
+      nameAt={(index) => names[index]}
+      chip={(name, index) => (
+        <span key={index} className="chip chip--selected" title={name} onClick={() => onToggle(name)}>
+          {name === "" ? "-" : name}
+        </span>
+      )}
+      scrollTop={view.top}
+      viewHeight={view.height}
+      padding={6}
     />
   );
 }

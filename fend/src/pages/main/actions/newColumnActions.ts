@@ -5,7 +5,7 @@ import { columnWasAdded, kFromColumns, newColumnRequest, selectionWith, type New
 import { isNoOperator } from "../../../lib/operators";
 import { usePopulateColumnsStore } from "../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../stores/SelectedColumnsStore";
-import { applySelection, describeColumn } from "./sessionActions";
+import { applySelection, describeColumn, hasColumn } from "./sessionActions";
 import { toastSpacedMark, type Action, type ActionDeps, type PageStoreApi, type Step } from "./action";
 
 // Runs whenever the source changes. The description comes from the source table as loaded, so a
@@ -37,14 +37,21 @@ const addedText = (outcome: Outcome<NewColumnReply> & { kind: "ok" }): NotePart[
   `: ${outcome.reply.new_col}`,
 ];
 
+// Whether a reply shows the column made. A wide table's reply names only its first columns and
+// the new one comes last, so there its count tells.
+function madeColumn(store: PageStoreApi, reply: NewColumnReply, column: string) {
+  if (reply.column_count !== undefined) return reply.column_count > store.getState().columnCount;
+  return columnWasAdded(reply.all_cols ?? [], column);
+}
+
 // After a successful add: the column list, the record, the selection ending with the new column,
 // the panel closed, and the selection applied so that the preview shows the column. The back end
 // also answers "ok" when the operator made no column; then nothing is recorded or selected.
 async function finish(store: PageStoreApi, deps: ActionDeps, outcome: Outcome<NewColumnReply>, record: NewColumn, toast: boolean) {
   if (outcome.kind !== "ok") return;
-  const allCols = outcome.reply.all_cols ?? [];
-  store.getState().setColumns(allCols);
-  if (!columnWasAdded(allCols, record.column)) {
+  const made = madeColumn(store, outcome.reply, record.column);
+  store.getState().setColumns(outcome.reply.all_cols ?? [], outcome.reply.column_count);
+  if (!made) {
     const text = keyed("message.NoColumnAdded");
     toastSpacedMark(store, text);
     store.getState().setStatus(text);
@@ -160,14 +167,14 @@ async function addConditional(store: PageStoreApi, deps: ActionDeps, name: strin
   }
   const { populate_cols: _joined, col_seperator: _separator, ...kept } = terms;
   const record: NewColumn = { column: name, value: "None", filter_terms: kept };
-  if (columnWasAdded(sent.reply.all_cols ?? [], name)) toastSpacedMark(store, ...addedText(sent));
+  if (madeColumn(store, sent.reply, name)) toastSpacedMark(store, ...addedText(sent));
   await finish(store, deps, sent, record, false);
 }
 
 // The panel's Add: a constant column, one joined from chosen columns, or one an operator computes
 // from a source column, by the source chosen.
 export const addNewColumn: Action<[], void> = (store, deps) => async () => {
-  const { masterPath, newColumnName: name, columns, newColumnSource: source } = store.getState();
+  const { masterPath, newColumnName: name, newColumnSource: source } = store.getState();
   if (masterPath === null) {
     store.getState().showToast(keyed("message.selectFile"));
     return;
@@ -176,7 +183,7 @@ export const addNewColumn: Action<[], void> = (store, deps) => async () => {
     store.getState().showToast(keyed("message.EnterNewColName"));
     return;
   }
-  if (columns.includes(name)) {
+  if (await hasColumn(store, deps)(name)) {
     store.getState().showToast(keyed("message.ColNameExists"), store.getState().repeatMark());
     store.getState().setStatus(keyed("message.SelectAnotherName"));
     return;

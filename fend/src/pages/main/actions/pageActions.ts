@@ -17,6 +17,7 @@ import { addNewColumn, loadSourceInfo, resetNewColumnPanel } from "./newColumnAc
 import { applyDataReply, choosePreviewMode, showPreview } from "./previewActions";
 import { commitRename, deleteSavedSet, listFilterSets, listGroupSets, openTab, toggleSavedTab } from "./savedActions";
 import {
+  allColumnNames,
   applySelection,
   changeHeaderRow,
   openContainingFolder,
@@ -124,7 +125,7 @@ async function replayNewColumns(store: PageStoreApi, { client }: ActionDeps, rec
   for (const record of records) {
     const outcome: Outcome<NewColumnReply> = await client.addNewColumn(newColumnRequest(record));
     if (!store.getState().report(outcome, { toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
-    if (outcome.reply.all_cols) store.getState().setColumns(outcome.reply.all_cols);
+    if (outcome.reply.all_cols) store.getState().setColumns(outcome.reply.all_cols, outcome.reply.column_count);
   }
   return true;
 }
@@ -154,12 +155,12 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const selection = textItems(data.sel_cols);
   const selectedColumns = useSelectedColumnsStore.getState();
   selectedColumns.setSelectedCols(selection);
-  const columns = store.getState().columns;
   if (!(await applySelection(store, deps)(selection)) && selection.length > 0) {
     // The back end holds no selection now. When the selection names columns the loaded file
     // lacks, the replay stops here and says which.
     selectedColumns.clearSelectedCols();
-    const missing = selection.filter((name) => !columns.includes(name));
+    const columns = new Set((await allColumnNames(store, deps)()) ?? store.getState().columns);
+    const missing = selection.filter((name) => !columns.has(name));
     if (missing.length > 0) {
       const text = [said("message", "Columns does not match!"), " ", keyed("message.missingColumns", { columns: missing.join(", ") })];
       store.getState().setStatus(...text);
@@ -246,6 +247,7 @@ const kActions = {
   changeHeaderRow,
   sendHeaderRow,
   applySelection,
+  allColumnNames,
   saveCurrentResult,
   openContainingFolder,
   choosePreviewMode,

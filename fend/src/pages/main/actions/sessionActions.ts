@@ -1,4 +1,5 @@
 import type { ColumnInfo, DataPreview, DataReply } from "../../../lib/backend";
+import { fetchAllNames, namesArePaged } from "../../../lib/columnNames";
 import { readHeaderRow } from "../../../lib/headerRow";
 import { keyed } from "../../../lib/notes";
 import { folderOf, lastComponent, outputFileName } from "../../../lib/paths";
@@ -22,11 +23,26 @@ export const describeColumn: Action<[column: string, fromSource: boolean], Colum
     return outcome.kind === "ok" ? outcome.reply.info : null;
   };
 
+// Every column name of the working table, fetched when the page holds only some; null when the
+// back end did not give them.
+export const allColumnNames: Action<[], string[] | null> = (store, { client }) => async () => {
+  const { columns, columnCount } = store.getState();
+  return namesArePaged(columns, columnCount) ? fetchAllNames(client) : [...columns];
+};
+
+// Whether the working table has a column of exactly that name.
+export const hasColumn: Action<[name: string], boolean> = (store, { client }) => async (name) => {
+  const { columns, columnCount } = store.getState();
+  if (!namesArePaged(columns, columnCount)) return columns.includes(name);
+  const found = await fetchAllNames(client, name);
+  return found === null ? columns.includes(name) : found.includes(name);
+};
+
 // Fills the page from a reply that carries the working table: the column list, the counts and the
 // preview, with no selection.
-function showWorkingTable(store: PageStoreApi, deps: ActionDeps, reply: DataReply & { columns: string[] }) {
+function showWorkingTable(store: PageStoreApi, deps: ActionDeps, reply: DataReply & { columns: string[]; column_count?: number }) {
   clearColumnsView();
-  store.getState().setColumns(reply.columns);
+  store.getState().setColumns(reply.columns, reply.column_count);
   applyDataReply(store, deps)(reply);
 }
 

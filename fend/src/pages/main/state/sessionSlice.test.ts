@@ -288,3 +288,56 @@ describe("openContainingFolder", () => {
     expect(open.mock.calls.map((call) => call[0])).toEqual(opened);
   });
 });
+
+describe("a table of more columns than a reply names", () => {
+  const kWidth = 2500;
+  const all = Array.from({ length: kWidth }, (_, index) => `c${index + 1}`);
+  // A back end whose working table has `width` columns and names the first 1,000 in its replies.
+  const wideBackend = () => {
+    let width = kWidth;
+    const names = () => [...all.slice(0, width - 1), width > kWidth ? "made" : all[kWidth - 1]].slice(0, width);
+    return fakeBackend({
+      master_file: () => ({ status: "ok", columns: all.slice(0, 1000), column_count: kWidth, stats: [3, kWidth], data_preview: preview(all.slice(0, 100), 3) }),
+      get_column_names: (request) => {
+        const search = typeof request.search === "string" ? request.search : "";
+        const found = names().filter((name) => name.includes(search));
+        const offset = Number(request.offset);
+        return { status: "ok", names: found.slice(offset, offset + Number(request.limit)), start: offset, total: found.length };
+      },
+      adding_new_column_one: (request) => {
+        if (request.adding_new_column_one === "made") width += 1;
+        return { status: "ok", all_cols: names().slice(0, 1000), column_count: width, new_col: request.adding_new_column_one };
+      },
+    });
+  };
+  const namesRequests = () => api.backendRequests().filter((request) => "get_column_names" in request);
+
+  it("holds the names the reply gave, and fetches the others only when all are needed", async () => {
+    api = installMockPageApi(wideBackend());
+    const page = newPage();
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
+    expect(page.getState()).toMatchObject({ columnCount: kWidth });
+    expect(page.getState().columns).toEqual(all.slice(0, 1000));
+    expect(namesRequests()).toEqual([]);
+    expect(await actionsOf(page).allColumnNames()).toEqual(all);
+    expect(namesRequests()).toEqual([{ get_column_names: true, offset: 0, limit: 100_000 }]);
+  });
+
+  it.each([
+    // new column name → toast, whether it was made
+    ["c2400", "Column with that name already exists. Select another name", false],
+    ["c1", "Column with that name already exists. Select another name", false],
+    ["made", "Added new column: made", true],
+    ["c24000", "No column was added", false],
+  ])("a new column %j beyond the names held: %j", async (name, toast, made) => {
+    api = installMockPageApi(wideBackend());
+    const page = newPage();
+    await actionsOf(page).loadMasterFile("/data/wide.csv");
+    page.getState().setNewColumnField("newColumnName", name);
+    page.getState().setNewColumnField("newColumnSingleValue", "k");
+    await actionsOf(page).addNewColumn();
+    expect(shown(page).toastText).toContain(toast);
+    expect(page.getState().columnCount).toBe(made ? kWidth + 1 : kWidth);
+    expect(useSelectedColumnsStore.getState().selectedCols.includes(name)).toBe(made);
+  });
+});

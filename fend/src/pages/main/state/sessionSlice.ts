@@ -11,7 +11,10 @@ export type { ColumnInfo } from "../../../lib/backend";
 // columns and counts, and the save row's choices.
 export interface SessionSlice {
   masterPath: string | null;
+  // The working table's column names as far as the page holds them (all of an ordinary table, the
+  // first page of a wide one) and how many columns it has.
   columns: string[];
+  columnCount: number;
   sheetNames: string[] | null;
   activeSheet: string;
   stats: unknown[] | null;
@@ -22,11 +25,12 @@ export interface SessionSlice {
 
   // The page's view of a newly loaded file: its path, columns, counts and sheets, the save types
   // of its extension and header row 0.
-  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "stats" | "sheet_names" | "active_sheet">) => void;
+  showLoadedFile: (path: string, reply: Pick<LoadReply, "columns" | "column_count" | "stats" | "sheet_names" | "active_sheet">) => void;
   // No file: the page's view of the file emptied.
   clearLoadedFile: () => void;
   setActiveSheet: (sheet: string) => void;
-  setColumns: (columns: string[]) => void;
+  // The names a reply gave, with the count it gave when it named only the first of them.
+  setColumns: (columns: string[], count?: number) => void;
   setStats: (stats: unknown[] | null) => void;
   // The typed header row, shown at once and handed to `send` after a pause in the typing; a newer
   // one replaces it before it is sent.
@@ -55,6 +59,7 @@ export const createSessionSlice: SliceCreator<SessionSlice> = (set) => {
   return {
     masterPath: null,
     columns: [],
+    columnCount: 0,
     sheetNames: null,
     activeSheet: "",
     stats: null,
@@ -70,6 +75,7 @@ export const createSessionSlice: SliceCreator<SessionSlice> = (set) => {
       set({
         masterPath: path,
         columns: reply.columns,
+        columnCount: Math.max(reply.column_count ?? 0, reply.columns.length),
         stats: reply.stats,
         sourceRowCount: Number.isFinite(sourceRows) ? sourceRows : 0,
         sheetNames: reply.sheet_names,
@@ -90,11 +96,12 @@ export const createSessionSlice: SliceCreator<SessionSlice> = (set) => {
         activeSheet: "",
         stats: null,
         columns: [],
+        columnCount: 0,
       });
     },
 
     setActiveSheet: (sheet) => set({ activeSheet: sheet }),
-    setColumns: (columns) => set({ columns }),
+    setColumns: (columns, count) => set({ columns, columnCount: Math.max(count ?? 0, columns.length) }),
     setStats: (stats) => set({ stats }),
 
     typeHeaderRow: (value, send) => {
