@@ -73,18 +73,6 @@ bool is_unlocked_file(const std::filesystem::path& path) {
   return unlocked;
 }
 
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_message(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 // Which bytes force a field into quotes, for one delimiter.
 class QuoteRule {
  public:
@@ -133,6 +121,11 @@ void append_field(std::string& out, std::string_view field, const QuoteRule& rul
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
   return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+Result<SaveOutcome> outcome_of(const Result<Placed>& placed) {
+  if (!placed) return std::unexpected(placed.error());
+  return *placed == Placed::kPlaced ? SaveOutcome::kWritten : SaveOutcome::kPathTaken;
 }
 
 // The delimited text of the table, written to `fd`.
@@ -280,7 +273,7 @@ void TempFile::relock() {
 }
 
 Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing) {
-  auto moved = move_into_place(path_, target, existing);
+  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace));
   if (moved && *moved == SaveOutcome::kWritten) placed_ = true;
   return moved;
 }
@@ -311,22 +304,7 @@ void remove_stale_temps(const std::filesystem::path& folder) {
 
 Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,
                                     const std::filesystem::path& target, Existing existing) {
-  if (existing == Existing::kReplace) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(system_message(errno));
-    return SaveOutcome::kWritten;
-  }
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return SaveOutcome::kWritten;
-  }
-  if (errno == EEXIST) return SaveOutcome::kPathTaken;
-  if (errno != EINVAL && errno != ENOSYS) return fail(system_message(errno));
-  // The file system cannot rename without replacing: a hard link also refuses to replace.
-  if (::link(temp.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) return SaveOutcome::kPathTaken;
-    return fail(system_message(errno));
-  }
-  ::unlink(temp.c_str());
-  return SaveOutcome::kWritten;
+  return outcome_of(move_file(temp, target, existing == Existing::kReplace));
 }
 
 }  // namespace rend
