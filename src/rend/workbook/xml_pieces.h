@@ -249,10 +249,12 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
       lock.lock();
     }
     while (!failed && queue.size() + busy >= max_in_flight) {
-      if (helpers.empty()) {
-        take_piece(0, lock);  // no thread to be had: this one reads the pieces
-      } else {
+      if (queue.empty()) {
         changed.wait(lock);
+      } else {
+        // Inflating is ahead of the readers (or there is no thread to be had): this thread
+        // reads a piece as well.
+        take_piece(0, lock);
       }
     }
     if (failed) return false;

@@ -51,6 +51,9 @@ class ZipPackage {
 
  private:
   ZipPackage(WorkbookBytes bytes, zip_t* zip, std::uint64_t archive_size);
+  // stream() for a deflated, unencrypted part of this size and checksum.
+  bool stream_deflated(std::uint64_t index, std::uint64_t size, std::uint32_t crc,
+                       const std::function<bool(std::string_view)>& consume);
   // Takes `source` in every case. `bytes` is what the source reads, if it reads memory.
   static std::unique_ptr<ZipPackage> open_source(zip_source_t* source, WorkbookBytes bytes,
                                                  std::uint64_t archive_size);

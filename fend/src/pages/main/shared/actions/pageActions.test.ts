@@ -155,6 +155,20 @@ describe("page actions against a fake client", () => {
     });
   });
 
+  it("a quick save with a wide result keeps the column count the back end gives", async () => {
+    const first = Array.from({ length: 100 }, (_, i) => `c${i + 1}`);
+    const { page, actions } = await loadedPage({
+      quickApplySave: () => ok({ saved_path: "/d/in_flt.csv" }),
+      previewSlice: () =>
+        ok({ data_preview: { columns: first, rows: [{ c1: 1 }], start: 0, total: 1, column_start: 0, column_count: 1500 } }),
+    });
+    page.setState({ filterSets: [set("/s/filters/f.json", { header_row: 0 })] });
+    await actions.quickApplySave();
+    expect(shown(page)).toMatchObject({ columns: first, stats: [1, 1500] });
+    expect(page.getState().columnCount).toBe(1500);
+    expect(page.getState().lastPreview).toMatchObject({ column_start: 0, column_count: 1500 });
+  });
+
   it("the selection panel's Reset empties the selection, the filter row and the new columns, then sends the header row again", async () => {
     const { page, actions, calls } = await loadedPage({ headerRow: () => ok({ columns: ["a", "b"], ...data(["a", "b"], 3) }) });
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });

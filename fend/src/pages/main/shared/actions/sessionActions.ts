@@ -88,13 +88,15 @@ async function fetchPeek({ client }: ActionDeps): Promise<DataPreview | null> {
   const head = first.reply.data_preview;
   if (!head) return null;
   const total = statNumber(head.total);
-  if (!Number.isFinite(total) || total <= 2 * kPeekEdge) return { columns: head.columns, rows: head.rows, total };
+  // A wide table's preview names only its first columns; the count tells how many there are.
+  const columnWindow = head.column_count === undefined ? {} : { column_start: head.column_start ?? 0, column_count: head.column_count };
+  if (!Number.isFinite(total) || total <= 2 * kPeekEdge) return { columns: head.columns, rows: head.rows, total, ...columnWindow };
   const last = await client.previewSlice("tail", kPeekEdge);
   const tail = last.kind === "ok" ? last.reply.data_preview : null;
   if (!tail) return null;
   const separator = Object.fromEntries(head.columns.map((column) => [column, kSeparatorCell]));
   const rows = [...head.rows.slice(0, kPeekEdge), separator, separator, separator, ...tail.rows];
-  return { columns: head.columns, rows, total };
+  return { columns: head.columns, rows, total, ...columnWindow };
 }
 
 // Shows the back end's current table as it stands (columns, counts, first and last rows), with no
@@ -103,9 +105,11 @@ export const takeCurrentTable: Action<[], boolean> = (store, deps) => async () =
   const peek = await fetchPeek(deps);
   if (!peek) return false;
   clearColumnsView();
-  store.getState().setColumns(peek.columns);
-  store.getState().setStats([peek.total, peek.columns.length]);
-  showPreview(store, deps)({ columns: peek.columns, rows: peek.rows });
+  const columnCount = peek.column_count ?? peek.columns.length;
+  store.getState().setColumns(peek.columns, columnCount);
+  store.getState().setStats([peek.total, columnCount]);
+  const { columns, rows, column_start, column_count } = peek;
+  showPreview(store, deps)(column_count === undefined ? { columns, rows } : { columns, rows, column_start, column_count });
   return true;
 };
 
