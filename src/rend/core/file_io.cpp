@@ -85,6 +85,13 @@ bool read_in_parts(int file, char* data, std::size_t size) {
 
 }  // namespace
 
+bool exists_here(const std::filesystem::path& path) {
+  // lstat: a symbolic link counts as existing even when it leads nowhere, since creating a file
+  // through it would fail (or write somewhere else).
+  struct stat info {};
+  return !has_nul(path.native()) && ::lstat(path.c_str(), &info) == 0;
+}
+
 std::string file_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');

@@ -13,6 +13,12 @@ namespace rend {
 // Every file call would read such a path only up to the NUL, naming another file.
 inline constexpr std::string_view kPathHasNul = "File path cannot contain a NUL character";
 
+// Whether the text holds a NUL byte: the system would read such a path only up to it.
+inline bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+// Whether something (a file, a folder, a symbolic link even when it leads nowhere) is at `path`.
+// Nothing is at a path holding a NUL: no file call can name it.
+bool exists_here(const std::filesystem::path& path);
+
 // The system's text for an errno value ("No such file or directory").
 std::string system_message(int error_number);
 

@@ -135,12 +135,6 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// Whether anything is at the path (a link counts, even one that leads nowhere).
-bool exists_at(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The delimited text of the table, written to `fd`.
 Result<void> write_delimited_text(const Table& table, int fd, char delimiter);
 
@@ -157,19 +151,26 @@ Error file_create_error(const std::filesystem::path& path) {
 Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& path,
                                Existing existing) {
   // The system cannot name such a file; the text before the NUL would name another one.
-  if (path.native().find('\0') != std::string::npos) {
+  if (has_nul(path.native())) {
     return std::unexpected(file_create_error(path));
   }
   const std::string extension = file_extension(path);
-  if (extension == "csv") return write_delimited(table, path, ',', existing);
-  if (extension == "tsv" || extension == "txt") return write_delimited(table, path, '\t', existing);
-  if (extension == "xlsx" || extension == "xlsm") return write_xlsx(table, path, existing);
-  return fail(std::string(kUnsupportedSaveType) + extension);
+  const ResultExtension* result = find_result_extension(extension);
+  if (result == nullptr) return fail(std::string(kUnsupportedSaveType) + extension);
+  switch (result->form) {
+    case ResultForm::kComma:
+      return write_delimited(table, path, ',', existing);
+    case ResultForm::kTab:
+      return write_delimited(table, path, '\t', existing);
+    case ResultForm::kWorkbook:
+      break;
+  }
+  return write_xlsx(table, path, existing);
 }
 
 Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
                                     char delimiter, Existing existing) {
-  if (existing == Existing::kKeep && exists_at(path)) return SaveOutcome::kPathTaken;
+  if (existing == Existing::kKeep && exists_here(path)) return SaveOutcome::kPathTaken;
   remove_stale_temps(path.parent_path());
   auto temp = TempFile::create_beside(path);
   if (!temp) return std::unexpected(file_create_error(path));
