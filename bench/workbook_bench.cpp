@@ -6,6 +6,9 @@
 // "load_own_xlsx_4_cores": the generated csv of a million rows saved as xlsx by our own writer
 // (save_table), loaded by the request runner (sorvel-requests, beside the bench folder) started on
 // four cores (taskset -c 0-3); the time is the whole process's, from start to exit.
+// "own_xlsx_pieces_vs_one_thread": the same file loaded in this process once in pieces on every
+// core and once by the one-thread reader; fails unless both give the same cells, and reports the
+// time of each.
 //
 // The books are written once into the data folder by tests/fixtures/gen/make-bench-books.js
 // (Node.js and the packages scripts/install-deps puts into tests/fixtures/gen). The peers load the
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "load/loader.h"
+#include "workbook/xml_pieces.h"
 #include "write/save.h"
 
 namespace {
@@ -124,6 +129,59 @@ BENCHMARK(BM_load_own_xlsx_4_cores)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+// True when both tables hold the same columns and cells (kind and value; texts by content).
+bool same_cells(const rend::Table& left, const rend::Table& right) {
+  if (left.columns != right.columns || left.row_count != right.row_count) return false;
+  for (std::size_t col_idx = 0; col_idx < left.data.size(); ++col_idx) {
+    const std::vector<rend::CellValue>& one = left.data[col_idx]->cells;
+    const std::vector<rend::CellValue>& other = right.data[col_idx]->cells;
+    for (std::size_t row_idx = 0; row_idx < left.row_count; ++row_idx) {
+      const rend::CellValue& a = one[row_idx];
+      const rend::CellValue& b = other[row_idx];
+      if (a.kind() != b.kind()) return false;
+      if (a.is_text() ? a.as_text() != b.as_text() : a.as_uint() != b.as_uint()) return false;
+    }
+  }
+  return true;
+}
+
+void BM_own_xlsx_pieces_vs_one_thread(benchmark::State& state) {
+  const std::string path = own_xlsx_path();
+  if (path.empty()) {
+    state.SkipWithError("no xlsx of our own writer");
+    return;
+  }
+  const auto timed_load = [&](unsigned threads, double& ms) {
+    rend::piece_tuning().threads = threads;
+    const auto start = std::chrono::steady_clock::now();
+    auto loaded = rend::load_table(path);
+    ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    rend::piece_tuning().threads = 0;
+    return loaded;
+  };
+  double pieces_ms = 0, one_thread_ms = 0;
+  for (auto _ : state) {
+    const auto pieces = timed_load(0, pieces_ms);
+    const auto one_thread = timed_load(1, one_thread_ms);
+    if (!pieces || !one_thread) {
+      state.SkipWithError("the file did not load");
+      return;
+    }
+    if (!same_cells(pieces->table, one_thread->table)) {
+      state.SkipWithError("the pieces and the one-thread reader gave different cells");
+      return;
+    }
+  }
+  state.counters["pieces_ms"] = pieces_ms;
+  state.counters["one_thread_ms"] = one_thread_ms;
+}
+BENCHMARK(BM_own_xlsx_pieces_vs_one_thread)
+    ->Name("own_xlsx_pieces_vs_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", bench::load_once}}};
 

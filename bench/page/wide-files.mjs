@@ -1,6 +1,8 @@
 // Page benchmark of wide files: for csv files of 10,000, 100,000 and 1,000,000 columns, the size
 // and time of the load reply, the time until the page has drawn the columns and the preview, the
-// time a chip click takes, and the time until the cells of a column far to the right are drawn.
+// time a chip click takes, the time until the cells of a column far to the right are drawn, the
+// time until the column list shows its last name once scrolled to its end, and the time until a
+// search for the column at 70% shows it.
 // Usage (from the repository root, after make build):
 //   node bench/page/wide-files.mjs [BUILD_DIR]
 import fs from "node:fs";
@@ -63,11 +65,25 @@ try {
       { timeout: 60000 },
     );
     const scrollMs = Date.now() - scrolled;
+    const listed = Date.now();
+    await page.locator('[data-testid="column-list"]').evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page.waitForFunction((name) => [...document.querySelectorAll(".column-chip")].some((chip) => chip.textContent === name), `c${columns}`, {
+      timeout: 60000,
+    });
+    const listEndMs = Date.now() - listed;
+    const searched = Date.now();
+    await page.fill(".column-search", `c${target}`);
+    await page.waitForFunction((name) => document.querySelector(".column-chip")?.textContent === name, `c${target}`, { timeout: 60000 });
+    const searchMs = Date.now() - searched;
+    await page.fill(".column-search", "");
     const elements = await page.evaluate(() => document.querySelectorAll("*").length);
     console.log(
       `${columns} columns x ${rows} rows: load reply ${(bytes / 1e6).toFixed(2)} MB after ${replyMs} ms; ` +
         `drawn after ${shownMs} ms (page part ${shownMs - replyMs} ms); chip click ${click.toFixed(1)} ms; ` +
-        `columns at 70% drawn ${scrollMs} ms after the scroll; ${elements} elements`,
+        `columns at 70% drawn ${scrollMs} ms after the scroll; last name listed ${listEndMs} ms after the list's scroll; ` +
+        `search for c${target} shown after ${searchMs} ms; ${elements} elements`,
     );
   }
 } finally {

@@ -89,23 +89,28 @@ const savedSetEntries = z
 const baseReply = z.looseObject({ status: z.string().optional().catch(undefined), message: z.unknown().optional() });
 
 const dataReply = baseReply.extend({ stats, data_preview: preview });
+// Replies that name the working table's columns name at most the first 1,000; "column_count" then
+// says how many there are, and the rest come by `columnNames`.
 const loadReply = dataReply.extend({
   columns: names,
+  column_count: count,
   sheet_names: someNames,
   active_sheet: text,
 });
-const headerRowReply = dataReply.extend({ columns: names });
+const headerRowReply = dataReply.extend({ columns: names, column_count: count });
 const infoReply = baseReply.extend({ info: columnInfo });
 const listingReply = baseReply.extend({ files: savedSetEntries });
 const savedReply = baseReply.extend({ saved_path: text });
 const fileReply = baseReply.extend({ message: text, file_path: text });
-const newColumnReply = baseReply.extend({ all_cols: someNames, new_col: text });
+const newColumnReply = baseReply.extend({ all_cols: someNames, column_count: count, new_col: text });
 const sliceReply = baseReply.extend({ data_preview: preview });
+const namesReply = baseReply.extend({ names, start: count, total: count });
 
 export type Reply = z.infer<typeof baseReply>;
 export type DataReply = z.infer<typeof dataReply>;
 export type LoadReply = z.infer<typeof loadReply>;
 export type NewColumnReply = z.infer<typeof newColumnReply>;
+export type NamesReply = z.infer<typeof namesReply>;
 
 // What became of one request:
 // - "empty": the reply was not a non-empty text (the page shows "Empty response");
@@ -178,6 +183,10 @@ export function createBackendClient(transport: Transport = callBackend) {
     // `columns` asks for a window of the columns of a wide result ({"column_offset", "column_limit"}).
     previewSlice: (mode: PreviewSliceMode, limit: number, offset?: number, columns: Readonly<Record<string, number>> = {}) =>
       call({ get_preview_slice: true, mode, offset, limit, ...columns }, sliceReply),
+    // The working table's column names [offset, offset + limit), of those containing `search`
+    // (in any case) when it is given; "total" is how many there are.
+    columnNames: (offset: number, limit: number, search?: string) =>
+      call({ get_column_names: true, offset, limit, search }, namesReply),
   };
 }
 

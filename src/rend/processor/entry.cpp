@@ -2,6 +2,7 @@
 // two handlers that create and drop the master state.
 #include "processor/entry.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -219,8 +220,16 @@ Reply& add_table_preview(Reply& reply, const Table& table) {
   return reply;
 }
 
+Reply& add_column_names(Reply& reply, std::string_view key, std::span<const std::string> names) {
+  std::string text;
+  append_json_strings(text, names.first(std::min(names.size(), kReplyColumnNames)));
+  reply.add_raw(key, std::move(text));
+  if (names.size() > kReplyColumnNames) reply.add("column_count", names.size());
+  return reply;
+}
+
 Reply& add_table_summary(Reply& reply, const Table& table) {
-  reply.add_strings("columns", table.columns);
+  add_column_names(reply, "columns", table.columns);
   return add_table_preview(reply, table);
 }
 

@@ -18,7 +18,9 @@ inline constexpr std::string_view kNoMasterFile = "No master file loaded";
 inline constexpr std::string_view kNoFileLoaded = "No file loaded";
 inline constexpr std::string_view kUnknownAction = "Unknown action";
 inline constexpr std::string_view kExpectedObject = "Expected JSON object";
-// get_column_names gives this many names when asked for no number.
+// Replies name at most this many columns of a table (the first ones, followed by
+// "column_count"); the page fetches the names beyond them with get_column_names as it needs them,
+// which gives this many when asked for no number.
 inline constexpr std::size_t kReplyColumnNames = 1000;
 
 // A reply under construction: "status" first, then the keys in the order they are added. Values
@@ -73,5 +75,8 @@ Json stats_pair(std::uint64_t rows, std::uint64_t columns);
 Reply& add_table_preview(Reply& reply, const Table& table);
 // "columns", then the same tail.
 Reply& add_table_summary(Reply& reply, const Table& table);
+// The column names at `key`: all of them when there are at most kReplyColumnNames; else the
+// first kReplyColumnNames, followed by "column_count" with how many there are.
+Reply& add_column_names(Reply& reply, std::string_view key, std::span<const std::string> names);
 
 }  // namespace rend

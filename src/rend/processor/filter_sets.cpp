@@ -50,7 +50,7 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
       add_new_column(state->working_table, name,
                      constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
   Reply reply = Reply::ok();
-  reply.add_strings("all_cols", working.columns);
+  add_column_names(reply, "all_cols", working.columns);
   reply.add_text("new_col", name);
   state->working_table = std::move(working);
   return reply;

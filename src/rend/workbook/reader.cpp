@@ -10,6 +10,7 @@
 #include "core/file_io.h"
 #include "core/header_names.h"
 #include "core/memory_budget.h"
+#include "core/parallel.h"
 
 namespace rend {
 namespace {
@@ -26,14 +27,17 @@ constexpr CivilDate kLastDate{262143, 12, 31};
 constexpr CivilDate kSerialEpoch{1899, 12, 30};
 
 // Once the columns are built, a column whose cells infer as dates has its date texts rewritten
-// "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. Columns are looked up by
-// name (distinct after unique_headers).
+// "%Y-%m-%d" ("05.03.2024" becomes "2024-03-05"); its other cells stay. The columns' types are
+// inferred side by side on every core; the date columns are then rewritten one at a time, so
+// that only one new column is held at once besides the table.
 void rewrite_date_columns(Table& table) {
-  const std::vector<std::string> names = table.columns;
-  for (const std::string& name : names) {
-    const std::size_t col_idx = *table.find(name);
+  std::vector<char> dates(table.column_count());
+  run_in_parallel(table.column_count(), core_count(), [&](std::size_t col_idx) {
+    dates[col_idx] = infer_dtype(table.column(col_idx).cells) == Dtype::kDatetime;
+  });
+  for (std::size_t col_idx = 0; col_idx < table.column_count(); ++col_idx) {
+    if (!dates[col_idx]) continue;
     const Column& column = table.column(col_idx);
-    if (infer_dtype(column.cells) != Dtype::kDatetime) continue;
     // Dates read from date-time cells are written so already: a column changes, and is copied,
     // only from its first text that is written otherwise.
     std::optional<ColumnBuilder> builder;

@@ -100,6 +100,10 @@ WorkbookCell integer_cell(std::int64_t value, bool date_format);
 class SheetCells {
  public:
   explicit SheetCells(DateSystem date_system);
+  // Texts copied for the cells go into `arena`, which parts of a sheet read one after another on
+  // one thread may share (one partly filled block per thread instead of one per part). Only one
+  // SheetCells at a time may add to it.
+  SheetCells(DateSystem date_system, std::shared_ptr<StringArena> arena);
 
   // Rows and columns count from 0. False when the sheet has outgrown its allowance.
   bool add(std::uint32_t row, std::uint32_t col, const WorkbookCell& cell);
@@ -112,10 +116,20 @@ class SheetCells {
   void clear();
   // Memory taken by what the cells point into (the shared strings), counted against the budget.
   void charge(std::size_t bytes) { charged_ = bytes; }
+  std::size_t charged() const { return charged_; }
   // Marks the sheet as beyond the memory budget (add() then refuses every cell).
   void exceed_budget() { over_budget_ = true; }
   // True when add() failed, or the reader gave up, because the cells would exceed memory_budget().
   bool over_budget() const { return over_budget_; }
+  // Adds the cells of a later part of the sheet, read on its own, as if each had been added here
+  // in order. False, adding nothing, when a row of `later` is not below every row held here or
+  // the sheet would outgrow its allowance or the memory budget (then over_budget()).
+  bool append(SheetCells&& later);
+  // The sheet's part has been read up to `read_bytes` of about `total_bytes`: the rows are
+  // expected to go on at the density seen so far, and a column that must grow in append() is
+  // given room for them at once instead of doubling (each doubling copies the column and
+  // touches fresh memory). Room never touched costs address space only.
+  void expect_growth(std::uint64_t read_bytes, std::uint64_t total_bytes);
   DateSystem date_system() const { return date_system_; }
 
   struct Range {
@@ -135,12 +149,15 @@ class SheetCells {
   };
   std::size_t allowance() const;
   // False (and over_budget()) when `more_slots` further cells would exceed the memory budget.
-  bool fits_budget(std::size_t more_slots);
+  bool fits_budget(std::size_t more_slots, std::size_t more_text = 0);
+  // The room a column growing to `size` cells from `capacity` is given by append().
+  std::size_t room_for(std::size_t size, std::size_t capacity, std::size_t allowance) const;
   CellValue to_value(const WorkbookCell& cell);
 
   DateSystem date_system_;
   std::shared_ptr<StringArena> arena_;
   std::vector<std::shared_ptr<const void>> owners_;
+  std::vector<std::shared_ptr<const void>> appended_owners_;  // the arenas of appended parts
   // columns_[col][row - base_row_]; rows above base_row_ (seen late) go to stragglers_.
   std::vector<std::vector<CellValue>> columns_;
   std::vector<Straggler> stragglers_;
@@ -150,6 +167,9 @@ class SheetCells {
   std::size_t present_ = 0;  // cells added
   std::size_t slots_ = 0;    // cells allocated in columns_
   std::size_t charged_ = 0;
+  std::size_t text_bytes_ = 0;      // texts this one copied into arena_
+  std::size_t appended_bytes_ = 0;  // texts in the arenas of appended parts
+  std::size_t expected_rows_ = 0;   // rows from base_row_ that append() makes room for
   bool over_budget_ = false;
 };
 

@@ -76,10 +76,7 @@ bool is_xml_char(std::uint32_t code_point) {
 }
 
 int digit_value(char ch, int base) {
-  int value = -1;
-  if (ch >= '0' && ch <= '9') value = ch - '0';
-  if (ch >= 'a' && ch <= 'f') value = ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') value = ch - 'A' + 10;
+  const int value = hex_digit_value(ch);
   return value < base ? value : -1;
 }
 
@@ -215,6 +212,28 @@ bool XmlScanner::decode_into(std::string_view raw, Context context, std::string&
     }
   }
   return true;
+}
+
+// A name no tag can have: the element a fragment stands in.
+constexpr std::string_view kFragmentRoot = "\x01";
+
+void XmlScanner::begin_fragment() {
+  at_start_ = false;
+  open_starts_.push_back(open_names_.size());
+  open_names_.append(kFragmentRoot);
+}
+
+bool XmlScanner::fragment_complete() const {
+  return status_ == ScanStatus::kScanning && pending_ == "<" && open_starts_.size() == 1 &&
+         open_names_ == kFragmentRoot;
+}
+
+bool XmlScanner::in_content_of(std::string_view local) const {
+  if (status_ != ScanStatus::kScanning || open_starts_.empty() ||
+      pending_.find('<') != std::string::npos) {
+    return false;
+  }
+  return local_name(std::string_view(open_names_).substr(open_starts_.back())) == local;
 }
 
 XmlScanner::Token XmlScanner::next() {

@@ -34,6 +34,16 @@ class XmlScanner {
 
   ScanStatus status() const { return status_; }
 
+  // Makes this scanner read a run of content from inside an element instead of a document: no
+  // prolog, and an end tag that closes more than the run opened is unsupported. Call it first.
+  void begin_fragment();
+  // After a run fed with one byte of what follows it (the '<' that starts the next run): true
+  // when the run was balanced and ended cleanly, every event delivered.
+  bool fragment_complete() const;
+  // Between chunks: true when the scanner stands inside the element of this local name, with at
+  // most some character data of it left unread (no tag, comment or section begun).
+  bool in_content_of(std::string_view local) const;
+
   // The next chunk of the document, in order; chunks may split the document anywhere. The
   // handler has the interface of parse_xml_part's. Returns the status after the chunk.
   template <typename Handler>

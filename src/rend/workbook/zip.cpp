@@ -1,8 +1,10 @@
 // Zip packages for the xlsx and xlsb readers: parts by name, relationships, bounded inflating.
 #include "workbook/zip.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/ascii.h"
@@ -132,7 +134,25 @@ std::optional<std::uint64_t> ZipPackage::find(std::string_view name) const {
   return found->second;
 }
 
+std::uint64_t ZipPackage::declared_size(std::uint64_t index) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return 0;
+  return std::min<std::uint64_t>(stat.size, inflate_left_);
+}
+
 bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume) {
+  // Nearly every part is deflated: those are inflated here, at about three times the speed of
+  // the zlib that libzip uses (the sheet of a big workbook inflates to hundreds of megabytes);
+  // libzip inflates the rest.
+  constexpr zip_uint64_t kNeeded =
+      ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & kNeeded) == kNeeded &&
+      stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE) {
+    return stream_deflated(index, stat.size, stat.crc, consume);
+  }
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (file == nullptr) return false;
   bool ok = true;
@@ -153,6 +173,54 @@ bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::strin
   }
   zip_fclose(file);
   return ok;
+}
+
+bool ZipPackage::stream_deflated(std::uint64_t index, std::uint64_t size, std::uint32_t crc,
+                                 const std::function<bool(std::string_view)>& consume) {
+  zip_file_t* file = zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED);
+  if (file == nullptr) return false;
+  auto state = std::make_unique<inflate_state>();
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of what comes out, as a zip entry holds it
+  std::vector<std::uint8_t> input(kChunkSize);
+  std::uint64_t inflated = 0;
+  bool ok = true;
+  bool finished = false;
+  while (ok && !finished) {
+    if (state->avail_in == 0) {
+      const zip_int64_t got = zip_fread(file, input.data(), input.size());
+      if (got <= 0) {  // damaged, or the compressed data ends before the deflate stream does
+        ok = false;
+        break;
+      }
+      state->next_in = input.data();
+      state->avail_in = static_cast<std::uint32_t>(got);
+    }
+    state->next_out = reinterpret_cast<std::uint8_t*>(chunk_.data());
+    state->avail_out = static_cast<std::uint32_t>(chunk_.size());
+    const std::uint32_t input_left = state->avail_in;
+    if (isal_inflate(state.get()) < 0) {
+      ok = false;
+      break;
+    }
+    finished = state->block_state == ISAL_BLOCK_FINISH;
+    const std::uint64_t got = chunk_.size() - state->avail_out;
+    // Nothing read and nothing written: a stream that goes no further.
+    if (!finished && got == 0 && state->avail_in == input_left) {
+      ok = false;
+      break;
+    }
+    if (got > inflate_left_) {
+      ok = false;
+      break;
+    }
+    inflate_left_ -= got;
+    inflated += got;
+    if (got > 0) ok = consume(std::string_view(chunk_.data(), static_cast<std::size_t>(got)));
+  }
+  zip_fclose(file);
+  // As libzip does: the whole part, of the size and checksum the archive gives.
+  return ok && inflated == size && state->crc == crc;
 }
 
 bool ZipPackage::read(std::uint64_t index, std::string& out) {

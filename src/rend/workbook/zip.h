@@ -39,6 +39,9 @@ class ZipPackage {
   // inflated more than its allowance (a zip bomb): 64 MiB plus 100 times the archive's size over
   // all the parts read.
   bool stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume);
+  // How many bytes the part inflates to, as the archive declares it (a damaged or hostile archive
+  // may declare anything: only a hint, never more than the allowance left).
+  std::uint64_t declared_size(std::uint64_t index) const;
   // The whole part into `out`, under the same allowance.
   bool read(std::uint64_t index, std::string& out);
   // What is left of the allowance; a reader that gives up on a part and reads it again puts back
@@ -48,6 +51,9 @@ class ZipPackage {
 
  private:
   ZipPackage(WorkbookBytes bytes, zip_t* zip, std::uint64_t archive_size);
+  // stream() for a deflated, unencrypted part of this size and checksum.
+  bool stream_deflated(std::uint64_t index, std::uint64_t size, std::uint32_t crc,
+                       const std::function<bool(std::string_view)>& consume);
   // Takes `source` in every case. `bytes` is what the source reads, if it reads memory.
   static std::unique_ptr<ZipPackage> open_source(zip_source_t* source, WorkbookBytes bytes,
                                                  std::uint64_t archive_size);

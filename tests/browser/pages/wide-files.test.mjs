@@ -75,8 +75,8 @@ describe("a file of 100,000 columns", () => {
     const replyBytes = (await loadReply.body()).length;
     t.diagnostic(`100,000 columns x 25 rows: shown in ${shownIn} ms; load reply ${replyBytes} bytes`);
     assert.ok(shownIn < 20000, `shown in ${shownIn} ms`);
-    // The preview part of the reply holds 100 columns; the column list all names.
-    assert.ok(replyBytes < 4_000_000, `load reply of ${replyBytes} bytes`);
+    // The reply holds the preview's 100 columns and the first 1,000 names, not every name.
+    assert.ok(replyBytes < 100_000, `load reply of ${replyBytes} bytes`);
 
     const elements = await page.evaluate(() => document.querySelectorAll("*").length);
     assert.ok(elements < 3000, `${elements} elements on the page`);
@@ -104,9 +104,12 @@ describe("a file of 100,000 columns", () => {
     });
     await page.waitForFunction((name) => [...document.querySelectorAll(".column-chip")].some((chip) => chip.textContent === name), `c${kColumns}`);
     assert.ok((await page.locator(".column-chip").count()) < 400, "the column list draws only lines in view");
-    await page.fill(".column-search", "c99999");
+    // A search typed key by key shows the one name that holds it, found among names the page never
+    // held; clearing it shows the whole list again.
+    await page.locator(".column-search").pressSequentially("C99999");
     await page.waitForFunction(() => [...document.querySelectorAll(".column-chip")].map((chip) => chip.textContent).join() === "c99999");
-    await page.fill(".column-search", "");
+    await page.locator(".column-search").press("Control+a");
+    await page.locator(".column-search").press("Backspace");
     // The whole list again, drawn where the list is scrolled to.
     await page.waitForFunction(() => document.querySelector(".column-chip")?.textContent === "c1");
 
@@ -130,5 +133,90 @@ describe("a file of 100,000 columns", () => {
     const home = await scrollToColumn(0);
     assert.equal(home.names[0], "c1");
     assert.deepEqual(errors, []);
+  });
+
+  // The time in the page from a click on the button that `target` names (a selector, or
+  // {text}) until an element matching `drawn` is there, in ms.
+  async function clickAnswer(target, drawn) {
+    return page.evaluate(
+      async ([target, drawn]) => {
+        const button =
+          typeof target === "string" ? document.querySelector(target) : [...document.querySelectorAll("button")].find((item) => item.textContent.trim() === target.text);
+        const started = performance.now();
+        button.click();
+        while (!document.querySelector(drawn) && performance.now() - started < 20000) {
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+        }
+        return performance.now() - started;
+      },
+      [target, drawn],
+    );
+  }
+
+  test("All columns selects every column and draws only the chips in view", async (t) => {
+    const ms = await clickAnswer({ text: "All columns" }, '[data-testid="selected-columns"] .chip[title="c2"]');
+    t.diagnostic(`All columns answered in ${ms.toFixed(1)} ms, its 100,000 names fetched`);
+    const chips = page.locator('[data-testid="selected-columns"] .chip');
+    assert.equal(await chips.first().textContent(), "c1");
+    assert.ok((await chips.count()) < 400, `${await chips.count()} selected chips drawn`);
+    // The last selected column, at the end of the selection's own scroller.
+    await page.locator('[data-testid="selected-columns"]').evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page.waitForFunction((name) => [...document.querySelectorAll('[data-testid="selected-columns"] .chip')].some((chip) => chip.textContent === name), `c${kColumns}`);
+    // A click on a chip of the list takes its column out of the selection.
+    const outMs = await page.evaluate(async () => {
+      const chip = document.querySelector(".column-chip");
+      const started = performance.now();
+      chip.click();
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return chip.classList.contains("chip--selected") ? -1 : performance.now() - started;
+    });
+    t.diagnostic(`a chip taken out of 100,000 selected in ${outMs.toFixed(1)} ms`);
+    assert.ok(outMs >= 0, "the chip is no longer selected");
+    assert.ok((await page.evaluate(() => document.querySelectorAll("*").length)) < 3000);
+    await screenshot(page, "wide-100k-all-columns");
+    await page.click('.selected-panel >> button[aria-label="Reset"]');
+  });
+
+  test("the Group tab and the new-column panel reach any column by search", async (t) => {
+    await page.click('.tab >> text="Group"');
+    await page.waitForSelector('[data-block="groupBy"]');
+    const picker = '[data-block="groupBy"] button[aria-label="Group by column"]';
+    const openMs = await clickAnswer(picker, '[data-testid="column-picker-list"] .column-picker__item');
+    t.diagnostic(`group-by column choice opened in ${openMs.toFixed(1)} ms`);
+    assert.ok((await page.locator('[data-testid="column-picker-list"] .column-picker__item').count()) < 100, "the choice draws only the names in view");
+    await page.keyboard.type("c54321");
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="column-picker-list"] button.column-picker__item')].some((item) => item.textContent === "c54321"));
+    await page.keyboard.press("Enter");
+    assert.equal(await page.locator(picker).textContent(), "c54321");
+    await page.click('[data-block="groupBy"] .group-add');
+    await page.waitForFunction(() => [...document.querySelectorAll('[data-list="groupBy"] .group-item__text')].some((item) => item.textContent.trim() === "c54321"));
+    // The pivot choice shows the grouped column but does not offer it.
+    await page.click('[data-block="pivot"] button[aria-label="Pivot column"]');
+    await page.keyboard.type("c54321");
+    const grouped = page.locator('[data-testid="column-picker-list"] button.column-picker__item >> text="c54321"');
+    await grouped.waitFor();
+    assert.equal(await grouped.isDisabled(), true);
+    await screenshot(page, "wide-100k-group-pivot-choice");
+    await page.keyboard.press("Escape");
+    await page.click('.group-actions button[aria-label="Reset"]');
+
+    await page.click('.tab >> text="Filters"');
+    await page.click('.button-row >> text="New Column"');
+    await page.waitForSelector('[data-testid="new-column-panel"]');
+    await page.click('.new-column-panel__source button[aria-label="Populate from"]');
+    await page.keyboard.type("existing");
+    await page.keyboard.press("Enter");
+    const available = page.locator('[data-testid="available-columns"] .chip');
+    await available.first().waitFor();
+    assert.ok((await available.count()) < 200, `${await available.count()} available chips drawn`);
+    await page.locator('[data-testid="available-columns"]').evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page.waitForFunction((name) => [...document.querySelectorAll('[data-testid="available-columns"] .chip')].some((chip) => chip.textContent === name), `c${kColumns}`);
+    await page.click(`[data-testid="available-columns"] .chip >> text="c${kColumns}"`);
+    await page.waitForFunction((name) => document.querySelector('[data-testid="from-columns"]')?.textContent.includes(name), `c${kColumns}`);
+    await screenshot(page, "wide-100k-new-column-panel");
   });
 });
