@@ -222,10 +222,12 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     for (std::thread& helper : helpers) helper.join();
   };
 
-  // Pieces waiting plus pieces being read: beyond this the inflating thread waits, so that the
-  // text held at once stays a few pieces' worth.
-  const std::size_t max_in_flight = std::size_t{threads} + 1;
-  const std::size_t buffer_bytes = cuts.tuning.piece_bytes + (std::size_t{1} << 18);
+  // Pieces waiting plus pieces being read: beyond this the inflating thread reads a waiting piece
+  // itself, so that the text held at once stays a few pieces' worth. Twice the threads: while it
+  // reads one, every other thread still finds one waiting.
+  const std::size_t max_in_flight = 2 * std::size_t{threads};
+  // A piece grows by whole inflated chunks (64 KiB) past its size before it is cut.
+  const std::size_t buffer_bytes = cuts.tuning.piece_bytes + (std::size_t{80} << 10);
   const auto take_buffer = [&] {
     std::string taken;
     {
