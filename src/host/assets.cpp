@@ -8,7 +8,9 @@
 #include <iterator>
 #include <utility>
 
+#include "percent.h"
 #include "rend/core/ascii.h"
+#include "rend/core/file_io.h"
 
 namespace host {
 namespace {
@@ -34,32 +36,7 @@ constexpr std::pair<std::string_view, std::string_view> kMimeTypes[] = {
     {".wasm", "application/wasm"},
 };
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t idx = 0; idx < text.size(); ++idx) {
-    if (text[idx] == '%' && idx + 2 < text.size()) {
-      int high = hex_value(text[idx + 1]);
-      int low = hex_value(text[idx + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        idx += 2;
-        continue;
-      }
-    }
-    out.push_back(text[idx]);
-  }
-  return out;
-}
 
 std::string_view mime_type_for(std::string_view key) {
   auto dot = key.rfind('.');
@@ -96,8 +73,7 @@ std::optional<std::string> FolderAssets::read(std::string_view key) const {
     auto slash = rest.find('/');
     std::string_view segment = rest.substr(0, slash);
     if (segment.empty() || segment == "." || segment == ".." ||
-        segment.find('\\') != std::string_view::npos ||
-        segment.find('\0') != std::string_view::npos) {
+        segment.find('\\') != std::string_view::npos || rend::has_nul(segment)) {
       return std::nullopt;
     }
     path /= std::string(segment);
@@ -113,7 +89,8 @@ std::optional<std::string> FolderAssets::read(std::string_view key) const {
 
 std::optional<ServedAsset> serve_asset(const AssetSource& source, std::string_view request_path) {
   if (!request_path.empty() && request_path.back() == '/') request_path.remove_suffix(1);
-  std::string path = percent_decode(request_path);
+  // A malformed escape names no file: such a path is answered like any unknown route.
+  std::string path = percent_decode(request_path).value_or("");
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   if (path.empty()) path = "index.html";
   const std::array<std::string, 4> candidates = {"/" + path, "/" + path + ".html",

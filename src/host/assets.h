@@ -57,7 +57,6 @@ class FolderAssets final : public AssetSource {
 std::optional<ServedAsset> serve_asset(const AssetSource& source, std::string_view request_path);
 
 std::string_view mime_type_for(std::string_view key);
-std::string percent_decode(std::string_view text);
 
 // The policy every page is served with: scripts, styles and everything else from the app itself.
 inline constexpr std::string_view kContentSecurityPolicy =

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "rend/core/file_io.h"
+
 namespace host {
 namespace {
 
@@ -91,26 +93,17 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
   int fd = *created;
   // The lock goes with the descriptor, so the file stays locked until it has its final name or
   // is removed.
-  auto give_up = [&](std::string message, int error) -> Result<void> {
+  auto give_up = [&](std::string message) -> Result<void> {
     ::unlink(temp.c_str());
     ::close(fd);
-    return fail(message + ": " + system_error_text(error));
+    return fail(std::move(message));
   };
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return give_up("Cannot write file: " + temp, errno);
-    }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+  if (auto written = rend::write_all(fd, content); !written) {
+    return give_up("Cannot write file: " + temp + ": " + written.error().message);
   }
   if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    return give_up("Cannot set the permissions of " + temp, errno);
+    return give_up("Cannot set the permissions of " + temp + ": " + system_error_text(errno));
   }
-  if (::fsync(fd) != 0) return give_up("Cannot write file: " + temp, errno);
   if (verify) {
     if (auto verified = verify(temp); !verified) {
       ::unlink(temp.c_str());
@@ -118,8 +111,10 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
       return verified;
     }
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    return give_up("Cannot replace " + target.string(), errno);
+  // Synced, renamed over the target, the folder synced: the target is the old file or the whole
+  // new one, whenever the machine stops.
+  if (auto placed = rend::place_file(fd, temp, target, /*replace=*/true); !placed) {
+    return give_up("Cannot replace " + target.string() + ": " + placed.error().message);
   }
   ::close(fd);
   return {};

@@ -1,6 +1,7 @@
 #pragma once
-// Replacing a file so that readers see the old or the new content, never a part: the new content
-// goes to a temporary file in the same folder, is flushed to disk and renamed over the target.
+// Replacing a file so that readers see the old or the new content, never a part, even after a
+// power cut: the new content goes to a temporary file in the same folder, which the back end's
+// place_file syncs to disk and renames over the target before it syncs the folder.
 //
 // The temporary file of "dir/name" is "dir/.name.tmp-XXXXXX" (six characters chosen by mkstemp).
 // The writer holds an exclusive lock on it until it is renamed or removed, so a temporary that

@@ -2,39 +2,15 @@
 
 #include <optional>
 
+#include "percent.h"
 #include "rend/core/ascii.h"
+#include "rend/core/file_io.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kLocalHost = "localhost";
-
-int hex_value(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return -1;
-}
-
-// "%41b" gives "Ab"; a bad escape or an encoded NUL gives nothing.
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t idx = 0; idx < text.size(); ++idx) {
-    if (text[idx] != '%') {
-      out += text[idx];
-      continue;
-    }
-    if (idx + 2 >= text.size()) return std::nullopt;
-    int high = hex_value(text[idx + 1]);
-    int low = hex_value(text[idx + 2]);
-    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    idx += 2;
-  }
-  return out;
-}
 
 std::optional<std::string> local_path(std::string_view uri) {
   if (!rend::starts_with_ignoring_ascii_case(uri, kFileScheme)) return std::nullopt;
@@ -47,7 +23,10 @@ std::optional<std::string> local_path(std::string_view uri) {
   if (!authority.empty() && authority.size() != kLocalHost.size()) return std::nullopt;
   std::string_view path = uri.substr(slash);
   path = path.substr(0, path.find_first_of("?#"));
-  return percent_decode(path);
+  // An encoded NUL would cut the path short at every file call: such an entry names no file.
+  auto decoded = percent_decode(path);
+  if (!decoded || rend::has_nul(*decoded)) return std::nullopt;
+  return decoded;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TranslationProvider } from "../i18n";
 import { installMockPageApi, removeMockPageApi } from "../test/mockPageApi";
-import { FilterSetDetails } from "../pages/main/FilterSetDetails";
-import { GroupSetDetails } from "../pages/main/GroupSetDetails";
+import { FilterSetDetails } from "../pages/main/saved/FilterSetDetails";
+import { GroupSetDetails } from "../pages/main/saved/GroupSetDetails";
 import { ViewBoundary } from "./ViewBoundary";
 
 afterEach(() => {

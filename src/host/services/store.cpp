@@ -4,7 +4,6 @@
 #include <stdio.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,19 +13,18 @@
 
 #include "../app.h"
 #include "../atomic_file.h"
+#include "rend/core/user_folders.h"
 
 namespace host {
 
 Result<std::filesystem::path> app_config_dir(std::string_view identifier) {
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  if (config_home != nullptr && std::filesystem::path(config_home).is_absolute()) {
-    return std::filesystem::path(config_home) / std::string(identifier);
+  auto config = rend::user_folder("XDG_CONFIG_HOME", ".config");
+  if (!config) {
+    return fail(
+        "Cannot find the settings folder: XDG_CONFIG_HOME and HOME are not set and the user has "
+        "no home folder");
   }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    return fail("Cannot find the settings folder: neither XDG_CONFIG_HOME nor HOME is set");
-  }
-  return std::filesystem::path(home) / ".config" / std::string(identifier);
+  return *config / std::string(identifier);
 }
 
 Result<std::filesystem::path> store_file_path(const std::filesystem::path& folder,

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,9 +166,11 @@ TEST(StoreFolder, FollowsXdgConfigHomeElseHome) {
   ::setenv("XDG_CONFIG_HOME", "relative", 1);
   ::setenv("HOME", "/home/user", 1);
   EXPECT_EQ(app_config_dir("com.nivo.sorvel").value(), "/home/user/.config/com.nivo.sorvel");
+  // Without HOME, the home folder of the password database, as the back end finds it.
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("HOME");
-  EXPECT_FALSE(app_config_dir("com.nivo.sorvel").has_value());
+  EXPECT_EQ(app_config_dir("com.nivo.sorvel").value(),
+            std::filesystem::path(::getpwuid(::getuid())->pw_dir) / ".config/com.nivo.sorvel");
 }
 
 }  // namespace

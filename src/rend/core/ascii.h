@@ -1,7 +1,7 @@
 #pragma once
 // ASCII letter case, for the names and keywords that compare without regard to case (extensions,
-// schemes, XML names, function names). Every other byte, UTF-8 included, is left as it is; Unicode
-// case mapping is append_lower's (core/table.h).
+// schemes, XML names, function names), and hexadecimal digits. Every other byte, UTF-8 included,
+// is left as it is; Unicode case mapping is append_lower's (core/table.h).
 #include <cstddef>
 #include <string_view>
 
@@ -25,6 +25,14 @@ constexpr bool equal_ignoring_ascii_case(std::string_view left, std::string_view
 constexpr bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace rend

@@ -7,14 +7,18 @@
 namespace rend {
 namespace {
 
-// Every byte value: the 26 letters each way change, nothing else does.
+// Every byte value: the 26 letters each way change, nothing else does; 22 bytes are hex digits.
 TEST(AsciiCase, OnlyLettersChange) {
+  const std::string_view digits = "0123456789abcdef";
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
     const bool upper = value >= 'A' && value <= 'Z';
     const bool lower = value >= 'a' && value <= 'z';
     EXPECT_EQ(ascii_lower(byte), upper ? static_cast<char>(value + 32) : byte) << value;
     EXPECT_EQ(ascii_upper(byte), lower ? static_cast<char>(value - 32) : byte) << value;
+    const std::size_t digit = digits.find(ascii_lower(byte));
+    EXPECT_EQ(hex_digit_value(byte), digit == std::string_view::npos ? -1 : static_cast<int>(digit))
+        << value;
   }
 }
 

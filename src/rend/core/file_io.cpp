@@ -2,6 +2,7 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
@@ -84,6 +85,69 @@ bool read_in_parts(int file, char* data, std::size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+int rename_without_replacing(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+Result<void> sync_folder_of(const std::filesystem::path& path, const PlacementCalls& calls) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.get() < 0) return fail(system_message(errno));
+  if (calls.sync(handle.get()) != 0 && errno != EINVAL) return fail(system_message(errno));
+  return {};
+}
+
+}  // namespace
+
+const PlacementCalls kSystemPlacementCalls = {::fsync, rename_without_replacing, ::rename, ::link};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_message(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Result<Placed> move_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                         bool replace, const PlacementCalls& calls) {
+  if (replace) {
+    if (calls.rename(from.c_str(), to.c_str()) != 0) return fail(system_message(errno));
+  } else if (calls.rename_no_replace(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return Placed::kTaken;
+    if (errno != EINVAL && errno != ENOSYS) return fail(system_message(errno));
+    // The file system cannot rename without replacing: a hard link also refuses to replace.
+    if (calls.link(from.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST) return Placed::kTaken;
+      return fail(system_message(errno));
+    }
+    ::unlink(from.c_str());
+  }
+  if (auto synced = sync_folder_of(to, calls); !synced) return std::unexpected(synced.error());
+  return Placed::kPlaced;
+}
+
+Result<Placed> place_file(int fd, const std::filesystem::path& temp,
+                          const std::filesystem::path& target, bool replace,
+                          const PlacementCalls& calls) {
+  if (calls.sync(fd) != 0) return fail(system_message(errno));
+  return move_file(temp, target, replace, calls);
+}
+
+bool exists_here(const std::filesystem::path& path) {
+  // lstat: a symbolic link counts as existing even when it leads nowhere, since creating a file
+  // through it would fail (or write somewhere else).
+  struct stat info {};
+  return !has_nul(path.native()) && ::lstat(path.c_str(), &info) == 0;
+}
 
 std::string file_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();

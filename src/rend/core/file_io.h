@@ -13,6 +13,12 @@ namespace rend {
 // Every file call would read such a path only up to the NUL, naming another file.
 inline constexpr std::string_view kPathHasNul = "File path cannot contain a NUL character";
 
+// Whether the text holds a NUL byte: the system would read such a path only up to it.
+inline bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+// Whether something (a file, a folder, a symbolic link even when it leads nowhere) is at `path`.
+// Nothing is at a path holding a NUL: no file call can name it.
+bool exists_here(const std::filesystem::path& path);
+
 // The system's text for an errno value ("No such file or directory").
 std::string system_message(int error_number);
 
@@ -62,5 +68,36 @@ Result<std::string> read_whole_file(const std::filesystem::path& path,
 
 // The file's extension, Unicode lower-cased ("" when there is none).
 std::string file_extension(const std::filesystem::path& path);
+
+// Writes all of `bytes` to `fd`, again after an interruption; the system's message on failure.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// --- durable placement ---------------------------------------------------------------------
+
+// How a finished file reaches its final name, so that after a crash or a power cut at any moment
+// that name holds what it held before or the whole new file, never a part of it: the file's data
+// is synced to disk, then the file is renamed, then its folder is synced so that the new name is
+// on disk too.
+enum class Placed { kPlaced, kTaken };
+
+// The system calls of a placement. Tests put their own in to fail or record each step.
+struct PlacementCalls {
+  int (*sync)(int fd);                                         // fsync
+  int (*rename_no_replace)(const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
+  int (*rename)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+};
+extern const PlacementCalls kSystemPlacementCalls;
+
+// Renames `from` to `to`, then syncs the folder of `to`. Unless `replace`, nothing at `to` is ever
+// replaced: kTaken, and `from` stays where it is; a file system that cannot rename so gets a hard
+// link and `from` unlinked instead. A folder that cannot be synced at all (EINVAL) is left as it
+// is. The system's message on failure.
+Result<Placed> move_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                         bool replace, const PlacementCalls& calls = kSystemPlacementCalls);
+// Syncs the data of the finished file at `temp` (open as `fd`), then move_file(temp, target).
+Result<Placed> place_file(int fd, const std::filesystem::path& temp,
+                          const std::filesystem::path& target, bool replace,
+                          const PlacementCalls& calls = kSystemPlacementCalls);
 
 }  // namespace rend

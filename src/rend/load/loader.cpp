@@ -64,7 +64,7 @@ const FileLoader* find_loader(std::string_view extension) {
 
 Result<LoadedTable> load_table(const std::filesystem::path& path,
                                std::optional<std::string_view> sheet) {
-  if (path.native().find('\0') != std::string::npos) return fail(std::string(kPathHasNul));
+  if (has_nul(path.native())) return fail(std::string(kPathHasNul));
   const std::string extension = file_extension(path);
   const FileLoader* loader = find_loader(extension);
   if (loader == nullptr) return fail(std::string(kUnsupportedType) + extension);

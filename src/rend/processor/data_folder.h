@@ -4,8 +4,8 @@
 
 namespace rend {
 
-// The folder "Sorvel" in the user's data folder ($XDG_DATA_HOME, else ~/.local/share), else in
-// the home folder, else in the current folder.
+// The folder "Sorvel" in the user's data folder (user_folder: $XDG_DATA_HOME, else
+// ~/.local/share), else, with no home folder at all, in the current folder.
 std::filesystem::path data_root_dir();
 
 }  // namespace rend

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/test_environment.h"
+#include "core/test_environment.h"
 
 namespace rend {
 namespace {

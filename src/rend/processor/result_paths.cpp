@@ -40,19 +40,10 @@ PathParts path_parts(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 std::optional<std::string_view> file_name_refusal(std::string_view name) {
   if (has_nul(name)) return kNameHasNul;
   if (name.find_first_of("/\\") != std::string_view::npos) return kNameHasSeparator;
   return std::nullopt;
-}
-
-bool exists_here(const std::filesystem::path& path) {
-  struct stat info;
-  // lstat: a symbolic link counts as existing even when it leads nowhere, since creating a file
-  // through it would fail (or write somewhere else).
-  return ::lstat(path.c_str(), &info) == 0;
 }
 
 NameSplit split_file_name(std::string_view name) {
@@ -79,9 +70,8 @@ std::filesystem::path output_path(const std::filesystem::path& data_path,
   if (new_name && !new_name->empty()) {
     const PathParts named = path_parts(*new_name);
     const NameSplit own = named.name ? split_file_name(*named.name) : NameSplit{};
-    const std::string own_extension = own.extension.value_or("");
-    if (own_extension == "xlsx" || own_extension == "csv" || own_extension == "tsv" ||
-        own_extension == "txt") {
+    const ResultExtension* result = find_result_extension(own.extension.value_or(""));
+    if (result != nullptr && result->named) {
       // A name with a result extension of its own: only its last component counts.
       return data.folder / *named.name;
     }
@@ -93,9 +83,8 @@ std::filesystem::path output_path(const std::filesystem::path& data_path,
 }
 
 std::filesystem::path non_clashing_path(const std::filesystem::path& path) {
-  // The system would look at the path cut at the NUL (often the folder itself, which always
-  // exists): no numbered name would ever be free. Writing refuses such a path anyway.
-  if (has_nul(path.native()) || !exists_here(path)) return path;
+  // Nothing is at a path holding a NUL, so such a path comes back as it is (writing refuses it).
+  if (!exists_here(path)) return path;
   const PathParts parts = path_parts(path);
   const NameSplit split = parts.name ? split_file_name(*parts.name) : NameSplit{};
   const std::string stem = split.stem && is_valid_utf8(*split.stem) ? *split.stem : "file";

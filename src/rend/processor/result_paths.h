@@ -21,8 +21,6 @@ namespace rend {
 inline constexpr std::string_view kNameHasNul = "File name cannot contain a NUL character";
 inline constexpr std::string_view kNameHasSeparator = "File name cannot contain path separators";
 
-// Whether the text holds a NUL byte: the system would read such a path only up to it.
-bool has_nul(std::string_view text);
 // Why a name the user gives a file cannot name one entry of the folder chosen for it: a NUL
 // (kNameHasNul), or "/" or "\" (kNameHasSeparator, on every platform, so that a name that works
 // here works everywhere); nothing when it can.
@@ -39,12 +37,10 @@ struct NameSplit {
 NameSplit split_file_name(std::string_view name);
 
 // Where the result of a data file goes: next to it, "<stem>_flt.<ext>" without a new name; a new
-// name with its own result extension (exactly xlsx, csv, tsv or txt) keeps only its last
+// name with its own named result extension (exactly xlsx, csv, tsv or txt) keeps only its last
 // component; any other new name is used whole, followed by "." and the data file's extension.
 std::filesystem::path output_path(const std::filesystem::path& data_path,
                                   const std::optional<std::string>& new_name);
-// Whether something (a file, a folder, a symbolic link even when it leads nowhere) is at `path`.
-bool exists_here(const std::filesystem::path& path);
 // `path` when nothing is there, else the first free "<stem>_<n>.<ext>" (n = 1, 2, ...) beside it.
 // A folder, and a symbolic link even when it leads nowhere, count as something.
 std::filesystem::path non_clashing_path(const std::filesystem::path& path);

@@ -65,6 +65,20 @@ TEST_F(FolderTest, NonClashingPathTakesTheFirstFreeNumber) {
   EXPECT_EQ(non_clashing_path(dir_ / "dot."), dir_ / "dot_1");
 }
 
+// The one list of result extensions decides both where a named result goes and how it is
+// written: a name the user gives keeps only an extension that save_table writes.
+TEST_F(FolderTest, ResultExtensionsAreNamedAndWritten) {
+  for (const ResultExtension& result : kResultExtensions) {
+    const std::string name = "r." + std::string(result.extension);
+    SCOPED_TRACE(name);
+    const fs::path named = output_path(dir_ / "data.csv", name);
+    EXPECT_EQ(named, result.named ? dir_ / name : dir_ / (name + ".csv"));
+    const auto saved = save_table(Table{}, dir_ / name, Existing::kKeep);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(*saved, SaveOutcome::kWritten);
+  }
+}
+
 TEST_F(FolderTest, SaveTakesTheNextNameWhenAFileAppears) {
   // A file appears under each chosen name just before the write, twice.
   int raced = 0;

@@ -75,7 +75,7 @@ std::string file_name_text(const std::filesystem::path& path) {
 // after resolving both (so neither ".." nor a symbolic link along the way can lead elsewhere).
 // The entry itself may be a symbolic link: renaming or deleting it acts on the link.
 bool is_in_set_folder(const std::filesystem::path& path, std::string_view folder_word) {
-  if (path.native().find('\0') != std::string::npos) return false;
+  if (has_nul(path.native())) return false;
   const std::string name = path.filename().string();
   if (name.empty() || name == "." || name == "..") return false;
   std::filesystem::path parent = path.parent_path();

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/test_environment.h"
 #include "core/test_folder.h"
 #include "processor/entry.h"
-#include "processor/test_environment.h"
 
 namespace rend {
 namespace {

@@ -1,17 +1,11 @@
 // Shared pieces of the xlsx and xlsb readers.
 #include "workbook/ooxml.h"
 
+#include "core/ascii.h"
 #include "core/utf8.h"
 
 namespace rend {
 namespace {
-
-int hex_digit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
 
 // The code unit of an "_xHHHH_" escape at `pos`, or -1.
 long escape_at(std::string_view text, std::size_t pos) {
@@ -20,7 +14,7 @@ long escape_at(std::string_view text, std::size_t pos) {
   }
   long unit = 0;
   for (std::size_t idx = pos + 2; idx < pos + 6; ++idx) {
-    const int digit = hex_digit(text[idx]);
+    const int digit = hex_digit_value(text[idx]);
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }

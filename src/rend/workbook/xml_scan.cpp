@@ -76,10 +76,7 @@ bool is_xml_char(std::uint32_t code_point) {
 }
 
 int digit_value(char ch, int base) {
-  int value = -1;
-  if (ch >= '0' && ch <= '9') value = ch - '0';
-  if (ch >= 'a' && ch <= 'f') value = ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') value = ch - 'A' + 10;
+  const int value = hex_digit_value(ch);
   return value < base ? value : -1;
 }
 

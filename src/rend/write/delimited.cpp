@@ -73,18 +73,6 @@ bool is_unlocked_file(const std::filesystem::path& path) {
   return unlocked;
 }
 
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_message(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 // Which bytes force a field into quotes, for one delimiter.
 class QuoteRule {
  public:
@@ -135,10 +123,9 @@ std::filesystem::path folder_of(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// Whether anything is at the path (a link counts, even one that leads nowhere).
-bool exists_at(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+Result<SaveOutcome> outcome_of(const Result<Placed>& placed) {
+  if (!placed) return std::unexpected(placed.error());
+  return *placed == Placed::kPlaced ? SaveOutcome::kWritten : SaveOutcome::kPathTaken;
 }
 
 // The delimited text of the table, written to `fd`.
@@ -157,19 +144,26 @@ Error file_create_error(const std::filesystem::path& path) {
 Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& path,
                                Existing existing) {
   // The system cannot name such a file; the text before the NUL would name another one.
-  if (path.native().find('\0') != std::string::npos) {
+  if (has_nul(path.native())) {
     return std::unexpected(file_create_error(path));
   }
   const std::string extension = file_extension(path);
-  if (extension == "csv") return write_delimited(table, path, ',', existing);
-  if (extension == "tsv" || extension == "txt") return write_delimited(table, path, '\t', existing);
-  if (extension == "xlsx" || extension == "xlsm") return write_xlsx(table, path, existing);
-  return fail(std::string(kUnsupportedSaveType) + extension);
+  const ResultExtension* result = find_result_extension(extension);
+  if (result == nullptr) return fail(std::string(kUnsupportedSaveType) + extension);
+  switch (result->form) {
+    case ResultForm::kComma:
+      return write_delimited(table, path, ',', existing);
+    case ResultForm::kTab:
+      return write_delimited(table, path, '\t', existing);
+    case ResultForm::kWorkbook:
+      break;
+  }
+  return write_xlsx(table, path, existing);
 }
 
 Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
                                     char delimiter, Existing existing) {
-  if (existing == Existing::kKeep && exists_at(path)) return SaveOutcome::kPathTaken;
+  if (existing == Existing::kKeep && exists_here(path)) return SaveOutcome::kPathTaken;
   remove_stale_temps(path.parent_path());
   auto temp = TempFile::create_beside(path);
   if (!temp) return std::unexpected(file_create_error(path));
@@ -279,7 +273,7 @@ void TempFile::relock() {
 }
 
 Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing) {
-  auto moved = move_into_place(path_, target, existing);
+  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace));
   if (moved && *moved == SaveOutcome::kWritten) placed_ = true;
   return moved;
 }
@@ -310,22 +304,7 @@ void remove_stale_temps(const std::filesystem::path& folder) {
 
 Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,
                                     const std::filesystem::path& target, Existing existing) {
-  if (existing == Existing::kReplace) {
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(system_message(errno));
-    return SaveOutcome::kWritten;
-  }
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return SaveOutcome::kWritten;
-  }
-  if (errno == EEXIST) return SaveOutcome::kPathTaken;
-  if (errno != EINVAL && errno != ENOSYS) return fail(system_message(errno));
-  // The file system cannot rename without replacing: a hard link also refuses to replace.
-  if (::link(temp.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) return SaveOutcome::kPathTaken;
-    return fail(system_message(errno));
-  }
-  ::unlink(temp.c_str());
-  return SaveOutcome::kWritten;
+  return outcome_of(move_file(temp, target, existing == Existing::kReplace));
 }
 
 }  // namespace rend

@@ -24,6 +24,29 @@ enum class Existing {
 };
 enum class SaveOutcome { kWritten, kPathTaken };
 
+// The result extensions: what save_table writes, by the lower-cased extension of the path. A new
+// name the user gives a result keeps its own extension only when it is exactly one of the named
+// ones (csv, tsv, txt, xlsx); xlsm is written in the xlsx form so that the result of a workbook
+// loaded from an xlsm file can keep that extension, but is no result form of its own to name.
+enum class ResultForm { kComma, kTab, kWorkbook };
+struct ResultExtension {
+  std::string_view extension;
+  ResultForm form;
+  bool named;  // a new name with this extension is used as it is
+};
+inline constexpr ResultExtension kResultExtensions[] = {
+    {"csv", ResultForm::kComma, true},      {"tsv", ResultForm::kTab, true},
+    {"txt", ResultForm::kTab, true},        {"xlsx", ResultForm::kWorkbook, true},
+    {"xlsm", ResultForm::kWorkbook, false},
+};
+// The entry of that extension (compared exactly), or nothing.
+inline const ResultExtension* find_result_extension(std::string_view extension) {
+  for (const ResultExtension& entry : kResultExtensions) {
+    if (entry.extension == extension) return &entry;
+  }
+  return nullptr;
+}
+
 // Writes `table` to `path` by the path's lower-cased extension: csv (comma), tsv and txt (TAB),
 // xlsx and xlsm (one plain worksheet). With Existing::kKeep the output is created exclusively, so
 // a file that appears at `path` at any moment before the write is never touched; the answer is
@@ -34,15 +57,15 @@ Result<SaveOutcome> save_table(const Table& table, const std::filesystem::path& 
 // The delimited writer: a header record, then one record per row, every record ended by LF; a
 // field is quoted only when it holds the delimiter, a quote, CR or LF, and a record made of one
 // empty field is written as "". UTF-8, no byte-order mark. The text goes into a temporary file in
-// the same folder that is moved into place once complete, so a failed or killed save never leaves
-// a partial file under the result's name.
+// the same folder that is synced and moved into place once complete (place_file), so neither a
+// failed or killed save nor a power cut ever leaves a partial file under the result's name.
 Result<SaveOutcome> write_delimited(const Table& table, const std::filesystem::path& path,
                                     char delimiter, Existing existing = Existing::kReplace);
 
 // The xlsx writer: one worksheet "Sheet1", the header row then the rows; null cells and empty
 // texts are left empty. The limits of the format are checked before anything touches the disk;
-// the workbook is written to a temporary file in the same folder and moved into place at the end,
-// so a failure leaves no file behind.
+// the workbook is written to a temporary file in the same folder, synced and moved into place at
+// the end (place_file), so a failure leaves no file behind.
 Result<SaveOutcome> write_xlsx(const Table& table, const std::filesystem::path& path,
                                Existing existing = Existing::kReplace);
 
@@ -73,7 +96,8 @@ class TempFile {
   // Locks the file now at path() again: a writer that replaced it by renaming its own file over it
   // (libzip does) left the lock on the old one.
   void relock();
-  // move_into_place of the file to `target`; once it is there, it is no longer removed.
+  // place_file (core/file_io.h) of the file to `target`: its data synced, renamed, the folder
+  // synced. Once it is there, it is no longer removed.
   Result<SaveOutcome> move_to(const std::filesystem::path& target, Existing existing);
 
  private:
@@ -89,8 +113,8 @@ class TempFile {
 // Nothing else is touched (".sorvel-notes.tmp" is not ours). Failures are ignored.
 void remove_stale_temps(const std::filesystem::path& folder);
 
-// Moves the finished file `temp` to `target` without ever replacing what is at `target`:
-// kPathTaken (and `temp` left in place) when something is already there.
+// move_file (core/file_io.h) of `temp` to `target`: with Existing::kKeep never replacing what is
+// at `target`, kPathTaken (and `temp` left in place) when something is already there.
 Result<SaveOutcome> move_into_place(const std::filesystem::path& temp,
                                     const std::filesystem::path& target, Existing existing);
 

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/utf8.h"
 #include "write/save.h"
 
@@ -180,10 +181,7 @@ std::string column_letters(std::size_t col_idx) {
   return letters;
 }
 
-bool is_hex(char byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') ||
-         (byte >= 'a' && byte <= 'f');
-}
+bool is_hex(char byte) { return hex_digit_value(byte) >= 0; }
 
 // "_x" + four hex digits + "_" is how the format escapes characters that XML cannot hold, so a
 // text that holds such a sequence literally has its underscore escaped ("_x005F_").

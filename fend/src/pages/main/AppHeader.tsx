@@ -2,7 +2,7 @@ import { DocumentIcon, ResetIcon, SunIcon } from "../../components/icons";
 import { AppButton } from "../../components/AppButton";
 import { useTranslation } from "../../i18n";
 import { lastComponent } from "../../lib/paths";
-import { usePage, usePageActions } from "./PageContext";
+import { usePage, usePageActions } from "./shared/PageContext";
 import { SettingsPopover } from "./SettingsPopover";
 
 // The bar across the top: product name, the file chip that opens a master file, Reset and the

@@ -5,7 +5,7 @@ import { Icon } from "../../components/icons/Icon";
 import { supportedLanguages, useTranslation } from "../../i18n";
 import type { UiSettings } from "../../settings/uiSettings";
 import { useUiSettingsStore } from "../../stores/UiSettingsStore";
-import { usePage } from "./PageContext";
+import { usePage } from "./shared/PageContext";
 
 type Flag = "auto_mode" | "dark_mode" | "filter_page" | "quick_mode";
 

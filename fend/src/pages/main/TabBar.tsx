@@ -1,8 +1,8 @@
 import type { ReactNode } from "react";
 import { FilesIcon, FilterAddIcon, ListIcon } from "../../components/icons";
 import { useTranslation } from "../../i18n";
-import { usePage, usePageActions } from "./PageContext";
-import type { TabName } from "./pageStore";
+import { usePage, usePageActions } from "./shared/PageContext";
+import type { TabName } from "./shared/pageStore";
 
 const kTabs: ReadonlyArray<readonly [TabName, string, ReactNode]> = [
   ["filters", "labels.filters", <FilterAddIcon size={14} key="filters" />],

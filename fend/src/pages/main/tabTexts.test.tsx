@@ -5,10 +5,10 @@ import { usePopulateColumnsStore } from "../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../stores/SelectedColumnsStore";
 import { englishIn } from "../../test/englishTexts";
 import { installMockPageApi, removeMockPageApi } from "../../test/mockPageApi";
-import { FiltersTab } from "./FiltersTab";
-import { GroupTab } from "./GroupTab";
-import { PageContext } from "./PageContext";
-import { createPageStore, type PageStore } from "./pageStore";
+import { FiltersTab } from "./filters/FiltersTab";
+import { GroupTab } from "./group/GroupTab";
+import { PageContext } from "./shared/PageContext";
+import { createPageStore, type PageStore } from "./shared/pageStore";
 import { initialGroupState } from "../../lib/groupRules";
 import type { StoreApi } from "zustand";
 

@@ -2,8 +2,8 @@ import { useEffect } from "react";
 import { useStore, type StoreApi } from "zustand";
 import { centerWindow, platformName, setWindowSize } from "../../platform";
 import type { UiSettings } from "../../settings/uiSettings";
-import type { PageActions } from "./actions/pageActions";
-import type { PageStore } from "./pageStore";
+import type { PageActions } from "./shared/actions/pageActions";
+import type { PageStore } from "./shared/pageStore";
 
 // The theme the settings ask for at `now`: by the hour when automatic (dark from 20:00 up to
 // 06:00), else by the dark-mode flag.
