@@ -34,6 +34,7 @@ const kDebianComponents = [
   { id: "libzip", name: "libzip", packages: ["libzip4"], website: "https://libzip.org/", license: "BSD-3-Clause",
     evidence: /Redistribution and use in source and binary forms[\s\S]*3\. The names of the authors may not be used/ },
   { id: "zlib", name: "zlib", packages: ["zlib1g"], website: "https://zlib.net/" },
+  { id: "isal", name: "ISA-L", packages: ["libisal2"], website: "https://github.com/intel/isa-l" },
   { id: "expat", name: "Expat", packages: ["libexpat1"], website: "https://libexpat.github.io/" },
   { id: "nlohmannJson", name: "JSON for Modern C++", packages: ["nlohmann-json3-dev"],
     website: "https://github.com/nlohmann/json" },

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "rend/core/ascii.h"
 #include "rend/core/file_io.h"
 
 namespace host {
@@ -55,11 +57,7 @@ bool is_temporary_name(std::string_view name, std::string_view target_name) {
       name.substr(1 + target_name.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
     return false;
   }
-  for (char c : name.substr(prefix)) {
-    bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alphanumeric) return false;
-  }
-  return true;
+  return std::ranges::all_of(name.substr(prefix), rend::is_ascii_alphanumeric);
 }
 
 int remove_stale_temporaries(const std::filesystem::path& target) {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "rend/core/ascii.h"
 #include "runtime.h"
 
 namespace host {
 
 bool valid_event_name(std::string_view name) {
   return !name.empty() && std::ranges::all_of(name, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '/' || c == ':' || c == '_';
+    return rend::is_ascii_alphanumeric(c) || c == '-' || c == '/' || c == ':' || c == '_';
   });
 }
 

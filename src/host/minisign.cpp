@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "rend/core/ascii.h"
+
 namespace host {
 namespace {
 
@@ -33,12 +35,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-    text.remove_suffix(1);
-  }
+  while (!text.empty() && rend::is_ascii_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && rend::is_ascii_space(text.back())) text.remove_suffix(1);
   return text;
 }
 

@@ -22,7 +22,8 @@ std::string file_uri(const std::filesystem::path& folder) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : folder.string()) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+    if (rend::is_ascii_alphanumeric(static_cast<char>(c)) || c == '/' || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
       uri.push_back(static_cast<char>(c));
     } else {
       uri += {'%', kHex[c >> 4], kHex[c & 15]};

@@ -1,11 +1,24 @@
 #pragma once
-// ASCII letter case, for the names and keywords that compare without regard to case (extensions,
-// schemes, XML names, function names), and hexadecimal digits. Every other byte, UTF-8 included,
-// is left as it is; Unicode case mapping is append_lower's (core/cell_text.h).
+// ASCII character classes and letter case, for the names and keywords that compare without regard
+// to case (extensions, schemes, XML names, function names), digits and white space. Bytes outside
+// ASCII, UTF-8 included, belong to no class and keep their case; Unicode rules (white space, case
+// mapping) are in core/cell_text.h.
 #include <cstddef>
 #include <string_view>
 
 namespace rend {
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alphanumeric(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+// Space, TAB, LF, VT, FF and CR.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// True when every byte is ASCII.
+inline bool is_ascii(std::string_view text) {
+  unsigned char bits = 0;  // no early exit: the loop vectorises
+  for (char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
+}
 
 // Only A-Z and a-z change. Branch-free, so that loops over whole texts vectorise.
 constexpr char ascii_lower(char c) {

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace rend {
 namespace {
 
-// Every byte value: the 26 letters each way change, nothing else does; 22 bytes are hex digits.
-TEST(AsciiCase, OnlyLettersChange) {
+// Every byte value: the 26 letters each way change case, nothing else does; the classes agree
+// with the C library's in the "C" locale, which knows ASCII only.
+TEST(AsciiCase, EveryByte) {
   const std::string_view digits = "0123456789abcdef";
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
@@ -19,6 +21,13 @@ TEST(AsciiCase, OnlyLettersChange) {
     const std::size_t digit = digits.find(ascii_lower(byte));
     EXPECT_EQ(hex_digit_value(byte), digit == std::string_view::npos ? -1 : static_cast<int>(digit))
         << value;
+    EXPECT_EQ(is_ascii_letter(byte), std::isalpha(value) != 0) << value;
+    EXPECT_EQ(is_ascii_digit(byte), std::isdigit(value) != 0) << value;
+    EXPECT_EQ(is_ascii_alphanumeric(byte), std::isalnum(value) != 0) << value;
+    EXPECT_EQ(is_ascii_space(byte), std::isspace(value) != 0) << value;
+    // A text of that byte alone, and at the end of a text longer than a vector register.
+    EXPECT_EQ(is_ascii(std::string(1, byte)), value < 0x80) << value;
+    EXPECT_EQ(is_ascii(std::string(40, 'a') + byte), value < 0x80) << value;
   }
 }
 

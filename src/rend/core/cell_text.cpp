@@ -20,8 +20,6 @@ namespace rend {
 
 namespace {
 
-bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Correctly rounded conversion for the rare texts that from_chars reports out of range: strtod
 // in the "C" locale gives infinity on overflow and the nearest (sub)normal on underflow.
 double strtod_c_locale(std::string_view digits) {
@@ -121,7 +119,7 @@ std::string_view trim_unicode(std::string_view text) {
   while (first < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[first]);
     if (lead < 0x80) {
-      if (!ascii_space(static_cast<char>(lead))) break;
+      if (!is_ascii_space(static_cast<char>(lead))) break;
       ++first;
       continue;
     }
@@ -133,7 +131,7 @@ std::string_view trim_unicode(std::string_view text) {
   while (last > first) {
     const unsigned char tail = static_cast<unsigned char>(text[last - 1]);
     if (tail < 0x80) {
-      if (!ascii_space(static_cast<char>(tail))) break;
+      if (!is_ascii_space(static_cast<char>(tail))) break;
       --last;
       continue;
     }
@@ -151,12 +149,6 @@ std::string_view trim_unicode(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
-
-bool is_ascii(std::string_view text) {
-  unsigned char bits = 0;  // no early exit: the loop vectorises
-  for (char c : text) bits |= static_cast<unsigned char>(c);
-  return bits < 0x80;
-}
 
 void append_lower(std::string& out, std::string_view text) {
   if (is_ascii(text)) {
@@ -190,7 +182,7 @@ NumberText scan_number(std::string_view text) {
   std::string_view rest = text;
   // Fast path: no surrounding ASCII space and no non-ASCII byte at either end.
   if (rest.empty()) return {};
-  if (ascii_space(rest.front()) || ascii_space(rest.back()) ||
+  if (is_ascii_space(rest.front()) || is_ascii_space(rest.back()) ||
       static_cast<unsigned char>(rest.front()) >= 0x80 ||
       static_cast<unsigned char>(rest.back()) >= 0x80) {
     rest = trim_unicode(rest);
@@ -205,7 +197,7 @@ NumberText scan_number(std::string_view text) {
   const std::string_view body = rest.substr(pos);
   if (body.empty()) return {};
   const char first = body[0];
-  if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
+  if (is_ascii_letter(first)) {
     if (equal_ignoring_ascii_case(body, "inf") || equal_ignoring_ascii_case(body, "infinity")) {
       number.kind = NumberText::kInfinity;
     } else if (equal_ignoring_ascii_case(body, "nan")) {

@@ -22,8 +22,6 @@ std::string_view trim_unicode(std::string_view text);
 bool is_unicode_space(char32_t code_point);
 // True when the text, trimmed, is empty.
 bool is_blank(std::string_view text);
-// True when every byte is ASCII.
-bool is_ascii(std::string_view text);
 // Unicode full default lower-casing (root locale), appended to `out`.
 void append_lower(std::string& out, std::string_view text);
 std::string to_lower(std::string_view text);

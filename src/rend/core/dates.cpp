@@ -9,6 +9,8 @@
 #include <array>
 #include <charconv>
 
+#include "core/ascii.h"
+
 namespace rend {
 
 namespace {
@@ -19,9 +21,7 @@ constexpr std::array<std::string_view, 4> kDatePatterns = {"%Y-%m-%d", "%d.%m.%Y
 constexpr std::size_t kMaxSignedYearDigits = 12;
 
 void skip_space(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
-    ++pos;
-  }
+  while (pos < text.size() && is_ascii_space(text[pos])) ++pos;
 }
 
 // Reads between 1 and max_digits digits at pos.

@@ -46,10 +46,8 @@ void prepare_read_buffer(char* data, std::size_t size) {
 }
 
 std::string lower_extension(std::string_view extension) {
-  bool ascii = true;
-  for (const char c : extension) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string lowered;
-  if (ascii) {
+  if (is_ascii(extension)) {
     for (char c : extension) lowered += ascii_lower(c);
     return lowered;
   }

@@ -65,14 +65,12 @@ std::optional<RowMask> compare_mask(const Column& column, std::span<const std::s
   return std::nullopt;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The written date form "YYYY-MM-DD" read directly, as the first date format reads it: true when
 // the text has that shape, `key` then holding the day number or nothing for an impossible date.
 bool read_written_date(std::string_view text, std::optional<std::int64_t>& key) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (std::size_t idx : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!is_digit(text[idx])) return false;
+    if (!is_ascii_digit(text[idx])) return false;
   }
   const auto number = [&](std::size_t first, std::size_t count) {
     unsigned value = 0;

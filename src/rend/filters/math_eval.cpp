@@ -80,8 +80,7 @@ double round_to(double x, double digits) {
   return std::round(x * scale) / scale;
 }
 
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_start(char c) { return is_ascii_letter(c) || c == '_'; }
 
 class Parser {
  public:
@@ -151,7 +150,7 @@ class Parser {
 
   bool call(int depth) {
     const std::size_t start = pos_;
-    while (!at_end() && (is_name_start(peek()) || is_digit(peek()))) ++pos_;
+    while (!at_end() && (is_name_start(peek()) || is_ascii_digit(peek()))) ++pos_;
     const std::string_view name = text_.substr(start, pos_ - start);
     if (name == "data") {
       emit(Op::kData);
@@ -190,12 +189,12 @@ class Parser {
   // decimal number ("1.2.3" and "." do not).
   bool number() {
     const std::size_t start = pos_;
-    while (!at_end() && (is_digit(peek()) || peek() == '.')) ++pos_;
+    while (!at_end() && (is_ascii_digit(peek()) || peek() == '.')) ++pos_;
     if (pos_ == start) return false;
     if (!at_end() && (peek() == 'e' || peek() == 'E')) {
       ++pos_;
       if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-      while (!at_end() && is_digit(peek())) ++pos_;
+      while (!at_end() && is_ascii_digit(peek())) ++pos_;
     }
     const auto value = parse_number(text_.substr(start, pos_ - start));
     if (!value) return false;

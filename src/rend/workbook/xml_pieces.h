@@ -222,10 +222,12 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     for (std::thread& helper : helpers) helper.join();
   };
 
-  // Pieces waiting plus pieces being read: beyond this the inflating thread waits, so that the
-  // text held at once stays a few pieces' worth.
-  const std::size_t max_in_flight = std::size_t{threads} + 1;
-  const std::size_t buffer_bytes = cuts.tuning.piece_bytes + (std::size_t{1} << 18);
+  // Pieces cut but not merged yet: beyond this the inflating thread reads a waiting piece itself
+  // (or waits), so that what is held at once stays a few pieces' worth. Inflating is several
+  // times as fast as reading a piece, so two waiting pieces keep the other threads busy.
+  const std::size_t max_in_flight = std::size_t{threads} + 2;
+  // A piece grows by whole inflated chunks (64 KiB) past its size before it is cut.
+  const std::size_t buffer_bytes = cuts.tuning.piece_bytes + (std::size_t{80} << 10);
   const auto take_buffer = [&] {
     std::string taken;
     {
@@ -248,7 +250,9 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
       start_helpers();
       lock.lock();
     }
-    while (!failed && queue.size() + busy >= max_in_flight) {
+    // Pieces read but not merged yet count as well: a reader that falls behind (a thread the
+    // system does not run for a while) must not let the others pile up finished pieces.
+    while (!failed && submitted - merged >= max_in_flight) {
       if (queue.empty()) {
         changed.wait(lock);
       } else {

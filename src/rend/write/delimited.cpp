@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/cell_text.h"
 #include "core/file_io.h"
 #include "core/utf8.h"
@@ -39,9 +40,6 @@ bool every_char(std::string_view text, bool (*test)(char)) {
   return true;
 }
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool is_letter_or_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // For a name of our own temporary (".sorvel-0123456789abcdef.tmp"), that same name; for libzip's
 // temporary beside one of ours (".sorvel-0123456789abcdef.tmp.Ab12Cd"), the name of ours, whose
@@ -57,7 +55,7 @@ std::optional<std::string_view> temp_owner(std::string_view name) {
     return std::nullopt;
   }
   if (name.size() == kOwnLength) return own;
-  if (name[kOwnLength] != '.' || !every_char(name.substr(kOwnLength + 1), is_letter_or_digit)) {
+  if (name[kOwnLength] != '.' || !every_char(name.substr(kOwnLength + 1), is_ascii_alphanumeric)) {
     return std::nullopt;
   }
   return own;

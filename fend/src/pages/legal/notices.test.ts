@@ -45,7 +45,7 @@ describe("notices data", () => {
   it("names the web view, the toolkit and the libraries the program links", () => {
     const debian = noticeEntries.filter((entry) => entry.source.kind === "debian").map((entry) => entry.name);
     expect(debian).toEqual(
-      expect.arrayContaining(["WebKitGTK", "GTK", "ICU", "RE2", "libzip", "zlib", "Expat", "JSON for Modern C++",
+      expect.arrayContaining(["WebKitGTK", "GTK", "ICU", "RE2", "libzip", "zlib", "ISA-L", "Expat", "JSON for Modern C++",
         "libcurl", "OpenSSL", "libsodium", "Brotli"]),
     );
   });
