@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/test_folder.h"
+#include "write/temp_file.h"
 
 namespace rend {
 namespace {

@@ -24,6 +24,7 @@
 #include "processor/fields.h"
 #include "processor/handlers.h"
 #include "processor/result_paths.h"
+#include "write/temp_file.h"
 
 namespace rend {
 namespace {

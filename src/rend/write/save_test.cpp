@@ -16,6 +16,7 @@
 
 #include "core/test_folder.h"
 #include "core/test_tables.h"
+#include "write/temp_file.h"
 
 namespace rend {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A table from column names and rows written as JSON: strings become text cells, numbers keep
-// their form (unsigned, signed or float), objects and lists become JSON cells.
+// their form (unsigned, signed or float), objects and lists become their compact JSON text.
 Table rows_table(std::vector<std::string> names, const Json& rows) {
   return testing::table_from_rows(names, rows);
 }

@@ -26,6 +26,7 @@
 #include "core/ascii.h"
 #include "core/utf8.h"
 #include "write/save.h"
+#include "write/temp_file.h"
 
 namespace rend {
 namespace {
