@@ -114,7 +114,6 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
   bool head_stopped = false;
   std::exception_ptr failure;
   std::vector<std::string> spare;  // piece buffers to reuse
-  std::size_t busy = 0;
 
   // Merges every finished piece that is next in order; the caller holds the lock.
   const auto merge_ready = [&](std::unique_lock<std::mutex>& lock) {
@@ -187,10 +186,8 @@ PiecesOutcome scan_xml_part_in_pieces(ZipPackage& package, std::uint64_t index, 
     std::string text = std::move(queue.front());
     queue.pop_front();
     const std::size_t number = queued_first++;
-    ++busy;
     changed.notify_all();
     run_piece(number, text, slot, lock);
-    --busy;
     changed.notify_all();
   };
 
