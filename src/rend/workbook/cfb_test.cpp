@@ -102,7 +102,13 @@ TEST(CompoundFile, ReadsStreamsAndRefusesDamage) {
       {"mini stream", {}, "small", kSmall},
       {"no such stream", {}, "Book", std::nullopt},
       {"the root is no stream", {}, "Root Entry", std::nullopt},
-      {"chain loops", [](Book& book) { book.set_fat(6, 3); }, "Workbook", std::nullopt},
+      {"chain loops past its size",
+       [](Book& book) {
+         book.set_fat(6, 3);
+         put_u32(book.bytes, book.entry(1) + 120, 0x7FFFFFFF);
+       },
+       "Workbook", std::nullopt},
+      {"directory chain loops", [](Book& book) { book.set_fat(1, 1); }, "Workbook", std::nullopt},
       {"chain ends early", [](Book& book) { book.set_fat(6, kEnd); }, "Workbook", std::nullopt},
       {"chain leaves the file", [](Book& book) { book.set_fat(6, 4000); }, "Workbook",
        std::nullopt},
@@ -123,7 +129,11 @@ TEST(CompoundFile, ReadsStreamsAndRefusesDamage) {
     SCOPED_TRACE(test.name);
     Book book;
     if (test.damage) test.damage(book);
-    EXPECT_EQ(read_compound_stream(book.bytes, test.stream), test.expected);
+    const std::optional<std::string> stream = read_compound_stream(book.bytes, test.stream);
+    // Compared whole, but reported by size: the streams are kilobytes of bytes.
+    EXPECT_TRUE(stream == test.expected)
+        << (stream ? std::to_string(stream->size()) + " bytes" : "nothing") << " instead of "
+        << (test.expected ? std::to_string(test.expected->size()) + " bytes" : "nothing");
   }
 }
 

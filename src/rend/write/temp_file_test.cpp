@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,8 +46,12 @@ TEST_F(TempFileTest, CreatedBesideTheTargetLockedAndNamedForTheCleanUp) {
   for (const TempFile* temp : {&*first, &*second}) {
     SCOPED_TRACE(temp->path().string());
     EXPECT_EQ(temp->path().parent_path(), dir_);
-    EXPECT_TRUE(std::regex_match(temp->path().filename().string(),
-                                 std::regex(R"(\.sorvel-[0-9a-f]{16}\.tmp)")));
+    const std::string name = temp->path().filename().string();
+    ASSERT_EQ(name.size(), 28u);
+    EXPECT_TRUE(name.starts_with(".sorvel-") && name.ends_with(".tmp")) << name;
+    EXPECT_TRUE(std::all_of(name.begin() + 8, name.begin() + 24, [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    })) << name;
     EXPECT_EQ(fs::file_size(temp->path()), 0u);
     EXPECT_FALSE(lockable(temp->path()));
   }
