@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,56 @@ TEST_F(FileIoTest, ExistsHereAndNulPaths) {
     EXPECT_EQ(has_nul(c.path), c.nul);
     EXPECT_EQ(exists_here(fs::path(c.path)), c.exists);
   }
+}
+
+// A leftover is a regular file, reached without following a link, that nobody holds locked; it
+// is removed only while it is still the file at its name. Nothing else is ever removed.
+TEST_F(FileIoTest, OnlyUnlockedRegularFilesAreLeftovers) {
+  const auto create = [&](const char* name) { std::ofstream(dir_ / name) << "x"; };
+  create("unlocked");
+  create("locked");
+  const int holder = ::open((dir_ / "locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  create("target");
+  fs::create_symlink(dir_ / "target", dir_ / "link");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::pair<const char*, bool> cases[] = {
+      {"unlocked", true}, {"locked", false}, {"link", false},
+      {"folder", false},  {"fifo", false},   {"missing", false},
+  };
+  for (const auto& [name, leftover] : cases) {
+    SCOPED_TRACE(name);
+    const bool there = exists_here(dir_ / name);
+    EXPECT_EQ(is_unlocked_file(dir_ / name), leftover);
+    EXPECT_EQ(remove_unlocked_file(dir_ / name), leftover);
+    EXPECT_EQ(exists_here(dir_ / name), there && !leftover);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "target"));
+  ::close(holder);
+}
+
+// The writer of a new temporary file holds it locked against the clean-ups, unless a clean-up
+// removed it (or its name went to another file) before the lock: then the writer makes another.
+TEST_F(FileIoTest, NewTemporaryIsLockedOrReportedGone) {
+  const fs::path path = dir_ / "temp";
+  const auto open_new = [&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  };
+  int fd = open_new();
+  ASSERT_TRUE(lock_new_temporary(fd, path));
+  EXPECT_FALSE(is_unlocked_file(path));
+  EXPECT_FALSE(remove_unlocked_file(path));
+  ::close(fd);
+  EXPECT_TRUE(remove_unlocked_file(path));
+
+  fd = open_new();
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_FALSE(lock_new_temporary(fd, path));
+  std::ofstream(path) << "another file under the name";
+  EXPECT_FALSE(lock_new_temporary(fd, path));
+  ::close(fd);
+  EXPECT_TRUE(is_unlocked_file(path));
 }
 
 // The text after the last dot of the name, Unicode lower-cased; none for a name that only starts
