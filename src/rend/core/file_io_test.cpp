@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "core/test_folder.h"
+#include "core/test_placement.h"
 
 namespace rend {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kFakeCalls;
+using testing::Steps;
 
 class FileIoTest : public TempFolderTest {};
 
@@ -114,40 +117,6 @@ TEST(FileExtension, LowerCasedTextAfterTheLastDot) {
 
 // --- durable placement ---------------------------------------------------------------------
 
-// The steps a placement took, and the steps made to fail, each with its error number.
-struct Steps {
-  std::vector<std::string> taken;
-  std::map<std::string, int> failing;
-};
-Steps* steps = nullptr;
-
-int take(const char* step) {
-  steps->taken.emplace_back(step);
-  const auto failing = steps->failing.find(step);
-  if (failing == steps->failing.end()) return 0;
-  errno = failing->second;
-  return -1;
-}
-int fake_sync(int fd) {
-  struct stat info {};
-  ::fstat(fd, &info);
-  if (take(S_ISDIR(info.st_mode) ? "sync folder" : "sync file") != 0) return -1;
-  return ::fsync(fd);
-}
-int fake_rename_no_replace(const char* from, const char* to) {
-  if (take("rename without replacing") != 0) return -1;
-  return kSystemPlacementCalls.rename_no_replace(from, to);
-}
-int fake_rename(const char* from, const char* to) {
-  if (take("rename") != 0) return -1;
-  return ::rename(from, to);
-}
-int fake_link(const char* from, const char* to) {
-  if (take("link") != 0) return -1;
-  return ::link(from, to);
-}
-constexpr PlacementCalls kFakeCalls = {fake_sync, fake_rename_no_replace, fake_rename, fake_link};
-
 // The data is on disk before the file gets its name, and the name before success is reported; a
 // failure at any step leaves the target as it was (or, past the rename, whole).
 TEST_F(FileIoTest, PlaceFileSyncsRenamesAndSyncsTheFolder) {
@@ -214,9 +183,9 @@ TEST_F(FileIoTest, PlaceFileSyncsRenamesAndSyncsTheFolder) {
     std::ofstream(temp) << "new";
     FileHandle file(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
     Steps taken{{}, c.failing};
-    steps = &taken;
+    testing::steps = &taken;
     const auto placed = place_file(file.get(), temp, target, c.replace, kFakeCalls);
-    steps = nullptr;
+    testing::steps = nullptr;
     EXPECT_EQ(taken.taken, c.taken);
     if (c.placed) {
       ASSERT_TRUE(placed) << placed.error().message;

@@ -128,8 +128,9 @@ void TempFile::relock() {
   fd_ = fd;
 }
 
-Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing) {
-  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace));
+Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing,
+                                      const PlacementCalls& calls) {
+  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace, calls));
   if (moved && *moved == SaveOutcome::kWritten) placed_ = true;
   return moved;
 }
