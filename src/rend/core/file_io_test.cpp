@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/test_folder.h"
@@ -48,6 +49,16 @@ TEST_F(FileIoTest, ExistsHereAndNulPaths) {
     EXPECT_EQ(has_nul(c.path), c.nul);
     EXPECT_EQ(exists_here(fs::path(c.path)), c.exists);
   }
+}
+
+// The text after the last dot of the name, Unicode lower-cased; none for a name that only starts
+// with a dot or ends with one, and none when it is not valid UTF-8.
+TEST(FileExtension, LowerCasedTextAfterTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"data.CSV", "csv"}, {"dir.x/data", ""}, {".csv", ""},   {"a.b.XLSX", "xlsx"},
+      {"file.", ""},       {"..csv", "csv"},   {"x.ÄB", "äb"}, {"x.\xFF", ""},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(file_extension(path), want) << path;
 }
 
 // --- durable placement ---------------------------------------------------------------------

@@ -336,7 +336,8 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   const std::size_t width = table.columns.size();
   const unsigned threads = options.threads != 0 ? options.threads : core_count();
 
-  const std::vector<std::size_t> cuts = cut_points(view, body_start, options.piece_bytes);
+  const std::size_t piece_bytes = std::max(options.piece_bytes, width * options.column_bytes);
+  const std::vector<std::size_t> cuts = cut_points(view, body_start, piece_bytes);
   std::vector<Piece> pieces(cuts.size());
   for (std::size_t idx = 0; idx < cuts.size(); ++idx) {
     pieces[idx].start = cuts[idx];

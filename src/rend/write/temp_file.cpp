@@ -18,6 +18,7 @@
 
 #include "core/ascii.h"
 #include "core/file_io.h"
+#include "core/utf8.h"
 
 namespace rend {
 namespace {
@@ -68,8 +69,6 @@ bool is_unlocked_file(const std::filesystem::path& path) {
   return unlocked;
 }
 
-// Which bytes force a field into quotes, for one delimiter.
-
 // The folder of a path, "." when it has none.
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
@@ -82,6 +81,21 @@ Result<SaveOutcome> outcome_of(const Result<Placed>& placed) {
 }
 
 }  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+  return decode_utf8_lossy(path.native());
+}
+
+Error file_create_error(const std::filesystem::path& path) {
+  return Error{std::string(kCannotCreateFile) + path_text(path)};
+}
+
+Result<void> write_file_text(const std::filesystem::path& path, std::string_view text) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return fail(system_message(errno));
+  if (auto written = write_all(file.get(), text); !written) return written;
+  return file.close();
+}
 
 Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
   const std::filesystem::path folder = folder_of(target);
