@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/file_io.h"
 
 namespace rend {
 
@@ -48,7 +49,8 @@ class TempFile {
   void relock();
   // place_file (core/file_io.h) of the file to `target`: its data synced, renamed, the folder
   // synced. Once it is there, it is no longer removed.
-  Result<SaveOutcome> move_to(const std::filesystem::path& target, Existing existing);
+  Result<SaveOutcome> move_to(const std::filesystem::path& target, Existing existing,
+                              const PlacementCalls& calls = kSystemPlacementCalls);
 
  private:
   TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/file_io.h"
+#include "core/test_placement.h"
 #include "write/save.h"
 #include "write/test_results.h"
 
@@ -102,6 +103,28 @@ TEST_F(TempFileTest, MovedIntoPlaceOrRemoved) {
     EXPECT_EQ(folder_entries(dir_), *test.content == '\0' ? std::vector<std::string>{}
                                                           : std::vector<std::string>{"t.csv"});
     EXPECT_EQ(read_bytes(target), test.content);
+  }
+}
+
+// The data is on disk before the file gets the result's name, and that name is on disk (the
+// folder synced) before the move reports success; a name that must be kept is never replaced.
+TEST_F(TempFileTest, MoveSyncsTheDataRenamesAndSyncsTheFolder) {
+  const std::pair<Existing, std::vector<std::string>> cases[] = {
+      {Existing::kKeep, {"sync file", "rename without replacing", "sync folder"}},
+      {Existing::kReplace, {"sync file", "rename", "sync folder"}},
+  };
+  for (const auto& [existing, expected] : cases) {
+    auto temp = TempFile::create_beside(dir_ / "t.csv");
+    ASSERT_TRUE(temp) << temp.error().message;
+    ASSERT_TRUE(write_all(temp->fd(), "new"));
+    testing::Steps taken;
+    testing::steps = &taken;
+    const auto moved = temp->move_to(dir_ / "t.csv", existing, testing::kFakeCalls);
+    testing::steps = nullptr;
+    ASSERT_TRUE(moved) << moved.error().message;
+    EXPECT_EQ(taken.taken, expected);
+    EXPECT_EQ(read_bytes(dir_ / "t.csv"), "new");
+    fs::remove(dir_ / "t.csv");
   }
 }
 
