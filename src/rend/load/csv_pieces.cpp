@@ -24,6 +24,7 @@
 
 #include "core/cell_text.h"
 #include "core/header_names.h"
+#include "core/memory_tuning.h"
 #include "core/parallel.h"
 #include "load/csv_reader.h"
 
@@ -171,16 +172,6 @@ class TextRelease {
   std::size_t released_ = 0;
   std::mutex mutex_;
 };
-
-// Columns of large files are mapped blocks of their own: with huge pages, filling one takes a page
-// fault per 2 MiB instead of per 4 KiB (on a virtual machine the faults cost more than the copy).
-void advise_huge_pages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // The text a field holds when it is read as a number: the field itself unless it starts or ends
 // with a space (the usual case, without looking into the characters).
@@ -368,6 +359,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
     columns[col_idx] = std::make_shared<Column>();
     columns[col_idx]->cells.reserve(rows);
+    // Columns of large files are mapped blocks of their own, marked before they are filled.
     advise_huge_pages(columns[col_idx]->cells.data(), rows * sizeof(CellValue));
   }
   std::vector<std::size_t> first_rows = {0};

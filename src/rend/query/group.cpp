@@ -10,7 +10,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "core/cell_text.h"
 #include "core/memory_budget.h"
@@ -171,10 +170,8 @@ SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::siz
     }
   }
   starts[owners * pieces] = items;
-  // Filled before they are read: left unset, their pages are first touched by the pieces.
-  const auto numbers = std::make_unique_for_overwrite<double[]>(items);
-  // bucket >> shift: the bucket among its owner's
-  const auto places = std::make_unique_for_overwrite<std::uint32_t[]>(items);
+  RowVector<double> numbers(items);
+  RowIds places(items);  // bucket >> shift: the bucket among its owner's
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     std::size_t* at = next.data() + piece * owners;
     for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
@@ -410,7 +407,7 @@ ColumnPtr column_of(const Cells& cells) {
 // Pivot keys: one id per row, texts of several pivot columns joined with " | " (so that "a | b",
 // "c" and "a", "b | c" share a key).
 struct PivotKeys {
-  std::vector<std::uint32_t> ids;
+  RowIds ids;
   std::vector<std::string> names;  // per key, in first-seen order
 };
 PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_indexes) {
@@ -557,7 +554,7 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
       !result_fits(bucket_count, result_cols.size(), table.row_count * sizeof(std::uint32_t))) {
     return fail(std::string(kPivotTooLarge));
   }
-  std::vector<std::uint32_t> bucket_of_row(table.row_count);
+  RowIds bucket_of_row(table.row_count);
   std::vector<std::uint8_t> bucket_used(bucket_count, 0);
   const std::size_t rows = table.row_count;
   for_each_piece(
