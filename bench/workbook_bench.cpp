@@ -36,8 +36,7 @@ namespace {
 
 constexpr std::size_t kWorkbookRows = 200'000;
 const std::filesystem::path kGenerator =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "gen" /
-    "make-bench-books.js";
+    std::filesystem::path(SORVEL_SOURCE_DIR) / "tests" / "fixtures" / "gen" / "make-bench-books.js";
 
 // The book of this format, written first when it is not there yet (empty when that failed).
 std::string workbook_path(std::string_view extension) {

@@ -13,8 +13,7 @@
 namespace rend {
 namespace {
 
-const std::filesystem::path kRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+const std::filesystem::path kRoot = std::filesystem::path(SORVEL_SOURCE_DIR);
 
 std::string describe(const CellValue& cell) {
   std::string out = std::to_string(static_cast<int>(cell.kind())) + ":";

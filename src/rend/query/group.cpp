@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/cell_text.h"
 #include "core/memory_budget.h"
@@ -129,60 +131,108 @@ void for_each_bucket_run(std::span<const std::size_t> bucket_starts, std::size_t
 }
 
 // Floating-point addition is not associative, so a sum is only ever formed in row order. In
-// pieces: each piece counts its numbers per bucket, then copies them to where its part of each
-// bucket lies (buckets one after another, each in row order), and the buckets are summed side by
-// side, each in one run from zero: the very additions of one pass.
+// pieces: the buckets are dealt out to owners (bucket b to owner b mod owners); each piece of rows
+// hands its numbers, in row order, to their buckets' owners, and the owners then add up their
+// buckets side by side, piece after piece: the very additions of one pass.
 SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
   SumAndCount totals{std::vector<double>(buckets, 0.0), std::vector<std::size_t>(buckets, 0)};
   const std::size_t rows = bucket_of_row.size();
   const std::size_t pieces = query_piece_count(rows);
-  if (pieces == 1 || buckets * pieces > rows) {
+  if (pieces == 1 || buckets == 0) {
     for_each_number(column, bucket_of_row, [&](std::uint32_t bucket, double number) {
       totals.sums[bucket] += number;
       ++totals.counts[bucket];
     });
     return totals;
   }
-  BucketLayout layout = lay_out_buckets(bucket_of_row, buckets, pieces, [&](std::size_t row_idx) {
-    return number_of(column.cells[row_idx]).has_value();
-  });
-  const std::vector<std::size_t>& bucket_starts = layout.bucket_starts;
-  const std::size_t next = bucket_starts[buckets];
-  for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
-    totals.counts[bucket] = bucket_starts[bucket + 1] - bucket_starts[bucket];
-  }
-  std::vector<std::size_t>& starts = layout.next;
-  std::vector<double> numbers(next);
+  // A power of two, so that a bucket's owner and its place among the owner's buckets are a mask
+  // and a shift.
+  const std::size_t owners = std::bit_floor(std::min(pieces, buckets));
+  const int shift = std::countr_zero(owners);
+  const std::uint32_t mask = static_cast<std::uint32_t>(owners - 1);
+  // Each (piece, owner) pair gets room for the piece's rows of the owner's buckets, the pairs of
+  // one owner next to each other in piece order.
+  std::vector<std::size_t> next(pieces * owners, 0);
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::size_t* at = starts.data() + piece * buckets;
+    std::size_t* counts = next.data() + piece * owners;
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+      const std::uint32_t bucket = bucket_of_row[row_idx];
+      if (bucket != kNoBucket) ++counts[bucket & mask];
+    }
+  });
+  std::vector<std::size_t> starts(pieces * owners + 1, 0);
+  std::size_t items = 0;
+  for (std::size_t owner = 0; owner < owners; ++owner) {
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      const std::size_t count = next[piece * owners + owner];
+      starts[owner * pieces + piece] = items;
+      next[piece * owners + owner] = items;
+      items += count;
+    }
+  }
+  starts[owners * pieces] = items;
+  // Filled before they are read: left unset, their pages are first touched by the pieces.
+  const auto numbers = std::make_unique_for_overwrite<double[]>(items);
+  // bucket >> shift: the bucket among its owner's
+  const auto places = std::make_unique_for_overwrite<std::uint32_t[]>(items);
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    std::size_t* at = next.data() + piece * owners;
     for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       const std::uint32_t bucket = bucket_of_row[row_idx];
       if (bucket == kNoBucket) continue;
       if (const std::optional<double> number = number_of(column.cells[row_idx])) {
-        numbers[at[bucket]++] = *number;
+        std::size_t& item = at[bucket & mask];
+        numbers[item] = *number;
+        places[item] = bucket >> shift;
+        ++item;
       }
     }
   });
-  for_each_bucket_run(bucket_starts, pieces, [&](std::size_t bucket) {
-    double sum = 0.0;
-    for (std::size_t at = bucket_starts[bucket]; at < bucket_starts[bucket + 1]; ++at) {
-      sum += numbers[at];
+  run_query_pieces(owners, [&](std::size_t owner) {
+    const std::size_t owned = (buckets - owner + owners - 1) / owners;
+    std::vector<double> sums(owned, 0.0);
+    std::vector<std::size_t> counts(owned, 0);
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+      // `next` now marks where the piece's numbers for the owner end.
+      for (std::size_t item = starts[owner * pieces + piece], end = next[piece * owners + owner];
+           item < end; ++item) {
+        sums[places[item]] += numbers[item];
+        ++counts[places[item]];
+      }
     }
-    totals.sums[bucket] = sum;
+    for (std::size_t place = 0; place < owned; ++place) {
+      totals.sums[(place << shift) + owner] = sums[place];
+      totals.counts[(place << shift) + owner] = counts[place];
+    }
   });
   return totals;
 }
 
-Cells aggregate_sum(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  const SumAndCount totals = sum_numbers(column, bucket_of_row, buckets);
+// What several aggregations of one request share: the sums and counts of a column, which both
+// "Sum" and "Average" need.
+struct AggregateMemo {
+  std::vector<std::pair<const Column*, SumAndCount>> sums;
+  const SumAndCount& sums_of(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+    for (const auto& [summed, totals] : sums) {
+      if (summed == &column) return totals;
+    }
+    sums.emplace_back(&column, sum_numbers(column, bucket_of_row, buckets));
+    return sums.back().second;
+  }
+};
+
+Cells aggregate_sum(const Column& column, BucketSpan bucket_of_row, std::size_t buckets,
+                    AggregateMemo& memo) {
+  const SumAndCount& totals = memo.sums_of(column, bucket_of_row, buckets);
   Cells cells;
   cells.reserve(buckets);
   for (double sum : totals.sums) cells.push_back(round4(sum));
   return cells;
 }
 
-Cells aggregate_average(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
-  const SumAndCount totals = sum_numbers(column, bucket_of_row, buckets);
+Cells aggregate_average(const Column& column, BucketSpan bucket_of_row, std::size_t buckets,
+                        AggregateMemo& memo) {
+  const SumAndCount& totals = memo.sums_of(column, bucket_of_row, buckets);
   Cells cells;
   cells.reserve(buckets);
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
@@ -193,7 +243,8 @@ Cells aggregate_average(const Column& column, BucketSpan bucket_of_row, std::siz
   return cells;
 }
 
-Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t buckets) {
+Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t buckets,
+                      AggregateMemo&) {
   const std::size_t rows = bucket_of_row.size();
   std::size_t pieces = query_piece_count(rows);
   if (buckets * pieces > rows) pieces = 1;
@@ -220,7 +271,8 @@ Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t bucke
 // The first value, then every later one that beats it; a NaN so far is replaced by anything, so
 // the result is NaN only when every value is.
 template <bool kMaximum>
-Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::size_t buckets,
+                        AggregateMemo&) {
   // The rule gives the same value whether it runs over all the numbers in order or over each
   // piece's best in piece order, so the pieces find their own first.
   const auto better = [](double number, double current) {
@@ -280,7 +332,8 @@ std::uint64_t distinct_in_run(const Column& column, std::span<const RadixItem> r
 // out bucket by bucket (a counting sort) with their texts' hashes, each bucket's part sorted by
 // hash, so that equal texts sit side by side and one pass counts them (checking the texts where
 // the hashes are equal). No second buffer: memory is what costs most here.
-Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets) {
+Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::size_t buckets,
+                         AggregateMemo&) {
   const std::size_t rows = bucket_of_row.size();
   std::size_t pieces = query_piece_count(rows);
   if (buckets * pieces > rows) pieces = 1;
@@ -319,7 +372,8 @@ Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::si
   return cells;
 }
 
-using Aggregate = Cells (*)(const Column& column, BucketSpan bucket_of_row, std::size_t buckets);
+using Aggregate = Cells (*)(const Column& column, BucketSpan bucket_of_row, std::size_t buckets,
+                            AggregateMemo& memo);
 
 struct Aggregation {
   std::string_view name;
@@ -424,17 +478,27 @@ std::vector<double> row_sums(const Table& table, std::span<const std::size_t> co
   return sums;
 }
 
-Result<std::vector<CellValue>> aggregate_values(const Table& table, BucketSpan bucket_of_row,
-                                                std::size_t bucket_count,
-                                                const ResultCol& result_col) {
+namespace {
+
+Result<Cells> aggregate_with(const Table& table, BucketSpan bucket_of_row, std::size_t bucket_count,
+                             const ResultCol& result_col, AggregateMemo& memo) {
   const std::optional<std::size_t> col_idx = table.find(result_col.column);
   if (!col_idx) return fail(std::string(kResultColumnNotFound) + result_col.column);
   for (const Aggregation& aggregation : kAggregations) {
     if (aggregation.name == result_col.agg) {
-      return aggregation.run(table.column(*col_idx), bucket_of_row, bucket_count);
+      return aggregation.run(table.column(*col_idx), bucket_of_row, bucket_count, memo);
     }
   }
   return fail(std::string(kUnsupportedAggregation) + result_col.agg);
+}
+
+}  // namespace
+
+Result<std::vector<CellValue>> aggregate_values(const Table& table, BucketSpan bucket_of_row,
+                                                std::size_t bucket_count,
+                                                const ResultCol& result_col) {
+  AggregateMemo memo;
+  return aggregate_with(table, bucket_of_row, bucket_count, result_col, memo);
 }
 
 Result<Table> group_aggregate(const Table& table, std::span<const std::string> group_by,
@@ -449,12 +513,13 @@ Result<Table> group_aggregate(const Table& table, std::span<const std::string> g
     return fail(std::string(kGroupTooLarge));
   }
   Table result = group_columns(table, group_by, *group_indexes, groups);
+  AggregateMemo memo;
   for (const ResultCol& result_col : result_cols) {
     ColumnPtr column = std::make_shared<const Column>();
     // Without rows nothing is aggregated, so nothing can fail.
     if (table.row_count > 0) {
       Result<Cells> cells =
-          aggregate_values(table, groups.group_of_row, groups.first_rows.size(), result_col);
+          aggregate_with(table, groups.group_of_row, groups.first_rows.size(), result_col, memo);
       if (!cells) return std::unexpected(std::move(cells.error()));
       column = column_of(*cells);
     }
@@ -505,8 +570,9 @@ Result<Table> pivot_aggregate(const Table& table, std::span<const std::string> g
         }
       });
   std::vector<Cells> values;
+  AggregateMemo memo;
   for (const ResultCol& result_col : result_cols) {
-    Result<Cells> cells = aggregate_values(table, bucket_of_row, bucket_count, result_col);
+    Result<Cells> cells = aggregate_with(table, bucket_of_row, bucket_count, result_col, memo);
     if (!cells) return std::unexpected(std::move(cells.error()));
     values.push_back(std::move(*cells));
   }

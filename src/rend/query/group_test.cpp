@@ -81,6 +81,17 @@ TEST(GroupAggregate, GroupsByCellTextsInFirstSeenOrder) {
   EXPECT_EQ(rows_text(*grouped), json_text(R"([[1,15.0,2],["b",1.0,1],[null,5.0,2]])"));
 }
 
+TEST(GroupAggregate, SumsAndAveragesOfSeveralColumns) {
+  // Sums and averages of one column share their additions, never those of another column.
+  const Table table = table_of({"k", "v", "w"}, R"([["a", 1, 10], ["b", 2, "x"], ["a", 4, 30]])");
+  const std::vector<std::string> group_by = {"k"};
+  const ResultCol results[] = {
+      {"Sum", "v", ""}, {"Average", "w", ""}, {"Average", "v", ""}, {"Sum", "w", ""}};
+  Result<Table> grouped = group_aggregate(table, group_by, results);
+  ASSERT_TRUE(grouped) << grouped.error().message;
+  EXPECT_EQ(rows_text(*grouped), json_text(R"([["a",5.0,20.0,2.5,40.0],["b",2.0,null,2.0,0.0]])"));
+}
+
 TEST(GroupAggregate, DistinctCountsPerGroup) {
   // A text shared by two groups counts in each; null and "" are one text.
   const Table table = table_of(

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/cell_text.h"
+#include "core/memory_budget.h"
 #include "core/parallel.h"
 
 namespace rend {
@@ -402,7 +403,77 @@ CellKeys cell_keys(const Column& column) {
   return keys;
 }
 
+namespace {
+
+// Tuples numbered by their place among all combinations of the key lists' ids (the first list's
+// id the most significant), when there are few enough combinations to give each a slot: a row then
+// costs a multiplication per key, never a hash. 0 when there are too many.
+std::size_t dense_tuple_count(std::span<const CellKeys> keys, std::size_t rows) {
+  std::size_t combinations = 1;
+  for (const CellKeys& key : keys)
+    combinations = saturating_product(combinations, key.texts.size());
+  // The ids of the places take at most a byte per row, and so do the flags of every piece.
+  return combinations <= std::max<std::size_t>(rows / 4, 1024) ? combinations : 0;
+}
+
+// intern_row_tuples through the dense numbering: each piece writes its rows' places and notes the
+// rows where a place is first seen in the piece; those rows, taken in piece order, give the places
+// their ids in first-seen order.
+RowGroups intern_dense_tuples(std::span<const CellKeys> keys, std::size_t rows,
+                              std::size_t combinations) {
+  RowGroups groups;
+  groups.group_of_row.resize(rows);
+  const std::size_t pieces = query_piece_count(rows);
+  std::vector<std::vector<std::size_t>> piece_first_rows(pieces);
+  struct Digit {
+    const std::uint32_t* ids;
+    std::size_t base;
+  };
+  std::vector<Digit> digits;
+  for (const CellKeys& key : keys) digits.push_back({key.ids.data(), key.texts.size()});
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    std::vector<std::uint64_t> seen((combinations + 63) / 64, 0);
+    std::vector<std::size_t>& first_rows = piece_first_rows[piece];
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
+                     end = piece_begin(rows, pieces, piece + 1);
+         row_idx < end; ++row_idx) {
+      std::size_t place = 0;
+      for (const Digit& digit : digits) place = place * digit.base + digit.ids[row_idx];
+      std::uint64_t& word = seen[place / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (place % 64);
+      if ((word & bit) == 0) {
+        word |= bit;
+        first_rows.push_back(row_idx);
+      }
+      groups.group_of_row[row_idx] = static_cast<std::uint32_t>(place);
+    }
+  });
+  constexpr std::uint32_t kUnseen = 0xffffffffu;
+  std::vector<std::uint32_t> id_of_place(combinations, kUnseen);
+  for (const std::vector<std::size_t>& first_rows : piece_first_rows) {
+    for (const std::size_t row_idx : first_rows) {
+      std::uint32_t& id = id_of_place[groups.group_of_row[row_idx]];
+      if (id != kUnseen) continue;
+      id = static_cast<std::uint32_t>(groups.first_rows.size());
+      groups.first_rows.push_back(row_idx);
+    }
+  }
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
+                     end = piece_begin(rows, pieces, piece + 1);
+         row_idx < end; ++row_idx) {
+      groups.group_of_row[row_idx] = id_of_place[groups.group_of_row[row_idx]];
+    }
+  });
+  return groups;
+}
+
+}  // namespace
+
 RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows) {
+  if (const std::size_t combinations = dense_tuple_count(keys, rows); combinations > 0) {
+    return intern_dense_tuples(keys, rows, combinations);
+  }
   RowGroups groups;
   const std::size_t width = keys.size();
   groups.group_of_row.resize(rows);
@@ -453,15 +524,14 @@ RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows) {
 }
 
 RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexes) {
-  RowGroups groups;
   const std::size_t width = col_indexes.size();
   std::vector<CellKeys> keys;
   keys.reserve(width);
   for (std::size_t col_idx : col_indexes) keys.push_back(cell_keys(table.column(col_idx)));
 
-  groups.group_of_row.resize(table.row_count);
   if (width == 1) {
     // One column: its text ids already count up in first-seen order.
+    RowGroups groups;
     groups.group_of_row = std::move(keys[0].ids);
     for (std::size_t row_idx = 0; row_idx < table.row_count; ++row_idx) {
       if (groups.group_of_row[row_idx] == groups.first_rows.size()) {

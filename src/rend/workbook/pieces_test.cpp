@@ -18,8 +18,7 @@
 namespace rend {
 namespace {
 
-const std::filesystem::path kRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+const std::filesystem::path kRoot = std::filesystem::path(SORVEL_SOURCE_DIR);
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

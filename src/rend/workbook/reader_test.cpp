@@ -16,8 +16,7 @@ namespace rend {
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-    "tests" / "fixtures" / "workbooks";
+    std::filesystem::path(SORVEL_SOURCE_DIR) / "tests" / "fixtures" / "workbooks";
 const std::filesystem::path kGenerated = kFixtures / "gen";
 
 // The rules book in each format the generator writes.

@@ -15,8 +15,7 @@ namespace rend {
 namespace {
 
 const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-    "tests" / "fixtures" / "workbooks";
+    std::filesystem::path(SORVEL_SOURCE_DIR) / "tests" / "fixtures" / "workbooks";
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
