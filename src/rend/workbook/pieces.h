@@ -41,7 +41,8 @@ inline PieceTuning& piece_tuning() {
 
 enum class PiecesOutcome : std::uint8_t {
   kDone,     // the part was read and merged
-  kStopped,  // the whole-part reader stopped (the one-thread reader stops there as well)
+  kStopped,  // the whole-part reader stopped before any piece was merged (the one-thread reader
+             // stops there as well)
   kRetry,    // read the part again in one piece; nothing merged must be kept
 };
 
@@ -310,23 +311,24 @@ PiecesOutcome read_part_in_pieces(ZipPackage& package, std::uint64_t index,
   if (head_stopped) return PiecesOutcome::kStopped;
   if (failed || !streamed || merged != submitted) return PiecesOutcome::kRetry;
   lock.unlock();
-  // The last piece, read as if it followed the first.
-  return outcome_of(read_last(std::string_view(buffer)));
+  // The last piece, read as if it followed the first. A reader that stops here may have stopped
+  // for what the merged pieces hold (the memory budget, which they reach otherwise than the
+  // one-thread reader): only reading the part in one piece tells.
+  const PiecesOutcome last = outcome_of(read_last(std::string_view(buffer)));
+  return last == PiecesOutcome::kStopped ? PiecesOutcome::kRetry : last;
 }
 
 // Reads a part in pieces when there is more than one thread to read them, else in one piece:
 // `in_pieces()` gives a PiecesOutcome; `read_whole(again)` reads the part in one piece, `again`
-// when the pieces were given up and what they left must be emptied first. A part given up for
-// the memory budget (`over_budget()`) is not read again: the one-thread reader would refuse it
-// as well.
-template <typename InPieces, typename OverBudget, typename ReadWhole>
-bool read_part_on_every_core(ZipPackage& package, InPieces in_pieces, OverBudget over_budget,
-                             ReadWhole read_whole) {
+// when the pieces were given up and what they left must be emptied first. A part whose pieces
+// went beyond the memory budget is read again as well: where the one-thread reader stops depends
+// on how its columns grew, so only it can tell whether the sheet is refused.
+template <typename InPieces, typename ReadWhole>
+bool read_part_on_every_core(ZipPackage& package, InPieces in_pieces, ReadWhole read_whole) {
   if (piece_tuning().threads == 1 || core_count() <= 1) return read_whole(false);
   const std::uint64_t inflate_left = package.inflate_left();
   const PiecesOutcome outcome = in_pieces();
   if (outcome != PiecesOutcome::kRetry) return outcome == PiecesOutcome::kDone;
-  if (over_budget()) return false;
   package.restore_inflate_left(inflate_left);  // the same bytes, not charged twice
   return read_whole(true);
 }

@@ -549,13 +549,35 @@ TEST(WorkbookPieces, SheetsBeyondTheMemoryBudgetAreRefusedAlike) {
          return binary_book_of(sheet, strings, true);
        }},
   };
+  const auto refused = [](const std::string& text) {
+    return text.find("File too large to load: book") != std::string::npos;
+  };
   for (const auto& format : formats) {
+    // At the edge: the least budget (to 64 KiB) the one-thread reader loads the sheet of 20,000
+    // rows within. The pieces load it as well (whatever room their merged columns took); just
+    // below, where the one-thread reader refuses it, they may still fit.
+    const WorkbookBytes edge_book = format.book(20000, 50);
+    std::size_t low = std::size_t{1} << 20, high = std::size_t{64} << 20;
+    while (high - low > (std::size_t{64} << 10)) {
+      const std::size_t middle = low + (high - low) / 2;
+      const ScopedMemoryBudget budget(middle);
+      (refused(read_with({std::size_t{8} << 20, 1}, edge_book, format.extension)) ? low : high) =
+          middle;
+    }
+    {
+      const ScopedMemoryBudget budget(high);
+      const std::string one = read_with({std::size_t{8} << 20, 1}, edge_book, format.extension);
+      EXPECT_FALSE(refused(one)) << format.extension;
+      for (const PieceTuning tuning : {PieceTuning{4096, 4}, PieceTuning{64 << 10, 3}}) {
+        EXPECT_EQ(read_with(tuning, edge_book, format.extension), one)
+            << format.extension << " in pieces of " << tuning.piece_bytes << " at " << high;
+      }
+    }
     for (const auto& test_case : cases) {
       const WorkbookBytes bytes = format.book(test_case.rows, test_case.strings);
       const ScopedMemoryBudget budget(test_case.budget);
       const std::string one = read_with({std::size_t{8} << 20, 1}, bytes, format.extension);
-      EXPECT_EQ(one.find("File too large to load: book") != std::string::npos, test_case.refused)
-          << format.extension << ": " << test_case.what;
+      EXPECT_EQ(refused(one), test_case.refused) << format.extension << ": " << test_case.what;
       for (const PieceTuning tuning : {PieceTuning{4096, 4}, PieceTuning{64 << 10, 3}}) {
         EXPECT_EQ(read_with(tuning, bytes, format.extension), one)
             << format.extension << ": " << test_case.what << " in pieces of " << tuning.piece_bytes;

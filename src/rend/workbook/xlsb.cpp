@@ -383,7 +383,6 @@ struct XlsbFormat {
           SheetPieces pieces(handler, package.declared_size(index), piece_tuning().thread_count());
           return read_records_in_pieces(package, index, handler, SheetCutRule{}, pieces);
         },
-        [&handler] { return handler.cells.over_budget(); },
         [&](bool again) {
           if (!again) return read_records(package, index, handler);
           handler.cells.clear();
@@ -398,7 +397,6 @@ struct XlsbFormat {
           StringsPieces pieces(handler);
           return read_records_in_pieces(package, index, handler, StringsCutRule{}, pieces);
         },
-        [&handler] { return handler.out->over_budget(); },
         [&](bool again) {
           if (!again) return read_records(package, index, handler);
           *handler.out = SharedStrings();

@@ -392,7 +392,6 @@ struct XlsxFormat {
           SheetPieces pieces(handler, package.declared_size(index), cuts.tuning.thread_count());
           return scan_xml_part_in_pieces(package, index, handler, cuts, pieces);
         },
-        [&handler] { return handler.cells.over_budget(); },
         [&](bool again) {
           if (!again) return scan_or_parse_xml_part(package, index, handler, restart);
           SheetHandler fresh = restart();
@@ -410,7 +409,6 @@ struct XlsxFormat {
           StringsPieces pieces(handler);
           return scan_xml_part_in_pieces(package, index, handler, {"si", "", "sst"}, pieces);
         },
-        [&handler] { return handler.out->over_budget(); },
         [&](bool again) {
           if (!again) return scan_or_parse_xml_part(package, index, handler, restart);
           SharedStringsHandler fresh = restart();
