@@ -21,7 +21,6 @@
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "core/cell_text.h"
 #include "core/header_names.h"
@@ -198,8 +197,7 @@ class PieceReader {
         text_met_(text_met),
         texts_(texts) {}
 
-  // `may_be_numeric`: per column, whether it can be read as numbers at all.
-  PieceColumns read(const std::vector<std::uint8_t>& may_be_numeric) {
+  PieceColumns read() {
     const std::size_t width = cells_.size();
     PieceColumns out;
     out.numbers.assign(width, 0);
@@ -207,9 +205,7 @@ class PieceReader {
     out.forms.resize(width);
     out.blocks.resize(width);
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-      if (may_be_numeric[col_idx] == 0 || text_met_[col_idx].load(std::memory_order_relaxed)) {
-        continue;
-      }
+      if (text_met_[col_idx].load(std::memory_order_relaxed)) continue;
       out.numbers[col_idx] = 1;
       out.forms[col_idx].per_row.assign(piece_.rows, kNoNumber);
     }
@@ -358,14 +354,6 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   if (delimited_table_bytes(view, rows, width) > memory_budget()) {
     return fail(file_too_large(name));
   }
-  // Coercion goes by name: of two columns sharing a name only the first is coerced.
-  std::vector<std::uint8_t> may_be_numeric(width, 0);
-  {
-    std::unordered_set<std::string_view> seen;
-    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-      may_be_numeric[col_idx] = seen.insert(table.columns[col_idx]).second ? 1 : 0;
-    }
-  }
 
   std::vector<std::shared_ptr<Column>> columns(width);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
@@ -392,7 +380,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
     });
     const Piece& piece = pieces[idx];
     PieceTexts texts(width);
-    read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read(may_be_numeric);
+    read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read();
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
       if (auto block = texts.settle(col_idx, cells[col_idx], piece.rows)) {
         read[idx].blocks[col_idx].push_back(std::move(block));
@@ -404,7 +392,9 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   // The column types, and the numbers read in columns that are not numeric written back.
   std::vector<std::uint8_t> numeric(width, 0);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-    bool all_numbers = may_be_numeric[col_idx] != 0;
+    // unique_headers made every name distinct, so every column is the first of its name and
+    // is coerced.
+    bool all_numbers = true;
     bool any_number = false;
     for (const PieceColumns& piece : read) {
       all_numbers = all_numbers && piece.numbers[col_idx] != 0;
