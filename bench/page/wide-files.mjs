@@ -1,8 +1,9 @@
 // Page benchmark of wide files: for csv files of 10,000, 100,000 and 1,000,000 columns, the size
 // and time of the load reply, the time until the page has drawn the columns and the preview, the
 // time a chip click takes, the time until the cells of a column far to the right are drawn, the
-// time until the column list shows its last name once scrolled to its end, and the time until a
-// search for the column at 70% shows it.
+// time until the column list shows its last name once scrolled to its end, the time until a
+// search for the column at 70% shows it, and the time until a column choice shows its last name
+// once scrolled to its end.
 // Usage (from the repository root, after make build):
 //   node bench/page/wide-files.mjs [BUILD_DIR]
 import fs from "node:fs";
@@ -59,9 +60,12 @@ try {
       const whole = column * 120;
       element.scrollLeft = whole < 15_000_000 - element.clientWidth ? whole : (element.scrollWidth - element.clientWidth) * 0.7;
     }, target);
+    // Past the width limit the column at the left edge is near the target, not on it: any drawn
+    // column within 0.1% of the columns (at least 10) counts.
     await page.waitForFunction(
-      (prefix) => [...document.querySelectorAll(".preview-table thead th")].some((th) => th.textContent.startsWith(prefix)),
-      `c${String(target).slice(0, 3)}`,
+      ([column, near]) =>
+        [...document.querySelectorAll(".preview-table thead th")].some((th) => /^c\d+$/.test(th.textContent) && Math.abs(Number(th.textContent.slice(1)) - column) <= near),
+      [target, Math.max(10, columns / 1000)],
       { timeout: 60000 },
     );
     const scrollMs = Date.now() - scrolled;
@@ -78,12 +82,30 @@ try {
     await page.waitForFunction((name) => document.querySelector(".column-chip")?.textContent === name, `c${target}`, { timeout: 60000 });
     const searchMs = Date.now() - searched;
     await page.fill(".column-search", "");
+    // The group-by column choice, opened and scrolled to its end.
+    await page.click('.tab >> text="Group"');
+    await page.click('[data-block="groupBy"] button[aria-label="Group by column"]');
+    const choice = '[data-testid="column-picker-list"]';
+    await page.locator(`${choice} .column-picker__item`).first().waitFor();
+    const chosen = Date.now();
+    await page.locator(choice).evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page.waitForFunction(
+      ([selector, name]) => [...document.querySelectorAll(selector)].some((item) => item.textContent === name),
+      [`${choice} .column-picker__item`, `c${columns}`],
+      { timeout: 60000 },
+    );
+    const choiceEndMs = Date.now() - chosen;
+    await page.keyboard.press("Escape");
+    await page.click('.tab >> text="Filters"');
     const elements = await page.evaluate(() => document.querySelectorAll("*").length);
     console.log(
       `${columns} columns x ${rows} rows: load reply ${(bytes / 1e6).toFixed(2)} MB after ${replyMs} ms; ` +
         `drawn after ${shownMs} ms (page part ${shownMs - replyMs} ms); chip click ${click.toFixed(1)} ms; ` +
         `columns at 70% drawn ${scrollMs} ms after the scroll; last name listed ${listEndMs} ms after the list's scroll; ` +
-        `search for c${target} shown after ${searchMs} ms; ${elements} elements`,
+        `search for c${target} shown after ${searchMs} ms; last name of the column choice shown ${choiceEndMs} ms after its scroll; ` +
+        `${elements} elements`,
     );
   }
 } finally {

@@ -1,7 +1,6 @@
 #include "atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +20,6 @@ constexpr std::size_t kTemporarySuffixLength = 6;  // mkstemp's XXXXXX
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-bool same_file(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-// Whether `fd` is still the file at `path`: a cleaner may have removed the temporary between its
-// creation and the writer's lock.
-bool still_at(int fd, const std::string& path) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         same_file(opened, named);
-}
-
 // Creates the temporary file of `target` and locks it; the caller closes the descriptor.
 Result<int> create_locked_temporary(const std::filesystem::path& target, std::string& temp) {
   const std::string pattern =
@@ -42,7 +28,7 @@ Result<int> create_locked_temporary(const std::filesystem::path& target, std::st
     temp = pattern;
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail("Cannot create file: " + temp + ": " + system_error_text(errno));
-    if (::flock(fd, LOCK_EX) == 0 && still_at(fd, temp)) return fd;
+    if (rend::lock_new_temporary(fd, temp)) return fd;
     ::close(fd);
   }
   return fail("Cannot create file: " + temp + ": it was removed while being created");
@@ -68,16 +54,7 @@ int remove_stale_temporaries(const std::filesystem::path& target) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::string name = entry.path().filename().string();
     if (!is_temporary_name(name, target_name)) continue;
-    const std::string path = entry.path().string();
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;  // a link, or gone already
-    struct stat opened {};
-    // A writer holds its lock until it has renamed or removed the file.
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && still_at(fd, path) && ::unlink(path.c_str()) == 0) {
-      ++removed;
-    }
-    ::close(fd);
+    if (rend::remove_unlocked_file(entry.path())) ++removed;
   }
   return removed;
 }

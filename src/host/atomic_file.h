@@ -5,7 +5,12 @@
 //
 // The temporary file of "dir/name" is "dir/.name.tmp-XXXXXX" (six characters chosen by mkstemp).
 // The writer holds an exclusive lock on it until it is renamed or removed, so a temporary that
-// nobody holds is the leftover of a writer that was killed; remove_stale_temporaries clears those.
+// nobody holds is the leftover of a writer that was killed; remove_stale_temporaries clears those
+// (the lock and the leftover test are the back end's: lock_new_temporary, remove_unlocked_file).
+// Unlike the back end's result files (".sorvel-<hex>.tmp"), the name carries the target's: the
+// host's files (the executable, the settings) sit in folders shared with other files, and a
+// clean-up there removes only the temporaries of the one file it looks after. A result's name
+// may already be as long as names can be, so the back end's temporaries cannot carry it.
 #include <filesystem>
 #include <functional>
 #include <string_view>

@@ -9,27 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_text.h"
+#include "core/test_bytes.h"
 #include "core/utf8.h"
 
 namespace rend {
 namespace {
 
-// "EF BB BF 61" -> the four bytes.
-std::string hex(std::string_view text) {
-  std::string bytes;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (text[pos] == ' ') {
-      ++pos;
-      continue;
-    }
-    bytes.push_back(static_cast<char>(std::stoi(std::string(text.substr(pos, 2)), nullptr, 16)));
-    pos += 2;
-  }
-  return bytes;
-}
-
-constexpr std::string_view kFffd = "\uFFFD";
+using testing::hex;
+using testing::kFffd;
+using testing::R;
 
 struct DecodeCase {
   std::string_view name;
@@ -41,7 +29,7 @@ void PrintTo(const DecodeCase& test_case, std::ostream* os) { *os << test_case.n
 
 // --- the whole decision: marks, inner marks, fallback -----------------------------------------
 
-class DecodeTextBytesTest : public testing::TestWithParam<DecodeCase> {};
+class DecodeTextBytesTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTextBytesTest, Decodes) {
   EXPECT_EQ(decode_text_bytes(hex(GetParam().input_hex)), GetParam().expected);
@@ -49,7 +37,7 @@ TEST_P(DecodeTextBytesTest, Decodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, DecodeTextBytesTest,
-    testing::Values(
+    ::testing::Values(
         DecodeCase{"empty", "", ""}, DecodeCase{"plain ascii", "61 2C 62 0A", "a,b\n"},
         DecodeCase{"valid utf8 kept", "D0 B0 E2 82 AC F0 9F 98 80", "\u0430\u20AC\U0001F600"},
         DecodeCase{"nul bytes are text", "61 00 62", std::string("a\0b", 3)},
@@ -82,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf16 without mark read as utf8", "61 00 62 00", std::string("a\0b\0", 4)},
         DecodeCase{"utf16 without mark, not utf8", "E9 00 61 00",
                    "\u0439" + std::string("\0a\0", 3)}),
-    [](const testing::TestParamInfo<DecodeCase>& info) {
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
       std::string name;
       for (char c : info.param.name)
         name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
@@ -101,65 +89,6 @@ TEST(DecodeTextBytes, ValidUtf8KeepsTheBuffer) {
   }
 }
 
-// --- UTF-8 validation and replacement ----------------------------------------------------------
-
-struct Utf8Case {
-  std::string_view input_hex;
-  bool valid;
-  std::string lossy;
-};
-
-class Utf8Test : public testing::TestWithParam<Utf8Case> {};
-
-// Every repair of invalid UTF-8 follows the one rule: lossy decoding and JSON string output.
-TEST_P(Utf8Test, ValidatesAndReplaces) {
-  const std::string bytes = hex(GetParam().input_hex);
-  EXPECT_EQ(is_valid_utf8(bytes), GetParam().valid);
-  EXPECT_EQ(decode_utf8_lossy(bytes), GetParam().lossy);
-  std::string json;
-  append_json_string(json, bytes);
-  EXPECT_EQ(json, '"' + GetParam().lossy + '"');
-}
-
-std::string R(std::string_view before, int replacements, std::string_view after) {
-  std::string out(before);
-  for (int count = 0; count < replacements; ++count) out.append(kFffd);
-  out.append(after);
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Utf8Test,
-    testing::Values(
-        Utf8Case{"", true, ""}, Utf8Case{"7F", true, "\x7F"}, Utf8Case{"C2 80", true, "\u0080"},
-        Utf8Case{"DF BF", true, "\u07FF"}, Utf8Case{"E0 A0 80", true, "\u0800"},
-        Utf8Case{"ED 9F BF", true, "\uD7FF"}, Utf8Case{"EE 80 80", true, "\uE000"},
-        Utf8Case{"EF BF BF", true, "\uFFFF"}, Utf8Case{"F0 90 80 80", true, "\U00010000"},
-        Utf8Case{"F4 8F BF BF", true, "\U0010FFFF"},
-        // Lone continuation bytes and bytes that never occur: one U+FFFD each.
-        Utf8Case{"80", false, R("", 1, "")}, Utf8Case{"BF 80", false, R("", 2, "")},
-        Utf8Case{"C0 80", false, R("", 2, "")}, Utf8Case{"C1 BF", false, R("", 2, "")},
-        Utf8Case{"F5 80 80 80", false, R("", 4, "")}, Utf8Case{"FF FE", false, R("", 2, "")},
-        // Overlong forms, surrogates and code points above U+10FFFF: the second byte is outside
-        // the lead's range, so each byte is its own subsequence.
-        Utf8Case{"E0 80 AF", false, R("", 3, "")}, Utf8Case{"ED A0 80", false, R("", 3, "")},
-        Utf8Case{"F0 80 80 AF", false, R("", 4, "")}, Utf8Case{"F4 90 80 80", false, R("", 4, "")},
-        // Truncated sequences: the valid start is one subsequence.
-        Utf8Case{"C3", false, R("", 1, "")}, Utf8Case{"E2 82", false, R("", 1, "")},
-        Utf8Case{"F0 9F 98", false, R("", 1, "")}, Utf8Case{"C3 41", false, R("", 1, "A")},
-        Utf8Case{"E2 82 41", false, R("", 1, "A")}, Utf8Case{"F0 9F 98 41", false, R("", 1, "A")},
-        Utf8Case{"E2 82 E2 82 AC", false, R("", 1, "\u20AC")},
-        // The example of the Unicode standard (U+FFFD substitution of maximal subparts).
-        Utf8Case{"61 F1 80 80 E1 80 C2 62 80 63 80 BF 64", false,
-                 R("a", 3, "b") + R("", 1, "c") + R("", 2, "d")},
-        // Invalid bytes at the edges of the sixteen- and eight-byte ASCII steps.
-        Utf8Case{"41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 80", false,
-                 R("AAAAAAAAAAAAAAA", 1, "")},
-        Utf8Case{"41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 C3 A9 80",
-                 false, R("AAAAAAAAAAAAAAAAAAAAAAA\u00E9", 1, "")},
-        Utf8Case{"41 41 41 41 41 41 41 E2 82 AC 41 41 41 41 41 41 41 41", true,
-                 "AAAAAAA\u20ACAAAAAAAA"}));
-
 // --- UTF-16 ------------------------------------------------------------------------------------
 
 struct Utf16Case {
@@ -167,7 +96,7 @@ struct Utf16Case {
   std::string expected;
 };
 
-class Utf16Test : public testing::TestWithParam<Utf16Case> {};
+class Utf16Test : public ::testing::TestWithParam<Utf16Case> {};
 
 // Each case runs in both byte orders (the big-endian input is the little-endian one with every
 // pair of bytes swapped; a dangling last byte stays last).
@@ -181,19 +110,21 @@ TEST_P(Utf16Test, DecodesBothByteOrders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Units, Utf16Test,
-    testing::Values(Utf16Case{"", ""}, Utf16Case{"61 00 E9 00 30 04 AC 20", "a\u00E9\u0430\u20AC"},
-                    Utf16Case{"FF FE", "\uFEFF"}, Utf16Case{"00 00", std::string(1, '\0')},
-                    Utf16Case{"3D D8 00 DE", "\U0001F600"}, Utf16Case{"FF DB FF DF", "\U0010FFFF"},
-                    // Lone surrogates: one U+FFFD each; what follows a lone high one is read
-                    // afresh.
-                    Utf16Case{"3D D8", R("", 1, "")}, Utf16Case{"00 DE", R("", 1, "")},
-                    Utf16Case{"3D D8 61 00", R("", 1, "a")},
-                    Utf16Case{"3D D8 3D D8 00 DE", R("", 1, "\U0001F600")},
-                    Utf16Case{"00 DE 3D D8", R("", 2, "")},
-                    // A dangling last byte: one U+FFFD at the end, also after an open high
-                    // surrogate (one for both, as the WHATWG decoder does).
-                    Utf16Case{"61", R("", 1, "")}, Utf16Case{"61 00 62", R("a", 1, "")},
-                    Utf16Case{"3D D8 62", R("", 1, "")}));
+    ::testing::Values(Utf16Case{"", ""},
+                      Utf16Case{"61 00 E9 00 30 04 AC 20", "a\u00E9\u0430\u20AC"},
+                      Utf16Case{"FF FE", "\uFEFF"}, Utf16Case{"00 00", std::string(1, '\0')},
+                      Utf16Case{"3D D8 00 DE", "\U0001F600"},
+                      Utf16Case{"FF DB FF DF", "\U0010FFFF"},
+                      // Lone surrogates: one U+FFFD each; what follows a lone high one is read
+                      // afresh.
+                      Utf16Case{"3D D8", R("", 1, "")}, Utf16Case{"00 DE", R("", 1, "")},
+                      Utf16Case{"3D D8 61 00", R("", 1, "a")},
+                      Utf16Case{"3D D8 3D D8 00 DE", R("", 1, "\U0001F600")},
+                      Utf16Case{"00 DE 3D D8", R("", 2, "")},
+                      // A dangling last byte: one U+FFFD at the end, also after an open high
+                      // surrogate (one for both, as the WHATWG decoder does).
+                      Utf16Case{"61", R("", 1, "")}, Utf16Case{"61 00 62", R("a", 1, "")},
+                      Utf16Case{"3D D8 62", R("", 1, "")}));
 
 // --- windows-1251 ------------------------------------------------------------------------------
 
@@ -218,7 +149,7 @@ TEST(DecodeWindows1251, MapsEveryByteToOneCharacter) {
 
 // --- files -------------------------------------------------------------------------------------
 
-class DetectAndDecodeTextTest : public testing::Test {
+class DetectAndDecodeTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("encoding_test_" + std::to_string(::getpid()));
@@ -249,32 +180,6 @@ TEST_F(DetectAndDecodeTextTest, ReadsAndDecodesTheWholeFile) {
     parts[idx] = static_cast<char>('a' + (idx * 7 + idx / 4093) % 26);
   }
   EXPECT_TRUE(detect_and_decode_text(write("parts.csv", parts)).value() == parts);
-}
-
-// Large texts are checked in parts: sequences across the cut points, and faults right at them.
-TEST(IsValidUtf8, LargeTextsCheckedInParts) {
-  constexpr std::size_t kCut = std::size_t{8} << 20;
-  struct Case {
-    std::string_view bytes;  // written just before the cut, running over it
-    bool valid;
-  };
-  const Case cases[] = {
-      {"\xE2\x82\xAC", true},           // a three-byte sequence over the cut
-      {"\xF0\x9F\x98\x80", true},       // four bytes
-      {"\xE2\x82", false},              // cut short
-      {"\x80", false},                  // a continuation byte at the cut
-      {"\xC3\xA9\xA9\xA9\xA9", false},  // continuation bytes running past the cut
-  };
-  for (const Case& item : cases) {
-    for (std::size_t before = 0; before <= item.bytes.size(); ++before) {
-      std::string text(3 * kCut + 5, 'a');
-      text.replace(kCut - before, item.bytes.size(), item.bytes);
-      EXPECT_EQ(is_valid_utf8(text), item.valid) << before;
-    }
-  }
-  std::string text(3 * kCut, 'a');
-  text.back() = '\xC3';
-  EXPECT_FALSE(is_valid_utf8(text));
 }
 
 TEST_F(DetectAndDecodeTextTest, ReadsFilesOfUnknownSize) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
@@ -232,6 +233,55 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::size
   if (read_error != 0) return std::unexpected(system_error(read_error));
   if (bytes.size() > max_size) return std::unexpected(system_error(EFBIG));
   return bytes;
+}
+
+namespace {
+
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether `fd` is the file at `path` now (the name may have been removed or reused since).
+bool still_at(int fd, const std::filesystem::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         same_file(opened, named);
+}
+
+// The regular file at `path` (never through a link, never waiting on a FIFO), locked for the
+// caller; -1 when there is none or somebody holds it.
+int lock_unlocked_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool lock_new_temporary(int fd, const std::filesystem::path& path) {
+  return ::flock(fd, LOCK_EX) == 0 && still_at(fd, path);
+}
+
+bool is_unlocked_file(const std::filesystem::path& path) {
+  const int fd = lock_unlocked_file(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool remove_unlocked_file(const std::filesystem::path& path) {
+  const int fd = lock_unlocked_file(path);
+  if (fd < 0) return false;
+  // Removed while locked, so no writer can have taken it meanwhile.
+  const bool removed = still_at(fd, path) && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 }  // namespace rend

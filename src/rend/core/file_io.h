@@ -100,4 +100,23 @@ Result<Placed> place_file(int fd, const std::filesystem::path& temp,
                           const std::filesystem::path& target, bool replace,
                           const PlacementCalls& calls = kSystemPlacementCalls);
 
+// --- temporary files -----------------------------------------------------------------------
+
+// A writer holds an exclusive lock (flock) on its temporary file from its creation until the file
+// has its final name or is gone, so a temporary file that nobody holds locked is what a killed
+// writer left behind. The clean-ups of the back end and of the host remove such files, each only
+// under its own exact names.
+
+// Locks the temporary file just created at `path` (open as `fd`) for its writer, waiting while a
+// clean-up looks at it. False when, once locked, it is no longer the file at `path`: a clean-up
+// took it for a leftover before the lock. The writer then closes it and creates another.
+bool lock_new_temporary(int fd, const std::filesystem::path& path);
+
+// Whether a regular file is at `path` (a symbolic link is not followed) that nobody holds locked.
+bool is_unlocked_file(const std::filesystem::path& path);
+
+// Removes the file at `path` if it is a leftover: a regular file (a symbolic link is not followed)
+// that nobody holds locked, still the file at `path` while it is removed. Whether it was removed.
+bool remove_unlocked_file(const std::filesystem::path& path);
+
 }  // namespace rend

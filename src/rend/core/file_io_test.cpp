@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,14 +10,18 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/test_folder.h"
+#include "core/test_placement.h"
 
 namespace rend {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kFakeCalls;
+using testing::Steps;
 
 class FileIoTest : public TempFolderTest {};
 
@@ -50,41 +55,67 @@ TEST_F(FileIoTest, ExistsHereAndNulPaths) {
   }
 }
 
+// A leftover is a regular file, reached without following a link, that nobody holds locked; it
+// is removed only while it is still the file at its name. Nothing else is ever removed.
+TEST_F(FileIoTest, OnlyUnlockedRegularFilesAreLeftovers) {
+  const auto create = [&](const char* name) { std::ofstream(dir_ / name) << "x"; };
+  create("unlocked");
+  create("locked");
+  const int holder = ::open((dir_ / "locked").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  create("target");
+  fs::create_symlink(dir_ / "target", dir_ / "link");
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::pair<const char*, bool> cases[] = {
+      {"unlocked", true}, {"locked", false}, {"link", false},
+      {"folder", false},  {"fifo", false},   {"missing", false},
+  };
+  for (const auto& [name, leftover] : cases) {
+    SCOPED_TRACE(name);
+    const bool there = exists_here(dir_ / name);
+    EXPECT_EQ(is_unlocked_file(dir_ / name), leftover);
+    EXPECT_EQ(remove_unlocked_file(dir_ / name), leftover);
+    EXPECT_EQ(exists_here(dir_ / name), there && !leftover);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "target"));
+  ::close(holder);
+}
+
+// The writer of a new temporary file holds it locked against the clean-ups, unless a clean-up
+// removed it (or its name went to another file) before the lock: then the writer makes another.
+TEST_F(FileIoTest, NewTemporaryIsLockedOrReportedGone) {
+  const fs::path path = dir_ / "temp";
+  const auto open_new = [&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  };
+  int fd = open_new();
+  ASSERT_TRUE(lock_new_temporary(fd, path));
+  EXPECT_FALSE(is_unlocked_file(path));
+  EXPECT_FALSE(remove_unlocked_file(path));
+  ::close(fd);
+  EXPECT_TRUE(remove_unlocked_file(path));
+
+  fd = open_new();
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_FALSE(lock_new_temporary(fd, path));
+  std::ofstream(path) << "another file under the name";
+  EXPECT_FALSE(lock_new_temporary(fd, path));
+  ::close(fd);
+  EXPECT_TRUE(is_unlocked_file(path));
+}
+
+// The text after the last dot of the name, Unicode lower-cased; none for a name that only starts
+// with a dot or ends with one, and none when it is not valid UTF-8.
+TEST(FileExtension, LowerCasedTextAfterTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"data.CSV", "csv"}, {"dir.x/data", ""}, {".csv", ""},   {"a.b.XLSX", "xlsx"},
+      {"file.", ""},       {"..csv", "csv"},   {"x.ÄB", "äb"}, {"x.\xFF", ""},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(file_extension(path), want) << path;
+}
+
 // --- durable placement ---------------------------------------------------------------------
-
-// The steps a placement took, and the steps made to fail, each with its error number.
-struct Steps {
-  std::vector<std::string> taken;
-  std::map<std::string, int> failing;
-};
-Steps* steps = nullptr;
-
-int take(const char* step) {
-  steps->taken.emplace_back(step);
-  const auto failing = steps->failing.find(step);
-  if (failing == steps->failing.end()) return 0;
-  errno = failing->second;
-  return -1;
-}
-int fake_sync(int fd) {
-  struct stat info {};
-  ::fstat(fd, &info);
-  if (take(S_ISDIR(info.st_mode) ? "sync folder" : "sync file") != 0) return -1;
-  return ::fsync(fd);
-}
-int fake_rename_no_replace(const char* from, const char* to) {
-  if (take("rename without replacing") != 0) return -1;
-  return kSystemPlacementCalls.rename_no_replace(from, to);
-}
-int fake_rename(const char* from, const char* to) {
-  if (take("rename") != 0) return -1;
-  return ::rename(from, to);
-}
-int fake_link(const char* from, const char* to) {
-  if (take("link") != 0) return -1;
-  return ::link(from, to);
-}
-constexpr PlacementCalls kFakeCalls = {fake_sync, fake_rename_no_replace, fake_rename, fake_link};
 
 // The data is on disk before the file gets its name, and the name before success is reported; a
 // failure at any step leaves the target as it was (or, past the rename, whole).
@@ -152,9 +183,9 @@ TEST_F(FileIoTest, PlaceFileSyncsRenamesAndSyncsTheFolder) {
     std::ofstream(temp) << "new";
     FileHandle file(::open(temp.c_str(), O_RDONLY | O_CLOEXEC));
     Steps taken{{}, c.failing};
-    steps = &taken;
+    testing::steps = &taken;
     const auto placed = place_file(file.get(), temp, target, c.replace, kFakeCalls);
-    steps = nullptr;
+    testing::steps = nullptr;
     EXPECT_EQ(taken.taken, c.taken);
     if (c.placed) {
       ASSERT_TRUE(placed) << placed.error().message;

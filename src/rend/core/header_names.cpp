@@ -24,8 +24,20 @@ std::vector<std::string> header_names(std::span<const CellValue> cells,
 // name skips every name of the input and every name generated before it, so that each column
 // can be found by its name.
 std::vector<std::string> unique_headers(std::span<const std::string> names) {
+  {
+    // The usual case, all names distinct, told without copying a name (wide files have millions).
+    std::unordered_set<std::string_view> distinct;
+    distinct.reserve(names.size());
+    bool repeated = false;
+    for (const std::string& name : names) {
+      if (!distinct.insert(name).second) {
+        repeated = true;
+        break;
+      }
+    }
+    if (!repeated) return {names.begin(), names.end()};
+  }
   std::unordered_set<std::string> taken(names.begin(), names.end());
-  if (taken.size() == names.size()) return {names.begin(), names.end()};
   std::unordered_map<std::string, std::size_t> next_number;  // per repeated name
   std::unordered_set<std::string> seen;
   std::vector<std::string> result;

@@ -36,6 +36,9 @@ TEST(UniqueHeaders, GeneratedNamesNeverRepeatAName) {
       {{"A", "A", "A_1"}, {"A", "A_2", "A_1"}},
       {{"x", "y"}, {"x", "y"}},
       {{"", ""}, {"", "_1"}},
+      {{"a_1", "a", "a", "a_1"}, {"a_1", "a", "a_2", "a_1_1"}},
+      {{"", "", "_1"}, {"", "_2", "_1"}},
+      {{"x", "X"}, {"x", "X"}},
   };
   for (const Case& c : cases) EXPECT_EQ(unique_headers(c.names), c.unique);
 }

@@ -1,8 +1,12 @@
 #include "core/memory_tuning.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#include <cstdint>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,6 +81,19 @@ void tune_allocator() {
     return true;
   }();
   (void)tuned;
+#endif
+}
+
+void advise_huge_pages(const void* data, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePageSize - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
 #endif
 }
 

@@ -53,10 +53,4 @@ Table slice_rows(const Table& table, std::size_t first, std::size_t count);
 // The rows whose indexes are listed, in that order (a gather per column).
 Table gather_rows(const Table& table, std::span<const std::size_t> row_indexes);
 
-// A loaded data file: its table and, for a workbook, every sheet name in workbook order.
-struct LoadedTable {
-  Table table;
-  std::vector<std::string> sheet_names;
-};
-
 }  // namespace rend

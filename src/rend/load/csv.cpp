@@ -84,7 +84,8 @@ Result<Table> parse_delimited(std::string text, char delimiter, std::string_view
   if (text.size() < kPiecesFrom) {
     return parse_delimited_one_thread(std::move(text), delimiter, name);
   }
-  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{}, name);
+  return parse_delimited_in_pieces(std::move(text), delimiter, PieceOptions{.column_bytes = 256},
+                                   name);
 }
 
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) {

@@ -21,10 +21,10 @@
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "core/cell_text.h"
 #include "core/header_names.h"
+#include "core/memory_tuning.h"
 #include "core/parallel.h"
 #include "load/csv_reader.h"
 
@@ -173,16 +173,6 @@ class TextRelease {
   std::mutex mutex_;
 };
 
-// Columns of large files are mapped blocks of their own: with huge pages, filling one takes a page
-// fault per 2 MiB instead of per 4 KiB (on a virtual machine the faults cost more than the copy).
-void advise_huge_pages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 // The text a field holds when it is read as a number: the field itself unless it starts or ends
 // with a space (the usual case, without looking into the characters).
 std::string_view number_text(std::string_view field) {
@@ -207,8 +197,7 @@ class PieceReader {
         text_met_(text_met),
         texts_(texts) {}
 
-  // `may_be_numeric`: per column, whether it can be read as numbers at all.
-  PieceColumns read(const std::vector<std::uint8_t>& may_be_numeric) {
+  PieceColumns read() {
     const std::size_t width = cells_.size();
     PieceColumns out;
     out.numbers.assign(width, 0);
@@ -216,9 +205,7 @@ class PieceReader {
     out.forms.resize(width);
     out.blocks.resize(width);
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-      if (may_be_numeric[col_idx] == 0 || text_met_[col_idx].load(std::memory_order_relaxed)) {
-        continue;
-      }
+      if (text_met_[col_idx].load(std::memory_order_relaxed)) continue;
       out.numbers[col_idx] = 1;
       out.forms[col_idx].per_row.assign(piece_.rows, kNoNumber);
     }
@@ -345,7 +332,8 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   const std::size_t width = table.columns.size();
   const unsigned threads = options.threads != 0 ? options.threads : core_count();
 
-  const std::vector<std::size_t> cuts = cut_points(view, body_start, options.piece_bytes);
+  const std::size_t piece_bytes = std::max(options.piece_bytes, width * options.column_bytes);
+  const std::vector<std::size_t> cuts = cut_points(view, body_start, piece_bytes);
   std::vector<Piece> pieces(cuts.size());
   for (std::size_t idx = 0; idx < cuts.size(); ++idx) {
     pieces[idx].start = cuts[idx];
@@ -366,19 +354,12 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   if (delimited_table_bytes(view, rows, width) > memory_budget()) {
     return fail(file_too_large(name));
   }
-  // Coercion goes by name: of two columns sharing a name only the first is coerced.
-  std::vector<std::uint8_t> may_be_numeric(width, 0);
-  {
-    std::unordered_set<std::string_view> seen;
-    for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-      may_be_numeric[col_idx] = seen.insert(table.columns[col_idx]).second ? 1 : 0;
-    }
-  }
 
   std::vector<std::shared_ptr<Column>> columns(width);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
     columns[col_idx] = std::make_shared<Column>();
     columns[col_idx]->cells.reserve(rows);
+    // Columns of large files are mapped blocks of their own, marked before they are filled.
     advise_huge_pages(columns[col_idx]->cells.data(), rows * sizeof(CellValue));
   }
   std::vector<std::size_t> first_rows = {0};
@@ -399,7 +380,7 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
     });
     const Piece& piece = pieces[idx];
     PieceTexts texts(width);
-    read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read(may_be_numeric);
+    read[idx] = PieceReader(view, delimiter, piece, cells, text_met, texts).read();
     for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
       if (auto block = texts.settle(col_idx, cells[col_idx], piece.rows)) {
         read[idx].blocks[col_idx].push_back(std::move(block));
@@ -411,7 +392,9 @@ Result<Table> parse_delimited_in_pieces(std::string text, char delimiter,
   // The column types, and the numbers read in columns that are not numeric written back.
   std::vector<std::uint8_t> numeric(width, 0);
   for (std::size_t col_idx = 0; col_idx < width; ++col_idx) {
-    bool all_numbers = may_be_numeric[col_idx] != 0;
+    // unique_headers made every name distinct, so every column is the first of its name and
+    // is coerced.
+    bool all_numbers = true;
     bool any_number = false;
     for (const PieceColumns& piece : read) {
       all_numbers = all_numbers && piece.numbers[col_idx] != 0;

@@ -216,6 +216,10 @@ Result<Table> parse_delimited_one_thread(std::string text, char delimiter,
 struct PieceOptions {
   std::size_t piece_bytes = std::size_t{1} << 20;  // the text is split about this often
   unsigned threads = 0;                            // 0: one per core
+  // A piece spans at least this many bytes per column. Every piece keeps some words and a text
+  // block per column: cut into pieces of a record or two, a wide file of few rows spends far more
+  // on those (and on the memory they fault in) than on its cells.
+  std::size_t column_bytes = 0;
 };
 // The reader in pieces: each text cell is copied next to the other texts of its column, numeric
 // columns become numbers as they are read, and the text is given back to the system piece by

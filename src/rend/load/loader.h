@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/loaded_table.h"
 #include "core/table.h"
 
 namespace rend {

@@ -13,6 +13,7 @@
 #include "core/table.h"
 #include "processor/entry.h"
 #include "write/save.h"
+#include "write/temp_file.h"
 
 namespace rend {
 

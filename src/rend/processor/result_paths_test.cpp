@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/test_folder.h"
-#include "write/temp_file.h"
 
 namespace rend {
 namespace {
@@ -98,21 +97,6 @@ TEST_F(FolderTest, SaveTakesTheNextNameWhenAFileAppears) {
   std::ifstream first(dir_ / "r.csv");
   std::string content((std::istreambuf_iterator<char>(first)), {});
   EXPECT_EQ(content, "theirs");
-}
-
-TEST_F(FolderTest, WorkbookIsNeverMovedOverAFile) {
-  const fs::path temp = dir_ / "temp";
-  touch("temp");
-  touch("target.xlsx");
-  const auto moved = move_into_place(temp, dir_ / "target.xlsx", Existing::kKeep);
-  ASSERT_TRUE(moved);
-  EXPECT_EQ(*moved, SaveOutcome::kPathTaken);
-  EXPECT_TRUE(fs::exists(temp));
-  const auto placed = move_into_place(temp, dir_ / "free.xlsx", Existing::kKeep);
-  ASSERT_TRUE(placed);
-  EXPECT_EQ(*placed, SaveOutcome::kWritten);
-  EXPECT_FALSE(fs::exists(temp));
-  EXPECT_TRUE(fs::exists(dir_ / "free.xlsx"));
 }
 
 }  // namespace

@@ -187,10 +187,10 @@ void TupleInterner::grow() {
 
 namespace {
 
-// The keys of some cells, ids counting from 0 in their first-seen order.
-CellKeys cell_keys_of(std::span<const CellValue> cells) {
-  CellKeys keys;
-  keys.ids.reserve(cells.size());
+// The keys of some cells, ids counting from 0 in their first-seen order: the texts are returned,
+// the ids written to `ids` (one per cell).
+TextIdSet cell_keys_of(std::span<const CellValue> cells, std::span<std::uint32_t> ids) {
+  TextIdSet texts;
   // Numbers are cached by kind and bit pattern, so that each distinct value is formatted once.
   // (The same bits always give the same text; the kinds are kept apart because, say, the signed
   // -1 and the unsigned 2^64-1 share their bits but not their text.)
@@ -204,15 +204,14 @@ CellKeys cell_keys_of(std::span<const CellValue> cells) {
     switch (cell.kind()) {
       case CellKind::kText: {
         const std::string_view text = cell.as_text();
-        id = text.size() <= kShortText ? short_ids.id(text, keys.texts)
-                                       : keys.texts.insert(text, true).id;
+        id = text.size() <= kShortText ? short_ids.id(text, texts) : texts.insert(text, true).id;
         break;
       }
       case CellKind::kNull:
-        id = keys.texts.insert("", true).id;
+        id = texts.insert("", true).id;
         break;
       case CellKind::kBool:
-        id = keys.texts.insert(cell.as_bool() ? "true" : "false", true).id;
+        id = texts.insert(cell.as_bool() ? "true" : "false", true).id;
         break;
       case CellKind::kUint:
       case CellKind::kInt:
@@ -225,15 +224,15 @@ CellKeys cell_keys_of(std::span<const CellValue> cells) {
         if (inserted) {
           buffer.clear();
           append_value_text(buffer, cell);
-          cached = keys.texts.insert(buffer, false).id;
+          cached = texts.insert(buffer, false).id;
         }
         id = cached;
         break;
       }
     }
-    keys.ids.push_back(id);
+    ids[row_idx] = id;
   }
-  return keys;
+  return texts;
 }
 
 }  // namespace
@@ -374,32 +373,37 @@ void run_query_pieces(std::size_t count, const std::function<void(std::size_t)>&
 CellKeys cell_keys(const Column& column) {
   const std::size_t rows = column.cells.size();
   const std::size_t pieces = query_piece_count(rows);
-  if (pieces == 1) return cell_keys_of(column.cells);
-  std::vector<CellKeys> parts(pieces);
+  CellKeys keys;
+  keys.ids.resize(rows);
+  if (pieces == 1) {
+    keys.texts = cell_keys_of(column.cells, keys.ids);
+    return keys;
+  }
+  // The pieces write their own ids in place, then turn them into the column's.
+  std::vector<TextIdSet> texts(pieces);
   const std::span<const CellValue> cells(column.cells);
+  const std::span<std::uint32_t> ids(keys.ids);
   run_query_pieces(pieces, [&](std::size_t piece) {
     const std::size_t begin = piece_begin(rows, pieces, piece);
     const std::size_t end = piece_begin(rows, pieces, piece + 1);
-    parts[piece] = cell_keys_of(cells.subspan(begin, end - begin));
+    texts[piece] = cell_keys_of(cells.subspan(begin, end - begin), ids.subspan(begin, end - begin));
   });
-  CellKeys keys;
   std::vector<std::vector<std::uint32_t>> global_ids(pieces);
   for (std::size_t piece = 0; piece < pieces; ++piece) {
-    const TextIdSet& texts = parts[piece].texts;
-    global_ids[piece].resize(texts.size());
-    for (std::uint32_t id = 0; id < texts.size(); ++id) {
-      global_ids[piece][id] = keys.texts.insert(texts.key(id), true).id;
+    global_ids[piece].resize(texts[piece].size());
+    for (std::uint32_t id = 0; id < texts[piece].size(); ++id) {
+      global_ids[piece][id] = keys.texts.insert(texts[piece].key(id), true).id;
     }
   }
-  keys.ids.resize(rows);
   run_query_pieces(pieces, [&](std::size_t piece) {
-    const std::size_t begin = piece_begin(rows, pieces, piece);
-    const std::vector<std::uint32_t>& local = parts[piece].ids;
     const std::vector<std::uint32_t>& global = global_ids[piece];
-    for (std::size_t idx = 0; idx < local.size(); ++idx) keys.ids[begin + idx] = global[local[idx]];
-    std::vector<std::uint32_t>().swap(parts[piece].ids);
+    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
+                     end = piece_begin(rows, pieces, piece + 1);
+         row_idx < end; ++row_idx) {
+      ids[row_idx] = global[ids[row_idx]];
+    }
   });
-  for (CellKeys& part : parts) keys.piece_texts.push_back(std::move(part.texts));
+  keys.piece_texts = std::move(texts);
   return keys;
 }
 

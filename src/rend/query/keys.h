@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "core/memory_tuning.h"
 #include "core/table.h"
 #include "core/text_set.h"
 
@@ -87,10 +91,44 @@ inline std::size_t piece_begin(std::size_t rows, std::size_t pieces, std::size_t
   return rows / pieces * piece + std::min(piece, rows % pieces);
 }
 
+// Allocator of the row-long arrays of the query steps (ids, bucket numbers, gathered values).
+// Elements made without a value are left unset, since the steps write every one, in pieces on
+// several threads (clearing them first would take a pass on one thread). Large arrays are marked
+// for huge pages before they are touched: on a virtual machine a page fault per 4 KiB costs more
+// than the step itself.
+template <typename T>
+struct RowAllocator {
+  using value_type = T;
+  static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;  // bytes
+  RowAllocator() = default;
+  template <typename U>
+  RowAllocator(const RowAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    T* data = std::allocator<T>{}.allocate(count);
+    if (count * sizeof(T) >= kHugeFrom) advise_huge_pages(data, count * sizeof(T));
+    return data;
+  }
+  void deallocate(T* data, std::size_t count) noexcept {
+    std::allocator<T>{}.deallocate(data, count);
+  }
+  template <typename U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const RowAllocator&, const RowAllocator&) { return true; }
+};
+template <typename T>
+using RowVector = std::vector<T, RowAllocator<T>>;
+using RowIds = RowVector<std::uint32_t>;
+
 // One id per row: rows whose cells have equal value_to_text texts share an id, and ids count up
 // in first-seen order. The texts stay readable through `texts` (the column must outlive them).
 struct CellKeys {
-  std::vector<std::uint32_t> ids;
+  RowIds ids;
   TextIdSet texts;
   std::vector<TextIdSet> piece_texts;  // what `texts` may point into after keying in pieces
 };
@@ -98,7 +136,7 @@ CellKeys cell_keys(const Column& column);
 
 // Rows grouped by the texts of several columns (a list of texts per row, compared item by item).
 struct RowGroups {
-  std::vector<std::uint32_t> group_of_row;
+  RowIds group_of_row;
   std::vector<std::size_t> first_rows;  // one per group, in group order
 };
 RowGroups group_rows(const Table& table, std::span<const std::size_t> col_indexes);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/loaded_table.h"
 #include "core/table.h"
 
 namespace rend {

@@ -1,24 +1,12 @@
 // The delimited writer: comma- or tab-separated text through a temporary file.
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "write/delimited.h"
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
-#include <optional>
-#include <random>
 #include <string>
-#include <system_error>
+#include <string_view>
 
-#include "core/ascii.h"
 #include "core/cell_text.h"
 #include "core/file_io.h"
-#include "core/utf8.h"
-#include "write/save.h"
 #include "write/temp_file.h"
 
 namespace rend {
@@ -27,6 +15,8 @@ namespace {
 // Delimited output is flushed to the file whenever this much is buffered. Larger than the usual
 // 8 KiB: on a 100 MB result the number of write calls decides much of the time taken.
 constexpr std::size_t kDelimitedBuffer = 64 * 1024;
+
+// Which bytes force a field into quotes, for one delimiter.
 class QuoteRule {
  public:
   explicit QuoteRule(char delimiter) {

@@ -18,6 +18,7 @@
 
 #include "core/ascii.h"
 #include "core/file_io.h"
+#include "core/utf8.h"
 
 namespace rend {
 namespace {
@@ -57,19 +58,6 @@ std::optional<std::string_view> temp_owner(std::string_view name) {
   return own;
 }
 
-// Whether a regular file is at `path` that no save holds locked (left by a save that is gone).
-bool is_unlocked_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  const bool unlocked =
-      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return unlocked;
-}
-
-// Which bytes force a field into quotes, for one delimiter.
-
 // The folder of a path, "." when it has none.
 std::filesystem::path folder_of(const std::filesystem::path& path) {
   std::filesystem::path folder = path.parent_path();
@@ -82,6 +70,21 @@ Result<SaveOutcome> outcome_of(const Result<Placed>& placed) {
 }
 
 }  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+  return decode_utf8_lossy(path.native());
+}
+
+Error file_create_error(const std::filesystem::path& path) {
+  return Error{std::string(kCannotCreateFile) + path_text(path)};
+}
+
+Result<void> write_file_text(const std::filesystem::path& path, std::string_view text) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return fail(system_message(errno));
+  if (auto written = write_all(file.get(), text); !written) return written;
+  return file.close();
+}
 
 Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
   const std::filesystem::path folder = folder_of(target);
@@ -96,11 +99,12 @@ Result<TempFile> TempFile::create_beside(const std::filesystem::path& target) {
     std::filesystem::path temp =
         folder / (std::string(kTempPrefix) + digits + std::string(kTempSuffix));
     const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);
-      return TempFile(std::move(temp), fd);
+    if (fd < 0) {
+      if (errno != EEXIST) return fail(system_message(errno));
+      continue;
     }
-    if (errno != EEXIST) return fail(system_message(errno));
+    if (lock_new_temporary(fd, temp)) return TempFile(std::move(temp), fd);
+    ::close(fd);  // a clean-up removed it before the lock
   }
   return fail(system_message(EEXIST));
 }
@@ -124,8 +128,9 @@ void TempFile::relock() {
   fd_ = fd;
 }
 
-Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing) {
-  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace));
+Result<SaveOutcome> TempFile::move_to(const std::filesystem::path& target, Existing existing,
+                                      const PlacementCalls& calls) {
+  auto moved = outcome_of(place_file(fd_, path_, target, existing == Existing::kReplace, calls));
   if (moved && *moved == SaveOutcome::kWritten) placed_ = true;
   return moved;
 }
@@ -140,7 +145,7 @@ void remove_stale_temps(const std::filesystem::path& folder) {
     const std::optional<std::string_view> owner = temp_owner(name);
     if (!owner) continue;
     if (*owner == name) {
-      if (is_unlocked_file(path)) ::unlink(path.c_str());
+      remove_unlocked_file(path);
       continue;
     }
     // libzip's temporary is in use while the save it belongs to holds its own file locked; that
@@ -149,7 +154,7 @@ void remove_stale_temps(const std::filesystem::path& folder) {
     struct stat info {};
     if ((::lstat(owner_path.c_str(), &info) != 0 && errno == ENOENT) ||
         is_unlocked_file(owner_path)) {
-      if (is_unlocked_file(path)) ::unlink(path.c_str());
+      remove_unlocked_file(path);
     }
   }
 }

@@ -7,14 +7,13 @@
 // finally moved into place. Texts are written as inline strings, so no table of distinct strings
 // has to be built. Numbers are written with the shortest digits that read back as the same
 // double, independent of the process locale.
-#include <fcntl.h>
-#include <unistd.h>
+#include "write/xlsx.h"
+
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,7 +24,6 @@
 
 #include "core/ascii.h"
 #include "core/utf8.h"
-#include "write/save.h"
 #include "write/temp_file.h"
 
 namespace rend {

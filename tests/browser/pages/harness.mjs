@@ -235,10 +235,10 @@ export async function waitForToastText(page, pattern) {
 }
 
 // Opens `file` as the user does: the file chip's dialog, answered by the page server.
-export async function openFileThroughDialog(page, server, file) {
+export async function openFileThroughDialog(page, server, file, timeout = 20000) {
   await testEndpoint(server, "dialog", { paths: [file] });
   await page.click(".file-chip");
-  await waitForStatusText(page, new RegExp(`^File loaded: ${path.basename(file).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
+  await waitForStatusText(page, new RegExp(`^File loaded: ${path.basename(file).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`), timeout);
 }
 
 // Replaces the set files of `folder` by `sets` ({file name: content}; a text is written as it is).

@@ -3,7 +3,7 @@
 // every preview mode. Times are reported; the only timed assertions are generous bounds.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { backendKeys, openMainPage, screenshot, tempDir, testEndpoint, writeWideCsv } from "./harness.mjs";
+import { backendKeys, openFileThroughDialog, openMainPage, screenshot, tempDir, testEndpoint, writeWideCsv } from "./harness.mjs";
 
 const kColumns = 100_000;
 const kRows = 25;
@@ -12,10 +12,12 @@ const kScroller = '[data-testid="preview-scroller"]';
 let server;
 let browser;
 let page;
+let folder;
 let file;
 
 before(async () => {
-  file = writeWideCsv(tempDir("sorvel-wide-"), "wide.csv", kColumns, kRows);
+  folder = tempDir("sorvel-wide-");
+  file = writeWideCsv(folder, "wide.csv", kColumns, kRows);
   ({ server, browser, page } = await openMainPage());
 });
 
@@ -218,5 +220,43 @@ describe("a file of 100,000 columns", () => {
     await page.click(`[data-testid="available-columns"] .chip >> text="c${kColumns}"`);
     await page.waitForFunction((name) => document.querySelector('[data-testid="from-columns"]')?.textContent.includes(name), `c${kColumns}`);
     await screenshot(page, "wide-100k-new-column-panel");
+  });
+});
+
+// 1,500,000 names at one a line stand taller than the engines let an element be (about 33.5M px):
+// the lists keep a height they allow and still reach their last name.
+const kManyColumns = 1_500_000;
+describe("a file of 1,500,000 columns", () => {
+  // Scrolls the list `list` to its end and waits until `name` is among its items `items`.
+  async function scrollToEnd(list, items, name) {
+    await page.locator(list).evaluate((element) => {
+      element.scrollTop = element.scrollHeight;
+    });
+    await page.waitForFunction(
+      ([selector, wanted]) => [...document.querySelectorAll(selector)].some((item) => item.textContent === wanted),
+      [`${list} ${items}`, name],
+      { timeout: 20000 },
+    );
+  }
+
+  test("the column list and a column choice scroll to the last name, which can be picked", async () => {
+    const many = writeWideCsv(folder, "many.csv", kManyColumns, 1);
+    await page.click('.tab >> text="Filters"');
+    await openFileThroughDialog(page, server, many, 120000);
+    await scrollToEnd('[data-testid="column-list"]', ".column-chip", `c${kManyColumns}`);
+
+    await page.click('.tab >> text="Group"');
+    const picker = '[data-block="groupBy"] button[aria-label="Group by column"]';
+    await page.click(picker);
+    const list = '[data-testid="column-picker-list"]';
+    await page.locator(`${list} .column-picker__item`).first().waitFor();
+    await scrollToEnd(list, ".column-picker__item", `c${kManyColumns}`);
+    // The last name stands inside the list's view, so a click on it picks it.
+    const last = page.locator(`${list} button.column-picker__item >> text="c${kManyColumns}"`);
+    const [item, view] = await Promise.all([last.boundingBox(), page.locator(list).boundingBox()]);
+    assert.ok(item.y >= view.y && item.y + item.height <= view.y + view.height + 1, `last name at ${item.y}, list ${view.y}..${view.y + view.height}`);
+    await screenshot(page, "wide-many-columns-choice-end");
+    await last.click();
+    assert.equal(await page.locator(picker).textContent(), `c${kManyColumns}`);
   });
 });

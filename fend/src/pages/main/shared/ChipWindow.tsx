@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
+import { axisLength, itemAtScroll } from "../../../lib/previewRows";
 import "./ChipWindow.css";
 
 // A run of chips longer than this draws only the lines of chips in view, at one chip width.
@@ -16,14 +17,26 @@ export interface LineLayout {
 const kChipLayout: LineLayout = { itemWidth: 144, lineHeight: 27, gap: 5 };
 
 // The lines of a windowed run of chips to draw for a scroll position: [first, last) with
-// `perLine` chips each. `padding` is how far below the scroller's top the run starts.
+// `perLine` chips each, placed `top` px down a block `height` px high. `padding` is how far below
+// the scroller's top the run starts. A run taller than the engines let an element be keeps the
+// capped height and spreads its scroll range over the lines, so that its end shows the last ones.
 export function chipLines(count: number, width: number, scrollTop: number, viewHeight: number, padding = kListPadding, layout = kChipLayout) {
   const { itemWidth, lineHeight, gap } = layout;
   const perLine = itemWidth === null ? 1 : Math.max(1, Math.floor((width + gap) / (itemWidth + gap)));
   const lines = Math.ceil(count / perLine);
-  const first = Math.max(0, Math.floor((scrollTop - padding) / lineHeight) - kOverscanLines);
-  const last = Math.min(lines, Math.ceil((scrollTop + viewHeight) / lineHeight) + kOverscanLines);
-  return { perLine, lines, first, last: Math.max(first, last) };
+  const whole = Math.max(0, lines * lineHeight - gap);
+  const height = axisLength(lines, lineHeight);
+  if (height >= lines * lineHeight) {
+    const first = Math.max(0, Math.floor((scrollTop - padding) / lineHeight) - kOverscanLines);
+    const last = Math.min(lines, Math.ceil((scrollTop + viewHeight) / lineHeight) + kOverscanLines);
+    return { perLine, lines, first, last: Math.max(first, last), top: first * lineHeight, height: whole };
+  }
+  const inBlock = Math.min(Math.max(0, scrollTop - padding), Math.max(0, height - viewHeight));
+  const position = itemAtScroll(inBlock, viewHeight, lines, lineHeight);
+  const first = Math.min(lines, Math.max(0, Math.floor(position) - kOverscanLines));
+  const last = Math.min(lines, Math.ceil(position + viewHeight / lineHeight) + kOverscanLines);
+  const top = Math.max(0, inBlock - (position - first) * lineHeight);
+  return { perLine, lines, first, last: Math.max(first, last), top, height };
 }
 
 // The scroll position and visible height of a scroller, followed as it scrolls; `follow` is also
@@ -72,7 +85,7 @@ export function ChipWindow({
     observer?.observe(element);
     return () => observer?.disconnect();
   }, []);
-  const { perLine, lines, first, last } = chipLines(count, width, scrollTop, viewHeight, padding, layout);
+  const { perLine, first, last, top, height } = chipLines(count, width, scrollTop, viewHeight, padding, layout);
   const from = first * perLine;
   const to = Math.min(count, last * perLine);
   useEffect(() => {
@@ -84,11 +97,11 @@ export function ChipWindow({
     shown.push(name === undefined ? <span key={index} className="chip chip-window__pending" aria-hidden="true" /> : chip(name, index));
   }
   return (
-    <div className="chip-window" ref={block} style={{ height: Math.max(0, lines * layout.lineHeight - layout.gap) }}>
+    <div className="chip-window" ref={block} style={{ height }}>
       <div
         className="chip-window__lines"
         style={{
-          top: first * layout.lineHeight,
+          top,
           gap: layout.gap,
           gridAutoRows: layout.lineHeight - layout.gap,
           gridTemplateColumns: layout.itemWidth === null ? "1fr" : `repeat(${perLine}, ${layout.itemWidth}px)`,

@@ -1,0 +1,68 @@
+#include "core/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace rend {
+namespace {
+
+std::string written(const std::function<void(std::string&)>& append) {
+  std::string out = "<";  // what is already there stays
+  append(out);
+  return out;
+}
+
+// The exact texts: the escapes the library writes (short forms where JSON has them, \u00XX for
+// the other control characters, DEL and non-ASCII as they are), and numbers in the shortest form
+// that reads back, a float keeping a fraction or an exponent so that it reads back as a float.
+TEST(JsonText, WritesTheExactText) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<std::string> names = {"a", "b\"c", ""};
+  const struct {
+    const char* name;
+    std::function<void(std::string&)> append;
+    std::string expected;
+  } cases[] = {
+      {"plain string", [](std::string& out) { append_json_string(out, "abc é €"); },
+       "<\"abc é €\""},
+      {"escapes",
+       [](std::string& out) {
+         append_json_string(out, std::string("\"\\/\b\f\n\r\t\x01\x1f\x7f\0", 12));
+       },
+       "<\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\\u0000\""},
+      {"integral float", [](std::string& out) { append_json_double(out, 3.0); }, "<3.0"},
+      {"negative zero", [](std::string& out) { append_json_double(out, -0.0); }, "<-0.0"},
+      {"shortest digits", [](std::string& out) { append_json_double(out, 1889.16404); },
+       "<1889.16404"},
+      {"large integral float",
+       [](std::string& out) { append_json_double(out, 12345678901234568.0); },
+       "<12345678901234568.0"},
+      {"exponent", [](std::string& out) { append_json_double(out, 1e300); }, "<1e+300"},
+      {"infinity", [](std::string& out) { append_json_double(out, -kInf); }, "<null"},
+      {"largest unsigned",
+       [](std::string& out) { append_json_uint(out, std::numeric_limits<std::uint64_t>::max()); },
+       "<18446744073709551615"},
+      {"smallest signed",
+       [](std::string& out) { append_json_int(out, std::numeric_limits<std::int64_t>::min()); },
+       "<-9223372036854775808"},
+      {"null cell", [](std::string& out) { append_json_cell(out, CellValue::null()); }, "<null"},
+      {"bool cell", [](std::string& out) { append_json_cell(out, CellValue::boolean(false)); },
+       "<false"},
+      {"int cell", [](std::string& out) { append_json_cell(out, CellValue::sint(-5)); }, "<-5"},
+      {"float cell", [](std::string& out) { append_json_cell(out, CellValue::real(2.5)); }, "<2.5"},
+      {"text cell", [](std::string& out) { append_json_cell(out, CellValue::text_ref("x\ny")); },
+       "<\"x\\ny\""},
+      {"texts", [&](std::string& out) { append_json_strings(out, names); },
+       "<[\"a\",\"b\\\"c\",\"\"]"},
+      {"no texts", [](std::string& out) { append_json_strings(out, {}); }, "<[]"},
+  };
+  for (const auto& test : cases) EXPECT_EQ(written(test.append), test.expected) << test.name;
+}
+
+}  // namespace
+}  // namespace rend
