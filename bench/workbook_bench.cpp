@@ -8,7 +8,8 @@
 // four cores (taskset -c 0-3); the time is the whole process's, from start to exit.
 // "own_xlsx_pieces_vs_one_thread": the same file loaded in this process once in pieces on every
 // core and once by the one-thread reader; fails unless both give the same cells, and reports the
-// time of each.
+// time of each. "xlsb_pieces_vs_one_thread": the same for the xlsb book of 200,000 rows, best of
+// three.
 //
 // The books are written once into the data folder by tests/fixtures/gen/make-bench-books.js
 // (Node.js and the packages scripts/install-deps puts into tests/fixtures/gen). The peers load the
@@ -29,7 +30,7 @@
 #include "bench_main.h"
 #include "bench_memory.h"
 #include "load/loader.h"
-#include "workbook/xml_pieces.h"
+#include "workbook/pieces.h"
 #include "write/save.h"
 
 namespace {
@@ -145,19 +146,18 @@ bool same_cells(const rend::Table& left, const rend::Table& right) {
   return true;
 }
 
-void BM_own_xlsx_pieces_vs_one_thread(benchmark::State& state) {
-  const std::string path = own_xlsx_path();
-  if (path.empty()) {
-    state.SkipWithError("no xlsx of our own writer");
-    return;
-  }
-  const auto timed_load = [&](unsigned threads, double& ms) {
+// Loads the book at `path` in this process in pieces on every core and by the one-thread reader,
+// each iteration both; fails unless both give the same cells. Reports the best time of each over
+// the iterations (the machine may be shared) and their ratio.
+void pieces_vs_one_thread(benchmark::State& state, const std::string& path) {
+  const auto timed_load = [&](unsigned threads, double& best_ms) {
     rend::piece_tuning().threads = threads;
     const auto start = std::chrono::steady_clock::now();
     auto loaded = rend::load_table(path);
-    ms =
+    const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     rend::piece_tuning().threads = 0;
+    if (best_ms == 0 || ms < best_ms) best_ms = ms;
     return loaded;
   };
   double pieces_ms = 0, one_thread_ms = 0;
@@ -175,12 +175,37 @@ void BM_own_xlsx_pieces_vs_one_thread(benchmark::State& state) {
   }
   state.counters["pieces_ms"] = pieces_ms;
   state.counters["one_thread_ms"] = one_thread_ms;
+  state.counters["one_thread/pieces"] = one_thread_ms / pieces_ms;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
+void BM_own_xlsx_pieces_vs_one_thread(benchmark::State& state) {
+  const std::string path = own_xlsx_path();
+  if (path.empty()) {
+    state.SkipWithError("no xlsx of our own writer");
+    return;
+  }
+  pieces_vs_one_thread(state, path);
 }
 BENCHMARK(BM_own_xlsx_pieces_vs_one_thread)
     ->Name("own_xlsx_pieces_vs_one_thread")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void BM_xlsb_pieces_vs_one_thread(benchmark::State& state) {
+  const std::string path = workbook_path("xlsb");
+  if (path.empty()) {
+    state.SkipWithError("no benchmark workbook (is Node.js with tests/fixtures/gen installed?)");
+    return;
+  }
+  pieces_vs_one_thread(state, path);
+}
+BENCHMARK(BM_xlsb_pieces_vs_one_thread)
+    ->Name("xlsb_pieces_vs_one_thread")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 constexpr std::array<bench::NamedChildAction, 1> kChildActions = {{{"load", bench::load_once}}};
 

@@ -73,6 +73,21 @@ void for_each_piece(std::size_t rows, std::size_t pieces, Visit visit) {
   });
 }
 
+// Runs work(slice) on a copy of piece `piece`'s slice of `all` (`width` items per piece), then
+// stores the copy back: neighbouring pieces' slices may share a cache line, which threads writing
+// side by side would pass back and forth at every write. A single piece works in place.
+template <typename T, typename Work>
+void in_own_copy(std::vector<T>& all, std::size_t piece, std::size_t width, Work work) {
+  if (width == all.size()) {
+    work(all.data());
+    return;
+  }
+  const auto first = all.begin() + static_cast<std::ptrdiff_t>(piece * width);
+  std::vector<T> own(first, first + static_cast<std::ptrdiff_t>(width));
+  work(own.data());
+  std::copy(own.begin(), own.end(), first);
+}
+
 // Where each piece's items of each bucket go when the items are laid out bucket by bucket, each
 // bucket's in row order: `next[piece * buckets + bucket]` (advanced as the piece places them) and
 // the bucket's first place (`bucket_starts`, one more at the end: the item count). keep(row):
@@ -88,11 +103,12 @@ BucketLayout lay_out_buckets(BucketSpan bucket_of_row, std::size_t buckets, std:
   BucketLayout layout{std::vector<std::size_t>(pieces * buckets, 0),
                       std::vector<std::size_t>(buckets + 1, 0)};
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::size_t* counts = layout.next.data() + piece * buckets;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket != kNoBucket && keep(row_idx)) ++counts[bucket];
-    }
+    in_own_copy(layout.next, piece, buckets, [&](std::size_t* counts) {
+      for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+        const std::uint32_t bucket = bucket_of_row[row_idx];
+        if (bucket != kNoBucket && keep(row_idx)) ++counts[bucket];
+      }
+    });
   });
   std::size_t next = 0;
   for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
@@ -153,11 +169,12 @@ SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::siz
   // one owner next to each other in piece order.
   std::vector<std::size_t> next(pieces * owners, 0);
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::size_t* counts = next.data() + piece * owners;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket != kNoBucket) ++counts[bucket & mask];
-    }
+    in_own_copy(next, piece, owners, [&](std::size_t* counts) {
+      for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+        const std::uint32_t bucket = bucket_of_row[row_idx];
+        if (bucket != kNoBucket) ++counts[bucket & mask];
+      }
+    });
   });
   std::vector<std::size_t> starts(pieces * owners + 1, 0);
   std::size_t items = 0;
@@ -173,17 +190,18 @@ SumAndCount sum_numbers(const Column& column, BucketSpan bucket_of_row, std::siz
   RowVector<double> numbers(items);
   RowIds places(items);  // bucket >> shift: the bucket among its owner's
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::size_t* at = next.data() + piece * owners;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket == kNoBucket) continue;
-      if (const std::optional<double> number = number_of(column.cells[row_idx])) {
-        std::size_t& item = at[bucket & mask];
-        numbers[item] = *number;
-        places[item] = bucket >> shift;
-        ++item;
+    in_own_copy(next, piece, owners, [&](std::size_t* at) {
+      for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+        const std::uint32_t bucket = bucket_of_row[row_idx];
+        if (bucket == kNoBucket) continue;
+        if (const std::optional<double> number = number_of(column.cells[row_idx])) {
+          std::size_t& item = at[bucket & mask];
+          numbers[item] = *number;
+          places[item] = bucket >> shift;
+          ++item;
+        }
       }
-    }
+    });
   });
   run_query_pieces(owners, [&](std::size_t owner) {
     const std::size_t owned = (buckets - owner + owners - 1) / owners;
@@ -248,11 +266,12 @@ Cells aggregate_count(const Column&, BucketSpan bucket_of_row, std::size_t bucke
   // Counts add up the same in any order: each piece counts its own rows.
   std::vector<std::uint64_t> piece_counts(pieces * buckets, 0);
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::uint64_t* counts = piece_counts.data() + piece * buckets;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket != kNoBucket) ++counts[bucket];
-    }
+    in_own_copy(piece_counts, piece, buckets, [&](std::uint64_t* counts) {
+      for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+        const std::uint32_t bucket = bucket_of_row[row_idx];
+        if (bucket != kNoBucket) ++counts[bucket];
+      }
+    });
   });
   Cells cells;
   cells.reserve(buckets);
@@ -281,16 +300,18 @@ Cells aggregate_extreme(const Column& column, BucketSpan bucket_of_row, std::siz
   std::vector<double> piece_best(pieces * buckets, 0.0);
   std::vector<std::uint8_t> piece_seen(pieces * buckets, 0);
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    double* best = piece_best.data() + piece * buckets;
-    std::uint8_t* seen = piece_seen.data() + piece * buckets;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket == kNoBucket) continue;
-      const std::optional<double> number = number_of(column.cells[row_idx]);
-      if (!number) continue;
-      if (!seen[bucket] || better(*number, best[bucket])) best[bucket] = *number;
-      seen[bucket] = 1;
-    }
+    in_own_copy(piece_best, piece, buckets, [&](double* best) {
+      in_own_copy(piece_seen, piece, buckets, [&](std::uint8_t* seen) {
+        for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+          const std::uint32_t bucket = bucket_of_row[row_idx];
+          if (bucket == kNoBucket) continue;
+          const std::optional<double> number = number_of(column.cells[row_idx]);
+          if (!number) continue;
+          if (!seen[bucket] || better(*number, best[bucket])) best[bucket] = *number;
+          seen[bucket] = 1;
+        }
+      });
+    });
   });
   Cells cells;
   cells.reserve(buckets);
@@ -339,15 +360,16 @@ Cells aggregate_distinct(const Column& column, BucketSpan bucket_of_row, std::si
   const std::vector<std::size_t>& starts = layout.bucket_starts;
   std::vector<RadixItem> items(starts[buckets]);
   for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
-    std::size_t* next = layout.next.data() + piece * buckets;
-    std::string buffer;
-    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
-      prefetch_text_ahead(column.cells, row_idx);
-      const std::uint32_t bucket = bucket_of_row[row_idx];
-      if (bucket == kNoBucket) continue;
-      const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
-      items[next[bucket]++] = {hash, static_cast<std::uint32_t>(row_idx)};
-    }
+    in_own_copy(layout.next, piece, buckets, [&](std::size_t* next) {
+      std::string buffer;
+      for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
+        prefetch_text_ahead(column.cells, row_idx);
+        const std::uint32_t bucket = bucket_of_row[row_idx];
+        if (bucket == kNoBucket) continue;
+        const std::uint64_t hash = hash_text(cell_text(column.cells[row_idx], buffer));
+        items[next[bucket]++] = {hash, static_cast<std::uint32_t>(row_idx)};
+      }
+    });
   });
   std::vector<std::uint64_t> counts(buckets, 0);
   for_each_bucket_run(starts, pieces, [&](std::size_t bucket) {

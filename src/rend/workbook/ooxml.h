@@ -29,6 +29,13 @@ class SharedStrings {
     items_.push_back(arena_.add(text));
     return true;
   }
+  // Adds the strings of `later` after these, in order; false as soon as one does not fit.
+  bool add_all(const SharedStrings& later) {
+    for (const std::string_view text : later.items_) {
+      if (!add(text)) return false;
+    }
+    return true;
+  }
   std::size_t size() const { return items_.size(); }
   std::string_view operator[](std::size_t idx) const { return items_[idx]; }
   std::size_t memory_bytes() const {
@@ -52,6 +59,62 @@ std::string sheet_part_for(const std::vector<Relationship>& relationships, std::
 // to the workbook part.
 std::string related_part(const std::vector<Relationship>& relationships, std::string_view kind,
                          std::string_view workbook_part, std::string_view fallback_file);
+
+// Sheets and shared strings read in pieces on every core (pieces.h): the state of one piece read
+// on its own (`make(slot)`, with the `handler` that reads it) and how it joins the whole part's
+// (`merge(piece, read_through)`, false when it cannot).
+
+// A sheet's piece has cells of its own. Its texts go into the arena of the thread that reads it
+// (`slot`), so that a piece's texts take no block of their own; the shared strings count against
+// the memory budget as they do for the whole sheet. The handler starts inside the sheet data.
+template <typename SheetHandler>
+class SheetPieces {
+ public:
+  struct Piece {
+    std::unique_ptr<SheetCells> cells;
+    SheetHandler handler;
+  };
+  // `part_bytes`: about how large the sheet's part is, to make room for the rows to come.
+  SheetPieces(SheetHandler& whole, std::uint64_t part_bytes, unsigned threads)
+      : whole_(whole), part_bytes_(part_bytes), arenas_(threads) {}
+  Piece make(unsigned slot) {
+    if (!arenas_[slot]) arenas_[slot] = std::make_shared<StringArena>();
+    auto cells = std::make_unique<SheetCells>(whole_.cells.date_system(), arenas_[slot]);
+    cells->charge(whole_.cells.charged());
+    SheetHandler handler{*cells, whole_.strings, whole_.date_styles, true};
+    return Piece{std::move(cells), std::move(handler)};
+  }
+  bool merge(Piece&& piece, std::uint64_t read_through) {
+    if (!whole_.cells.append(std::move(*piece.cells))) return false;
+    whole_.cells.expect_growth(read_through, part_bytes_);
+    return true;
+  }
+
+ private:
+  SheetHandler& whole_;
+  std::uint64_t part_bytes_;
+  std::vector<std::shared_ptr<StringArena>> arenas_;
+};
+
+// A piece of the shared strings holds its own; they follow the strings before.
+template <typename StringsHandler>
+class StringsPieces {
+ public:
+  struct Piece {
+    std::unique_ptr<SharedStrings> strings;
+    StringsHandler handler;
+  };
+  explicit StringsPieces(StringsHandler& whole) : whole_(whole) {}
+  static Piece make(unsigned) {
+    auto strings = std::make_unique<SharedStrings>();
+    StringsHandler handler{strings.get()};
+    return Piece{std::move(strings), std::move(handler)};
+  }
+  bool merge(Piece&& piece, std::uint64_t) { return whole_.out->add_all(*piece.strings); }
+
+ private:
+  StringsHandler& whole_;
+};
 
 // A package workbook (xlsx or xlsb): the parts found when it is opened, with the shared strings
 // and cell styles loaded on first use. `Format` supplies, for its kind of part:

@@ -1,10 +1,14 @@
 // The xlsb reader: the same package layout as xlsx, with the workbook, shared strings, styles and
 // sheets stored as binary records (a 1-2 byte type and a 1-4 byte length, each 7 bits a byte).
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/utf8.h"
 #include "workbook/bytes.h"
 #include "workbook/ooxml.h"
+#include "workbook/pieces.h"
 #include "workbook/zip.h"
 
 namespace rend {
@@ -58,6 +62,66 @@ bool read_wide_string(ByteReader& reader, std::string& out, bool nullable = fals
   return reader.ok();
 }
 
+// Where a record starts in a part's bytes: its type, and its body's place and size.
+struct RecordFrame {
+  enum Status : std::uint8_t {
+    kRecord,    // a complete record
+    kNeedMore,  // the record goes on past the bytes given
+    kBroken,    // not a record header: a type of more than two bytes, a length of more than four
+  };
+  Status status = kNeedMore;
+  std::uint32_t type = 0;
+  std::size_t body = 0;  // where the body starts
+  std::size_t size = 0;
+  std::size_t end() const { return body + size; }
+};
+
+RecordFrame frame_at(std::string_view data, std::size_t pos) {
+  RecordFrame frame;
+  const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(data[at]); };
+  if (pos >= data.size()) return frame;
+  frame.type = byte_at(pos) & 0x7F;
+  if ((byte_at(pos++) & 0x80) != 0) {
+    if (pos >= data.size()) return frame;
+    if ((byte_at(pos) & 0x80) != 0) {
+      frame.status = RecordFrame::kBroken;
+      return frame;
+    }
+    frame.type |= static_cast<std::uint32_t>(byte_at(pos++)) << 7;
+  }
+  for (int shift = 0; shift < 28; shift += 7) {
+    if (pos >= data.size()) return frame;
+    const unsigned char byte = byte_at(pos++);
+    frame.size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) {
+      frame.body = pos;
+      if (frame.size <= data.size() - pos) frame.status = RecordFrame::kRecord;
+      return frame;
+    }
+  }
+  frame.status = RecordFrame::kBroken;
+  return frame;
+}
+
+// Feeds the complete records at the start of `data` to `handler.record(type, body)`; `used` is set
+// to the bytes they take. kNeedMore when a record goes on past `data` (or there is none), kBroken
+// for a damaged header, kStopped when the handler returned false.
+enum class RecordsRead : std::uint8_t { kNeedMore, kBroken, kStopped };
+
+template <typename Handler>
+RecordsRead feed_records(std::string_view data, Handler& handler, std::size_t& used) {
+  used = 0;
+  while (true) {
+    const RecordFrame frame = frame_at(data, used);
+    if (frame.status == RecordFrame::kNeedMore) return RecordsRead::kNeedMore;
+    if (frame.status == RecordFrame::kBroken) return RecordsRead::kBroken;
+    if (!handler.record(frame.type, data.substr(frame.body, frame.size))) {
+      return RecordsRead::kStopped;
+    }
+    used = frame.end();
+  }
+}
+
 // Feeds every record of a part to `handler.record(type, body)`, streaming; a record that does
 // not end within the part, or a handler that returns false, fails the read.
 template <typename Handler>
@@ -66,40 +130,61 @@ bool read_records(ZipPackage& package, std::uint64_t index, Handler& handler) {
   const bool streamed = package.stream(index, [&](std::string_view chunk) {
     pending.append(chunk);
     std::size_t used = 0;
-    while (true) {
-      std::size_t pos = used;
-      auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(pending[at]); };
-      if (pos >= pending.size()) break;
-      std::uint32_t type = byte_at(pos) & 0x7F;
-      if ((byte_at(pos++) & 0x80) != 0) {
-        if (pos >= pending.size()) break;
-        if ((byte_at(pos) & 0x80) != 0) return false;  // a type is at most two bytes
-        type |= static_cast<std::uint32_t>(byte_at(pos++)) << 7;
-      }
-      std::size_t size = 0;
-      int shift = 0;
-      bool complete = false;
-      while (pos < pending.size() && shift < 28) {
-        const unsigned char byte = byte_at(pos++);
-        size |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        shift += 7;
-        if ((byte & 0x80) == 0) {
-          complete = true;
-          break;
-        }
-      }
-      if (!complete) {
-        if (shift >= 28) return false;  // a length is at most four bytes
-        break;
-      }
-      if (size > pending.size() - pos) break;
-      if (!handler.record(type, std::string_view(pending).substr(pos, size))) return false;
-      used = pos + size;
-    }
+    if (feed_records(pending, handler, used) != RecordsRead::kNeedMore) return false;
     pending.erase(0, used);
     return true;
   });
   return streamed && pending.empty();
+}
+
+// Reads a part of records in pieces (pieces.h), cut before the records where `rule` allows:
+//   bool may_cut(type): a piece may start at this record, the records before it passed;
+//   void pass(type): the record is read past without a cut;  void cut(): a piece starts here.
+// Record headers are decoded in order on the inflating thread, so every cut falls on a record.
+//   head: the handler of the whole part (it reads the first piece and what follows the last cut);
+//   pieces: make(slot) gives a fresh state for one piece between, with `.handler` set up as at a
+//     cut; merge(state&&, read_through) adds its results (as for read_part_in_pieces).
+template <typename Rule, typename Head, typename Pieces>
+PiecesOutcome read_records_in_pieces(ZipPackage& package, std::uint64_t index, Head& head,
+                                     Rule rule, Pieces& pieces) {
+  using Piece = decltype(pieces.make(0u));
+  const PieceTuning tuning = piece_tuning();
+  std::size_t next = 0;  // where the next record not passed yet starts in the bytes held
+  // Every record of `text`, read to its end: kRead; the handler stopping: kStopped.
+  const auto read_all = [](std::string_view text, auto& handler) {
+    std::size_t used = 0;
+    const RecordsRead read = feed_records(text, handler, used);
+    if (read == RecordsRead::kStopped) return PartRead::kStopped;
+    return read == RecordsRead::kNeedMore && used == text.size() ? PartRead::kRead
+                                                                 : PartRead::kFailed;
+  };
+  return read_part_in_pieces(
+      package, index, tuning,
+      [&](std::string_view held) {
+        while (true) {
+          const RecordFrame frame = frame_at(held, next);
+          if (frame.status == RecordFrame::kNeedMore) return CutSearch{CutSearch::kNotYet};
+          if (frame.status == RecordFrame::kBroken) return CutSearch{CutSearch::kNever};
+          if (next >= tuning.piece_bytes && rule.may_cut(frame.type)) {
+            rule.cut();
+            const std::size_t at = next;
+            next = 0;
+            return CutSearch{CutSearch::kAt, at};
+          }
+          rule.pass(frame.type);
+          next = frame.end();
+        }
+      },
+      [&](std::string_view text) { return read_all(text, head); },
+      [&](std::string_view text, unsigned slot) {
+        std::optional<Piece> piece(pieces.make(slot));
+        if (read_all(text, piece->handler) != PartRead::kRead) piece.reset();
+        return piece;
+      },
+      [&](Piece&& piece, std::uint64_t read_through) {
+        return pieces.merge(std::move(piece), read_through);
+      },
+      [&](std::string_view text) { return read_all(text, head); });
 }
 
 struct WorkbookHandler {
@@ -249,6 +334,35 @@ struct SheetHandler {
   }
 };
 
+// Where a sheet's records may be cut: before a row header inside the sheet data, where the sheet
+// reader starts afresh (the row header sets the row and the column of the short cell forms). Once
+// a piece was cut, the end of the sheet data or a dimension record ends the cutting, so that the
+// pieces between hold nothing but rows and their cells; the rest is read by the whole-part reader.
+struct SheetCutRule {
+  bool in_sheet_data = false;
+  bool cutting = true;
+  bool cut_once = false;
+  bool may_cut(std::uint32_t type) const { return type == kRowHeader && in_sheet_data && cutting; }
+  void cut() { cut_once = true; }
+  void pass(std::uint32_t type) {
+    if (type == kSheetDataBegin) {
+      in_sheet_data = true;
+    } else if (type == kSheetDataEnd) {
+      in_sheet_data = false;
+      cutting = !cut_once;
+    } else if (type == kSheetDimension) {
+      cutting = cutting && !cut_once;
+    }
+  }
+};
+
+// Shared strings are cut before any string item: the items are read alike wherever they stand.
+struct StringsCutRule {
+  static bool may_cut(std::uint32_t type) { return type == kSharedStringItem; }
+  static void cut() {}
+  static void pass(std::uint32_t) {}
+};
+
 struct XlsbFormat {
   static constexpr std::string_view kWorkbookFallback = "xl/workbook.bin";
   static constexpr std::string_view kStringsFile = "sharedStrings.bin";
@@ -260,6 +374,35 @@ struct XlsbFormat {
   template <typename Handler>
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return read_records(package, index, handler);
+  }
+  // Sheets and shared strings are read in pieces on every core when they are large.
+  static bool parse(ZipPackage& package, std::uint64_t index, SheetHandler& handler) {
+    return read_part_on_every_core(
+        package,
+        [&] {
+          SheetPieces pieces(handler, package.declared_size(index), piece_tuning().thread_count());
+          return read_records_in_pieces(package, index, handler, SheetCutRule{}, pieces);
+        },
+        [&](bool again) {
+          if (!again) return read_records(package, index, handler);
+          handler.cells.clear();
+          SheetHandler fresh{handler.cells, handler.strings, handler.date_styles};
+          return read_records(package, index, fresh);
+        });
+  }
+  static bool parse(ZipPackage& package, std::uint64_t index, SharedStringsHandler& handler) {
+    return read_part_on_every_core(
+        package,
+        [&] {
+          StringsPieces pieces(handler);
+          return read_records_in_pieces(package, index, handler, StringsCutRule{}, pieces);
+        },
+        [&](bool again) {
+          if (!again) return read_records(package, index, handler);
+          *handler.out = SharedStrings();
+          SharedStringsHandler fresh{handler.out};
+          return read_records(package, index, fresh);
+        });
   }
 };
 

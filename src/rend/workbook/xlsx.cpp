@@ -385,71 +385,35 @@ struct XlsxFormat {
       handler.cells.clear();
       return SheetHandler{handler.cells, handler.strings, handler.date_styles};
     };
-    if (piece_tuning().threads != 1 && core_count() > 1) {
-      struct Piece {
-        std::unique_ptr<SheetCells> cells;
-        SheetHandler handler;
-      };
-      const std::uint64_t inflate_left = package.inflate_left();
-      const std::uint64_t part_bytes = package.declared_size(index);
-      const PieceCuts cuts{"row", " r=", "sheetData"};
-      // One arena of texts per thread: a piece's texts take no block of their own.
-      std::vector<std::shared_ptr<StringArena>> arenas(cuts.threads());
-      const PiecesOutcome outcome = scan_xml_part_in_pieces(
-          package, index, handler, cuts,
-          [&handler, &arenas](unsigned slot) {
-            if (!arenas[slot]) arenas[slot] = std::make_shared<StringArena>();
-            auto cells = std::make_unique<SheetCells>(handler.cells.date_system(), arenas[slot]);
-            cells->charge(handler.cells.charged());  // the shared strings count for every piece
-            SheetHandler piece_handler{*cells, handler.strings, handler.date_styles};
-            piece_handler.in_sheet_data = true;
-            return Piece{std::move(cells), piece_handler};
-          },
-          [&handler, part_bytes](Piece&& piece, std::uint64_t read_through) {
-            if (!handler.cells.append(std::move(*piece.cells))) return false;
-            handler.cells.expect_growth(read_through, part_bytes);
-            return true;
-          });
-      if (outcome != PiecesOutcome::kRetry) return outcome == PiecesOutcome::kDone;
-      // Beyond the memory budget: the one-thread reader would refuse the sheet as well.
-      if (handler.cells.over_budget()) return false;
-      package.restore_inflate_left(inflate_left);
-      SheetHandler fresh = restart();
-      return scan_or_parse_xml_part(package, index, fresh, restart);
-    }
-    return scan_or_parse_xml_part(package, index, handler, restart);
+    return read_part_on_every_core(
+        package,
+        [&] {
+          const PieceCuts cuts{"row", " r=", "sheetData"};
+          SheetPieces pieces(handler, package.declared_size(index), cuts.tuning.thread_count());
+          return scan_xml_part_in_pieces(package, index, handler, cuts, pieces);
+        },
+        [&](bool again) {
+          if (!again) return scan_or_parse_xml_part(package, index, handler, restart);
+          SheetHandler fresh = restart();
+          return scan_or_parse_xml_part(package, index, fresh, restart);
+        });
   }
   static bool parse(ZipPackage& package, std::uint64_t index, SharedStringsHandler& handler) {
     const auto restart = [&handler] {
       *handler.out = SharedStrings();
       return SharedStringsHandler{handler.out};
     };
-    if (piece_tuning().threads != 1 && core_count() > 1) {
-      struct Piece {
-        std::unique_ptr<SharedStrings> strings;
-        SharedStringsHandler handler;
-      };
-      const std::uint64_t inflate_left = package.inflate_left();
-      const PiecesOutcome outcome = scan_xml_part_in_pieces(
-          package, index, handler, {"si", "", "sst"},
-          [](unsigned) {
-            auto strings = std::make_unique<SharedStrings>();
-            SharedStringsHandler piece_handler{strings.get()};
-            return Piece{std::move(strings), std::move(piece_handler)};
-          },
-          [&handler](Piece&& piece, std::uint64_t) {
-            for (std::size_t idx = 0; idx < piece.strings->size(); ++idx) {
-              if (!handler.out->add((*piece.strings)[idx])) return false;
-            }
-            return true;
-          });
-      if (outcome != PiecesOutcome::kRetry) return outcome == PiecesOutcome::kDone;
-      if (handler.out->over_budget()) return false;
-      package.restore_inflate_left(inflate_left);
-      SharedStringsHandler fresh = restart();
-      return scan_or_parse_xml_part(package, index, fresh, restart);
-    }
-    return scan_or_parse_xml_part(package, index, handler, restart);
+    return read_part_on_every_core(
+        package,
+        [&] {
+          StringsPieces pieces(handler);
+          return scan_xml_part_in_pieces(package, index, handler, {"si", "", "sst"}, pieces);
+        },
+        [&](bool again) {
+          if (!again) return scan_or_parse_xml_part(package, index, handler, restart);
+          SharedStringsHandler fresh = restart();
+          return scan_or_parse_xml_part(package, index, fresh, restart);
+        });
   }
 };
 
