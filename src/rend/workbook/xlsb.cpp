@@ -76,7 +76,8 @@ struct RecordFrame {
   std::size_t end() const { return body + size; }
 };
 
-RecordFrame frame_at(std::string_view data, std::size_t pos) {
+// Inlined: it runs once for every record of a sheet.
+[[gnu::always_inline]] inline RecordFrame frame_at(std::string_view data, std::size_t pos) {
   RecordFrame frame;
   const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(data[at]); };
   if (pos >= data.size()) return frame;
