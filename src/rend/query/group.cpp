@@ -65,14 +65,6 @@ inline std::optional<double> number_of(const CellValue& cell) {
   return cell_number(cell);
 }
 
-// Calls visit(piece, begin, end) for the pieces of `rows` rows, side by side.
-template <typename Visit>
-void for_each_piece(std::size_t rows, std::size_t pieces, Visit visit) {
-  run_query_pieces(pieces, [&](std::size_t piece) {
-    visit(piece, piece_begin(rows, pieces, piece), piece_begin(rows, pieces, piece + 1));
-  });
-}
-
 // Runs work(slice) on a copy of piece `piece`'s slice of `all` (`width` items per piece), then
 // stores the copy back: neighbouring pieces' slices may share a cache line, which threads writing
 // side by side would pass back and forth at every write. A single piece works in place.
@@ -462,10 +454,8 @@ PivotKeys pivot_keys(const Table& table, std::span<const std::size_t> pivot_inde
   pivots.ids.resize(table.row_count);
   const std::size_t rows = table.row_count;
   const std::size_t pieces = query_piece_count(rows);
-  run_query_pieces(pieces, [&](std::size_t piece) {
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
-                     end = piece_begin(rows, pieces, piece + 1);
-         row_idx < end; ++row_idx) {
+  for_each_piece(rows, pieces, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       pivots.ids[row_idx] = pivot_of_tuple[tuples.group_of_row[row_idx]];
     }
   });

@@ -383,9 +383,7 @@ CellKeys cell_keys(const Column& column) {
   std::vector<TextIdSet> texts(pieces);
   const std::span<const CellValue> cells(column.cells);
   const std::span<std::uint32_t> ids(keys.ids);
-  run_query_pieces(pieces, [&](std::size_t piece) {
-    const std::size_t begin = piece_begin(rows, pieces, piece);
-    const std::size_t end = piece_begin(rows, pieces, piece + 1);
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     texts[piece] = cell_keys_of(cells.subspan(begin, end - begin), ids.subspan(begin, end - begin));
   });
   std::vector<std::vector<std::uint32_t>> global_ids(pieces);
@@ -395,11 +393,9 @@ CellKeys cell_keys(const Column& column) {
       global_ids[piece][id] = keys.texts.insert(texts[piece].key(id), true).id;
     }
   }
-  run_query_pieces(pieces, [&](std::size_t piece) {
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     const std::vector<std::uint32_t>& global = global_ids[piece];
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
-                     end = piece_begin(rows, pieces, piece + 1);
-         row_idx < end; ++row_idx) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       ids[row_idx] = global[ids[row_idx]];
     }
   });
@@ -435,12 +431,10 @@ RowGroups intern_dense_tuples(std::span<const CellKeys> keys, std::size_t rows,
   };
   std::vector<Digit> digits;
   for (const CellKeys& key : keys) digits.push_back({key.ids.data(), key.texts.size()});
-  run_query_pieces(pieces, [&](std::size_t piece) {
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     std::vector<std::uint64_t> seen((combinations + 63) / 64, 0);
     std::vector<std::size_t>& first_rows = piece_first_rows[piece];
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
-                     end = piece_begin(rows, pieces, piece + 1);
-         row_idx < end; ++row_idx) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       std::size_t place = 0;
       for (const Digit& digit : digits) place = place * digit.base + digit.ids[row_idx];
       std::uint64_t& word = seen[place / 64];
@@ -462,10 +456,8 @@ RowGroups intern_dense_tuples(std::span<const CellKeys> keys, std::size_t rows,
       groups.first_rows.push_back(row_idx);
     }
   }
-  run_query_pieces(pieces, [&](std::size_t piece) {
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
-                     end = piece_begin(rows, pieces, piece + 1);
-         row_idx < end; ++row_idx) {
+  for_each_piece(rows, pieces, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       groups.group_of_row[row_idx] = id_of_place[groups.group_of_row[row_idx]];
     }
   });
@@ -500,10 +492,9 @@ RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows) {
   // Each piece numbers its own tuples; their first rows, taken in piece order, then give the
   // tuples their ids in the order of the whole table.
   std::vector<std::vector<std::size_t>> piece_first_rows(pieces);
-  run_query_pieces(pieces, [&](std::size_t piece) {
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     TupleInterner tuples(width);
-    intern_range(piece_begin(rows, pieces, piece), piece_begin(rows, pieces, piece + 1), tuples,
-                 piece_first_rows[piece]);
+    intern_range(begin, end, tuples, piece_first_rows[piece]);
   });
   TupleInterner tuples(width);
   std::vector<std::uint32_t> tuple(width);
@@ -516,11 +507,9 @@ RowGroups intern_row_tuples(std::span<const CellKeys> keys, std::size_t rows) {
       global_ids[piece].push_back(group);
     }
   }
-  run_query_pieces(pieces, [&](std::size_t piece) {
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
     const std::vector<std::uint32_t>& global = global_ids[piece];
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece),
-                     end = piece_begin(rows, pieces, piece + 1);
-         row_idx < end; ++row_idx) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       groups.group_of_row[row_idx] = global[groups.group_of_row[row_idx]];
     }
   });

@@ -90,6 +90,13 @@ void run_query_pieces(std::size_t count, const std::function<void(std::size_t)>&
 inline std::size_t piece_begin(std::size_t rows, std::size_t pieces, std::size_t piece) {
   return rows / pieces * piece + std::min(piece, rows % pieces);
 }
+// Calls visit(piece, begin, end) for the pieces of `rows` rows, side by side.
+template <typename Visit>
+void for_each_piece(std::size_t rows, std::size_t pieces, Visit visit) {
+  run_query_pieces(pieces, [&](std::size_t piece) {
+    visit(piece, piece_begin(rows, pieces, piece), piece_begin(rows, pieces, piece + 1));
+  });
+}
 
 // Allocator of the row-long arrays of the query steps (ids, bucket numbers, gathered values).
 // Elements made without a value are left unset, since the steps write every one, in pieces on

@@ -73,9 +73,8 @@ KeyKind classify(const Column& column) {
   const std::size_t rows = column.cells.size();
   const std::size_t pieces = query_piece_count(rows);
   std::vector<KeyCounts> parts(pieces);
-  run_query_pieces(pieces, [&](std::size_t piece) {
-    parts[piece] = classify_rows(column, piece_begin(rows, pieces, piece),
-                                 piece_begin(rows, pieces, piece + 1));
+  for_each_piece(rows, pieces, [&](std::size_t piece, std::size_t begin, std::size_t end) {
+    parts[piece] = classify_rows(column, begin, end);
   });
   KeyCounts all;
   for (const KeyCounts& part : parts) {

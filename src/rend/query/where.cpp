@@ -129,10 +129,9 @@ void test_cells(std::span<const CellValue> cells, const Prepared& prepared, bool
   out.resize(cells.size());
   const std::size_t rows = cells.size();
   const std::size_t pieces = query_piece_count(rows);
-  run_query_pieces(pieces, [&](std::size_t piece) {
+  for_each_piece(rows, pieces, [&](std::size_t, std::size_t begin, std::size_t end) {
     Scratch scratch;
-    const std::size_t end = piece_begin(rows, pieces, piece + 1);
-    for (std::size_t row_idx = piece_begin(rows, pieces, piece); row_idx < end; ++row_idx) {
+    for (std::size_t row_idx = begin; row_idx < end; ++row_idx) {
       prefetch_text_ahead(cells, row_idx);
       out[row_idx] = test(cells[row_idx], prepared, scratch) != negate;
     }
