@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PreviewRow } from "./backend";
 import {
-  cellText,
   clampWindow,
   fullBodyHeight,
   fullLayout,
@@ -99,20 +98,6 @@ describe("full-mode windows", () => {
     [-5, 50, 0, { offset: 0, limit: 50 }],
   ])("offset %i limit %i of %i rows becomes %j", (offset, limit, count, window) => {
     expect(clampWindow(offset, limit, count)).toEqual(window);
-  });
-});
-
-describe("cellText", () => {
-  it.each([
-    ["text", "text"],
-    [3.5, "3.5"],
-    [12, "12"],
-    [true, "true"],
-    [false, "false"],
-    [null, ""],
-    [undefined, ""],
-  ])("%j shows %j", (value, text) => {
-    expect(cellText(value)).toBe(text);
   });
 });
 

@@ -195,15 +195,6 @@ export function statNumber(value: unknown): number {
   return NaN;
 }
 
-// The text of one cell: texts as they are, numbers in their usual decimal form, booleans as
-// "true"/"false", null (or a missing cell) as nothing.
-export function cellText(value: unknown): string {
-  if (value === null || value === undefined) return "";
-  if (typeof value === "string") return value;
-  if (typeof value === "number" || typeof value === "boolean") return String(value);
-  return JSON.stringify(value);
-}
-
 // Columns of a wide result are drawn at one fixed width, so that the column at the left edge of
 // the view follows from the scroll offset alone, and only those in view are drawn.
 export const kColumnWidth = 120;

@@ -34,11 +34,12 @@ double strtod_c_locale(std::string_view digits) {
 
 void append_float_text(std::string& out, double value) {
   char buffer[400];
-  // Below 2^64, fixed notation with no precision gives the shortest digits that read back as the
-  // same value. From 2^64 up it prints the exact binary value instead (2^64 - 1 read as a float
-  // would print 18446744073709551616), so there the shortest digits are taken in scientific form
-  // and written out with zeros: 18446744073709552000.
-  if (!(std::fabs(value) >= 0x1p64) || !std::isfinite(value)) {
+  // Below 2^53, fixed notation with no precision gives the shortest digits that read back as the
+  // same value. From 2^53 up (where every float is whole) it prints the exact binary value instead
+  // (98765432109876543 read as a float prints 98765432109876544, 2^64 - 1 prints
+  // 18446744073709551616), so there the shortest digits are taken in scientific form and written
+  // out with zeros: 98765432109876540, 18446744073709552000.
+  if (!(std::fabs(value) >= 0x1p53) || !std::isfinite(value)) {
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     out.append(buffer, result.ptr);
@@ -56,7 +57,7 @@ void append_float_text(std::string& out, double value) {
     out += '-';
     mantissa.remove_prefix(1);
   }
-  std::size_t digits = 0;  // the value is at least 2^64: every digit lies before the point
+  std::size_t digits = 0;  // the value is at least 2^53: every digit lies before the point
   for (const char c : mantissa) {
     if (c == '.') continue;
     out += c;

@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "core/column.h"
@@ -32,10 +35,20 @@ TEST(ValueToText, EveryKind) {
       {CellValue::real(1234567.5), "1234567.5"},
       {CellValue::real(1e16), "10000000000000000"},
       {CellValue::real(1e20), "100000000000000000000"},
-      // From 2^64 up: the shortest digits, written out positionally.
+      // From 2^53 up every float is whole: the shortest digits, written out positionally, never
+      // the exact binary value (98765432109876543 reads as ...544).
+      {CellValue::real(0x1p53 - 1), "9007199254740991"},
+      {CellValue::real(0x1p53), "9007199254740992"},
+      {CellValue::real(0x1p53 + 2), "9007199254740994"},
+      {CellValue::real(98765432109876543.0), "98765432109876540"},
+      {CellValue::real(-98765432109876543.0), "-98765432109876540"},
+      {CellValue::real(4111111111111111111.0), "4111111111111111000"},
+      {CellValue::real(0x1p63), "9223372036854776000"},
+      {CellValue::real(12345678901234567890.0), "12345678901234567000"},
+      {CellValue::real(0x1p64 - 2048), "18446744073709550000"},
       {CellValue::real(18446744073709551615.0), "18446744073709552000"},
       {CellValue::real(-0x1p64), "-18446744073709552000"},
-      {CellValue::real(0x1p64 - 2048), "18446744073709549568"},
+      {CellValue::real(1e21), "1000000000000000000000"},
       {CellValue::real(1.7976931348623157e308), std::string("17976931348623157").append(292, '0')},
       {CellValue::real(-1e300), std::string("-1").append(300, '0')},
       {CellValue::real(0.000001), "0.000001"},
@@ -48,6 +61,21 @@ TEST(ValueToText, EveryKind) {
   for (const Case& c : cases) EXPECT_EQ(value_to_text(c.cell), c.want);
   EXPECT_TRUE(CellValue::real(std::numeric_limits<double>::infinity()).is_null());
   EXPECT_TRUE(CellValue::real(std::nan("")).is_null());
+}
+
+// The table the page's number text is checked against too, so that the page draws every float as
+// a saved file holds it.
+TEST(ValueToText, SharedFloatTexts) {
+  std::ifstream file(std::filesystem::path(SORVEL_SOURCE_DIR) / "tests" / "fixtures" / "texts" /
+                     "float_texts.json");
+  const nlohmann::json table = nlohmann::json::parse(file);
+  ASSERT_FALSE(table.at("cases").empty());
+  for (const auto& item : table.at("cases")) {
+    const std::string decimal = item.at(0).get<std::string>();
+    double value = 0;
+    std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    EXPECT_EQ(float_text(value), item.at(1).get<std::string>()) << decimal;
+  }
 }
 
 TEST(ParseNumber, Syntax) {

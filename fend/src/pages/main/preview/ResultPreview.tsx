@@ -1,6 +1,6 @@
 import { useTranslation } from "../../../i18n";
+import { cellText } from "../../../lib/cellText";
 import {
-  cellText,
   columnLayout,
   fullLayout,
   isWidePreview,
