@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/cell_text.h"
 #include "core/utf8.h"
 
 namespace rend {
@@ -93,8 +94,19 @@ void append_json_double(std::string& out, double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  out += digits;
-  if (digits.find_first_of(".eE") == std::string_view::npos) out += ".0";
+  if (digits.find_first_of(".eE") != std::string_view::npos) {
+    out += digits;
+    return;
+  }
+  // A whole value written out: from 2^53 up that is the exact binary value (98765432109876543
+  // read as a float prints 98765432109876544), so take the cell's float text instead, whose
+  // digits are the shortest that read back (98765432109876540), as a saved file writes it.
+  if (std::fabs(value) >= 0x1p53) {
+    append_float_text(out, value);
+  } else {
+    out += digits;
+  }
+  out += ".0";
 }
 
 template <typename Integer>

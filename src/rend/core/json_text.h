@@ -15,8 +15,9 @@ namespace rend {
 // A JSON string literal, quotes included. Each maximal invalid UTF-8 subsequence is written as one
 // U+FFFD (the rule of decode_utf8_lossy).
 void append_json_string(std::string& out, std::string_view text);
-// A double as JSON: shortest round-trip digits; an integral value keeps ".0" so that it reads
-// back as a float. Non-finite values (never stored in cells) are written as null.
+// A double as JSON: shortest round-trip digits (a whole value from 2^53 up written out as its
+// float text: 98765432109876540.0); an integral value keeps ".0" so that it reads back as a
+// float. Non-finite values (never stored in cells) are written as null.
 void append_json_double(std::string& out, double value);
 void append_json_uint(std::string& out, std::uint64_t value);
 void append_json_int(std::string& out, std::int64_t value);

@@ -42,6 +42,12 @@ TEST(JsonText, WritesTheExactText) {
       {"large integral float",
        [](std::string& out) { append_json_double(out, 12345678901234568.0); },
        "<12345678901234568.0"},
+      // From 2^53 up a whole value takes the shortest digits, never the exact binary value.
+      {"whole float past 2^53",
+       [](std::string& out) { append_json_double(out, 98765432109876543.0); },
+       "<98765432109876540.0"},
+      {"whole float past 2^64", [](std::string& out) { append_json_double(out, -0x1p64); },
+       "<-18446744073709552000.0"},
       {"exponent", [](std::string& out) { append_json_double(out, 1e300); }, "<1e+300"},
       {"infinity", [](std::string& out) { append_json_double(out, -kInf); }, "<null"},
       {"largest unsigned",
