@@ -173,7 +173,7 @@ std::string cut(std::string_view text, std::size_t kept = 10'000) {
   return std::string(text.substr(0, kept)) + "\u2026";
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The longest text anywhere in a reply (object keys included), in bytes.
 std::size_t longest_text(const Json& value) {
@@ -198,36 +198,36 @@ TEST_F(ProcessorTest, RepliesCutTheTextsThePageDraws) {
   const std::string missing(12'000, 'z');
   const std::string path = write("long.csv", "a," + name + "\n" + cell + ",1\n" + split + ",2\n" +
                                                  wide + ",3\n" + "short,4\n");
-  const std::string name_key = quoted(cut(name)) + ":";
+  const std::string name_key = in_quotes(cut(name)) + ":";
   const std::string name_cut = cut(name);
   // The rows of the preview as the page reads them.
-  const std::string rows = R"([{"a":)" + quoted(cut(cell)) + "," + name_key + R"(1.0},{"a":)" +
-                           quoted(cut(split, 9'999)) + "," + name_key + R"(2.0},{"a":)" +
-                           quoted(cut(wide, 9'998)) + "," + name_key + "3.0}";
+  const std::string rows = R"([{"a":)" + in_quotes(cut(cell)) + "," + name_key + R"(1.0},{"a":)" +
+                           in_quotes(cut(split, 9'999)) + "," + name_key + R"(2.0},{"a":)" +
+                           in_quotes(cut(wide, 9'998)) + "," + name_key + "3.0}";
   const struct {
     std::string request;
     std::vector<std::string> holds;  // what the reply must hold, in order
   } cases[] = {
       {R"({"master_file":")" + path + R"("})",
-       {R"("columns":["a",)" + quoted(name_cut) + "]", rows}},
-      {R"({"header_row":0})", {R"("columns":["a",)" + quoted(name_cut) + "]", name_key}},
-      {R"({"header_row":1})", {R"("columns":[)" + quoted(cut(cell)) + R"(,"1"])"}},
+       {R"("columns":["a",)" + in_quotes(name_cut) + "]", rows}},
+      {R"({"header_row":0})", {R"("columns":["a",)" + in_quotes(name_cut) + "]", name_key}},
+      {R"({"header_row":1})", {R"("columns":[)" + in_quotes(cut(cell)) + R"(,"1"])"}},
       {R"({"header_row":0})", {}},
-      {R"({"selected_columns":["a",)" + quoted(name_cut) + "]}",
-       {R"("selected_columns":["a",)" + quoted(name_cut) + "]", name_key}},
+      {R"({"selected_columns":["a",)" + in_quotes(name_cut) + "]}",
+       {R"("selected_columns":["a",)" + in_quotes(name_cut) + "]", name_key}},
       {R"({"apply_filter_set":[{"column":"a","name":"None","sort":"ASC","value":""}]})",
-       {quoted(cut(split, 9'999))}},
-      {R"({"apply_sql_builder":true})", {quoted(cut(cell))}},
-      {R"({"get_preview_slice":true})", {R"({"columns":["a",)" + quoted(name_cut) + "]"}},
+       {in_quotes(cut(split, 9'999))}},
+      {R"({"apply_sql_builder":true})", {in_quotes(cut(cell))}},
+      {R"({"get_preview_slice":true})", {R"({"columns":["a",)" + in_quotes(name_cut) + "]"}},
       {R"({"get_full_preview":true})", {rows}},
-      {R"({"get_column_names":true})", {R"("names":["a",)" + quoted(name_cut) + "]"}},
-      {R"({"column_info_curr":)" + quoted(name_cut) + "}",
-       {R"("column":)" + quoted(name_cut), R"("unique_count":4)"}},
-      {R"({"adding_new_column_one":)" + quoted(missing) + R"(,"new_column_value":"v"})",
-       {R"("all_cols":["a",)" + quoted(name_cut) + "," + quoted(cut(missing)) + "]",
-        R"("new_col":)" + quoted(cut(missing))}},
-      {R"({"apply_sql_builder":true,"group_by":[)" + quoted(missing + "!") + "]}",
-       {R"("message":)" + quoted(cut("Group column not found: " + missing + "!"))}},
+      {R"({"get_column_names":true})", {R"("names":["a",)" + in_quotes(name_cut) + "]"}},
+      {R"({"column_info_curr":)" + in_quotes(name_cut) + "}",
+       {R"("column":)" + in_quotes(name_cut), R"("unique_count":4)"}},
+      {R"({"adding_new_column_one":)" + in_quotes(missing) + R"(,"new_column_value":"v"})",
+       {R"("all_cols":["a",)" + in_quotes(name_cut) + "," + in_quotes(cut(missing)) + "]",
+        R"("new_col":)" + in_quotes(cut(missing))}},
+      {R"({"apply_sql_builder":true,"group_by":[)" + in_quotes(missing + "!") + "]}",
+       {R"("message":)" + in_quotes(cut("Group column not found: " + missing + "!"))}},
   };
   std::optional<MasterState> state;
   for (const auto& [request, holds] : cases) {
@@ -253,7 +253,7 @@ TEST_F(ProcessorTest, CutNamesAddressTheirWholeColumns) {
   const std::string path =
       write("names.csv", "id," + first + "," + second + "," + long_p + "," + exact_p +
                              "\n3,x,s,p1,e1\n1,y,t,p2,e2\n2,x,u,p3,e3\n");
-  const std::string cut_n = quoted(cut(first));
+  const std::string cut_n = in_quotes(cut(first));
   std::optional<MasterState> state;
   handle_request(state, R"({"master_file":")" + path + R"("})");
   ASSERT_TRUE(state);
@@ -261,10 +261,10 @@ TEST_F(ProcessorTest, CutNamesAddressTheirWholeColumns) {
   EXPECT_NE(handle_request(state, R"({"column_info_curr":)" + cut_n + "}")
                 .find(R"("unique_count":2,"null_count":0)"),
             std::string::npos);
-  EXPECT_NE(
-      handle_request(state, R"({"selected_columns":["id",)" + cut_n + "," + quoted(exact_p) + "]}")
-          .find(R"("status":"ok")"),
-      std::string::npos);
+  EXPECT_NE(handle_request(
+                state, R"({"selected_columns":["id",)" + cut_n + "," + in_quotes(exact_p) + "]}")
+                .find(R"("status":"ok")"),
+            std::string::npos);
   EXPECT_EQ(state->selected_columns, (std::vector<std::string>{"id", first, exact_p}));
   EXPECT_EQ(state->current_table.columns, (std::vector<std::string>{"id", first, exact_p}));
   const std::string sorted = handle_request(
