@@ -32,8 +32,13 @@ void restore_cut_names(const MasterState& state, Json& request) {
     }
   }
   if (whole.empty()) return;
+  // Only names of a cut form's length can equal one (a huge name is never hashed).
   std::unordered_set<std::string_view> exact;
-  for (const auto* names : tables) exact.insert(names->begin(), names->end());
+  for (const auto* names : tables) {
+    for (const std::string& name : *names) {
+      if (may_be_cut(name)) exact.insert(name);
+    }
+  }
 
   std::vector<Json*> pending = {&request};
   while (!pending.empty()) {
