@@ -25,9 +25,30 @@ constexpr auto kStringClasses = make_string_classes();
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
+std::string_view reply_text_kept(std::string_view text) {
+  if (text.size() <= kReplyTextCut.bytes) return text;
+  std::size_t end = kReplyTextCut.bytes;
+  // Back over the continuation bytes of a code point that the limit splits (at most three: a
+  // longer run is not UTF-8, and the writer turns it into U+FFFD wherever it is cut).
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) {
+    --end;
+  }
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = kReplyTextCut.bytes;
+  return text.substr(0, end);
+}
+
+std::string reply_text(std::string_view text) {
+  const std::string_view kept = reply_text_kept(text);
+  std::string out(kept);
+  if (kept.size() < text.size()) out += kReplyTextCut.mark;
+  return out;
+}
+
+namespace {
+
+// The inside of a JSON string literal, without its quotes.
+void append_json_string_body(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
   std::size_t run = 0;  // start of the pending run of bytes copied as they are
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -83,7 +104,39 @@ void append_json_string(std::string& out, std::string_view text) {
     run = pos;
   }
   out.append(text.data() + run, pos - run);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
   out += '"';
+  append_json_string_body(out, text);
+  out += '"';
+}
+
+void append_json_reply_string(std::string& out, std::string_view text) {
+  const std::string_view kept = reply_text_kept(text);
+  out += '"';
+  append_json_string_body(out, kept);
+  if (kept.size() < text.size()) out += kReplyTextCut.mark;
+  out += '"';
+}
+
+void append_json_reply_cell(std::string& out, const CellValue& cell) {
+  if (cell.is_text()) {
+    append_json_reply_string(out, cell.as_text());
+  } else {
+    append_json_cell(out, cell);
+  }
+}
+
+void append_json_reply_strings(std::string& out, std::span<const std::string> values) {
+  out += '[';
+  for (std::size_t idx = 0; idx < values.size(); ++idx) {
+    if (idx != 0) out += ',';
+    append_json_reply_string(out, values[idx]);
+  }
+  out += ']';
 }
 
 void append_json_double(std::string& out, double value) {

@@ -70,5 +70,40 @@ TEST(JsonText, WritesTheExactText) {
   for (const auto& test : cases) EXPECT_EQ(written(test.append), test.expected) << test.name;
 }
 
+// Reply texts: whole up to 10,000 bytes, else cut before the code point the limit would split and
+// followed by "…"; the JSON form escapes the kept part and never copies the whole text.
+TEST(JsonText, CutsReplyTexts) {
+  const std::string x(10'000, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"short", "abc", "abc"},
+      {"at the limit", x, x},
+      {"one byte over", x + "y", x + "\u2026"},
+      {"a two-byte character split", x.substr(1) + "\u00e9", x.substr(1) + "\u2026"},
+      {"a three-byte character ending at the limit", x.substr(3) + "\u20ac!",
+       x.substr(3) + "\u20ac\u2026"},
+      {"a four-byte character split", x.substr(2) + "\U0001F600", x.substr(2) + "\u2026"},
+      {"a mark already at the end", x.substr(3) + "\u2026", x.substr(3) + "\u2026"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(reply_text(test.text), test.expected) << test.name;
+    std::string json;
+    append_json_reply_string(json, test.text);
+    EXPECT_EQ(json, "\"" + test.expected + "\"") << test.name;
+  }
+  std::string json;
+  append_json_reply_cell(json, CellValue::text_ref(std::string(9'999, 'q') + "\n\n"));
+  EXPECT_EQ(json, "\"" + std::string(9'999, 'q') + "\\n\u2026\"");
+  json.clear();
+  append_json_reply_cell(json, CellValue::real(2.5));
+  EXPECT_EQ(json, "2.5");
+  json.clear();
+  append_json_reply_strings(json, std::vector<std::string>{"a", x + x});
+  EXPECT_EQ(json, "[\"a\",\"" + x + "\u2026\"]");
+}
+
 }  // namespace
 }  // namespace rend

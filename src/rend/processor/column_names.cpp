@@ -66,7 +66,7 @@ Reply handle_get_column_names(std::optional<MasterState>& state, const Json& req
   std::string text = "[";
   for (std::size_t idx = start; idx < start + count; ++idx) {
     if (idx != start) text += ',';
-    append_json_string(text, names[every_name ? idx : found[idx]]);
+    append_json_reply_string(text, names[every_name ? idx : found[idx]]);
   }
   text += ']';
   Reply reply = Reply::ok();

@@ -11,6 +11,7 @@
 #include "core/json_text.h"
 #include "core/memory_tuning.h"
 #include "load/loader.h"
+#include "processor/cut_names.h"
 #include "processor/handlers.h"
 #include "processor/preview.h"
 
@@ -126,7 +127,7 @@ class RequestBuilder {
 
 std::string error_text(std::string_view prefix, std::string_view message) {
   std::string text = R"({"status":"500","message":)";
-  append_json_string(text, std::string(prefix) + std::string(message));
+  append_json_reply_string(text, std::string(prefix) + std::string(message));
   text += '}';
   return text;
 }
@@ -161,7 +162,7 @@ Reply Reply::error(std::string_view message) {
   Reply reply("500");
   reply.error_ = true;
   reply.message_ = std::string(message);
-  reply.add_text("message", message);
+  reply.add_message(message);
   return reply;
 }
 
@@ -174,6 +175,20 @@ Reply& Reply::add(std::string_view key, const Json& value) {
 Reply& Reply::add_text(std::string_view key, std::string_view value) {
   std::string text;
   append_json_string(text, value);
+  return add_raw(key, std::move(text));
+}
+
+Reply& Reply::add_reply_text(std::string_view key, std::string_view value) {
+  std::string text;
+  append_json_reply_string(text, value);
+  return add_raw(key, std::move(text));
+}
+
+Reply& Reply::add_message(std::string_view message) { return add_reply_text("message", message); }
+
+Reply& Reply::add_reply_strings(std::string_view key, std::span<const std::string> values) {
+  std::string text;
+  append_json_reply_strings(text, values);
   return add_raw(key, std::move(text));
 }
 
@@ -222,7 +237,7 @@ Reply& add_table_preview(Reply& reply, const Table& table) {
 
 Reply& add_column_names(Reply& reply, std::string_view key, std::span<const std::string> names) {
   std::string text;
-  append_json_strings(text, names.first(std::min(names.size(), kReplyColumnNames)));
+  append_json_reply_strings(text, names.first(std::min(names.size(), kReplyColumnNames)));
   reply.add_raw(key, std::move(text));
   if (names.size() > kReplyColumnNames) reply.add("column_count", names.size());
   return reply;
@@ -260,6 +275,7 @@ std::string handle_request(std::optional<MasterState>& state, std::string_view t
     return error_text(kParseErrorPrefix, error.what());
   }
   try {
+    if (state) restore_cut_names(*state, request);
     return dispatch_request(state, request).text();
   } catch (const std::bad_alloc&) {
     // The handlers change the state only once their reply is made, so it is as it was.
@@ -305,7 +321,7 @@ Reply handle_master_file(std::optional<MasterState>& state, const Json& request)
 Reply handle_reset_master(std::optional<MasterState>& state, const Json&) {
   state.reset();
   release_free_memory();
-  return Reply::ok().add_text("message", kMasterReset);
+  return Reply::ok().add_message(kMasterReset);
 }
 
 }  // namespace rend

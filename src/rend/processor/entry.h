@@ -33,6 +33,11 @@ class Reply {
   Reply& add_text(std::string_view key, std::string_view value);
   Reply& add_raw(std::string_view key, std::string json_text);
   Reply& add_strings(std::string_view key, const std::vector<std::string>& values);
+  // Texts the page draws (column names, messages), cut as `reply_text` cuts them.
+  Reply& add_reply_text(std::string_view key, std::string_view value);
+  Reply& add_reply_strings(std::string_view key, std::span<const std::string> values);
+  // "message", cut like every text the page draws; the error's own text stays whole in message().
+  Reply& add_message(std::string_view message);
   bool is_error() const { return error_; }
   // The message of an error reply ("" otherwise).
   const std::string& message() const { return message_; }

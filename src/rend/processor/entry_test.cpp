@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "core/memory_budget.h"
@@ -165,6 +166,120 @@ TEST(ParseRequest, ManyMembersReadInLinearTime) {
     EXPECT_EQ(handle_request(state, *text), R"({"status":"ok","message":"Master file reset"})");
   }
   EXPECT_EQ(parse_request(members)["x"].size(), 200000u);
+}
+
+// A text cut as replies cut it, written out here by hand: `kept` bytes, then "…".
+std::string cut(std::string_view text, std::size_t kept = 10'000) {
+  return std::string(text.substr(0, kept)) + "\u2026";
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The longest text anywhere in a reply (object keys included), in bytes.
+std::size_t longest_text(const Json& value) {
+  std::size_t longest = value.is_string() ? value.get_ref<const std::string&>().size() : 0;
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      longest = std::max({longest, key.size(), longest_text(item)});
+    }
+  } else if (value.is_array()) {
+    for (const Json& item : value) longest = std::max(longest, longest_text(item));
+  }
+  return longest;
+}
+
+// Every text a reply carries for the page to draw (cells, column names, messages) is cut to at
+// most 10,000 bytes, never inside a code point, followed by "…", in every reply that carries one.
+TEST_F(ProcessorTest, RepliesCutTheTextsThePageDraws) {
+  const std::string name(20'000, 'n');
+  const std::string cell(30'000, 'c');
+  const std::string split = std::string(9'999, 'm') + "\u20ac\u20ac";  // "€" at bytes 9,999-10,001
+  const std::string wide = std::string(9'998, 'w') + "\U0001F600z";    // 4 bytes at 9,998-10,001
+  const std::string missing(12'000, 'z');
+  const std::string path = write("long.csv", "a," + name + "\n" + cell + ",1\n" + split + ",2\n" +
+                                                 wide + ",3\n" + "short,4\n");
+  const std::string name_key = in_quotes(cut(name)) + ":";
+  const std::string name_cut = cut(name);
+  // The rows of the preview as the page reads them.
+  const std::string rows = R"([{"a":)" + in_quotes(cut(cell)) + "," + name_key + R"(1.0},{"a":)" +
+                           in_quotes(cut(split, 9'999)) + "," + name_key + R"(2.0},{"a":)" +
+                           in_quotes(cut(wide, 9'998)) + "," + name_key + "3.0}";
+  const struct {
+    std::string request;
+    std::vector<std::string> holds;  // what the reply must hold, in order
+  } cases[] = {
+      {R"({"master_file":")" + path + R"("})",
+       {R"("columns":["a",)" + in_quotes(name_cut) + "]", rows}},
+      {R"({"header_row":0})", {R"("columns":["a",)" + in_quotes(name_cut) + "]", name_key}},
+      {R"({"header_row":1})", {R"("columns":[)" + in_quotes(cut(cell)) + R"(,"1"])"}},
+      {R"({"header_row":0})", {}},
+      {R"({"selected_columns":["a",)" + in_quotes(name_cut) + "]}",
+       {R"("selected_columns":["a",)" + in_quotes(name_cut) + "]", name_key}},
+      {R"({"apply_filter_set":[{"column":"a","name":"None","sort":"ASC","value":""}]})",
+       {in_quotes(cut(split, 9'999))}},
+      {R"({"apply_sql_builder":true})", {in_quotes(cut(cell))}},
+      {R"({"get_preview_slice":true})", {R"({"columns":["a",)" + in_quotes(name_cut) + "]"}},
+      {R"({"get_full_preview":true})", {rows}},
+      {R"({"get_column_names":true})", {R"("names":["a",)" + in_quotes(name_cut) + "]"}},
+      {R"({"column_info_curr":)" + in_quotes(name_cut) + "}",
+       {R"("column":)" + in_quotes(name_cut), R"("unique_count":4)"}},
+      {R"({"adding_new_column_one":)" + in_quotes(missing) + R"(,"new_column_value":"v"})",
+       {R"("all_cols":["a",)" + in_quotes(name_cut) + "," + in_quotes(cut(missing)) + "]",
+        R"("new_col":)" + in_quotes(cut(missing))}},
+      {R"({"apply_sql_builder":true,"group_by":[)" + in_quotes(missing + "!") + "]}",
+       {R"("message":)" + in_quotes(cut("Group column not found: " + missing + "!"))}},
+  };
+  std::optional<MasterState> state;
+  for (const auto& [request, holds] : cases) {
+    const std::string reply = handle_request(state, request);
+    EXPECT_LE(longest_text(Json::parse(reply)), 10'003u) << request.substr(0, 80);
+    std::size_t from = 0;
+    for (const std::string& part : holds) {
+      from = reply.find(part, from);
+      EXPECT_NE(from, std::string::npos)
+          << request.substr(0, 80) << " lacks " << part.substr(0, 80);
+    }
+  }
+}
+
+// A name that replies cut still addresses its column: a request that names no column exactly but
+// names the cut form of a column's name means the first such column, in every request, and saved
+// results keep the whole name.
+TEST_F(ProcessorTest, CutNamesAddressTheirWholeColumns) {
+  const std::string first = std::string(20'000, 'n') + "1";
+  const std::string second = std::string(20'000, 'n') + "2";  // cut alike: the first one is meant
+  const std::string long_p(15'000, 'p');
+  const std::string exact_p = cut(long_p);  // a column named exactly like long_p's cut form
+  const std::string path =
+      write("names.csv", "id," + first + "," + second + "," + long_p + "," + exact_p +
+                             "\n3,x,s,p1,e1\n1,y,t,p2,e2\n2,x,u,p3,e3\n");
+  const std::string cut_n = in_quotes(cut(first));
+  std::optional<MasterState> state;
+  handle_request(state, R"({"master_file":")" + path + R"("})");
+  ASSERT_TRUE(state);
+
+  EXPECT_NE(handle_request(state, R"({"column_info_curr":)" + cut_n + "}")
+                .find(R"("unique_count":2,"null_count":0)"),
+            std::string::npos);
+  EXPECT_NE(handle_request(
+                state, R"({"selected_columns":["id",)" + cut_n + "," + in_quotes(exact_p) + "]}")
+                .find(R"("status":"ok")"),
+            std::string::npos);
+  EXPECT_EQ(state->selected_columns, (std::vector<std::string>{"id", first, exact_p}));
+  EXPECT_EQ(state->current_table.columns, (std::vector<std::string>{"id", first, exact_p}));
+  const std::string sorted = handle_request(
+      state, R"({"apply_filter_set":[{"column":)" + cut_n + R"(,"name":"None","sort":"DESC"}]})");
+  EXPECT_NE(sorted.find(R"("rows":[{"id":1.0)"), std::string::npos) << sorted.substr(0, 200);
+  handle_request(state, R"({"convert_col_type":)" + cut_n + "}");
+  EXPECT_TRUE(state->dtype_overrides.contains(first));
+
+  EXPECT_NE(
+      handle_request(state, R"({"save_current_file":")" + path + R"(","new_file_name":"out.csv"})")
+          .find(R"("status":"ok")"),
+      std::string::npos);
+  std::stringstream saved;
+  saved << std::ifstream(dir_ / "out.csv").rdbuf();
+  EXPECT_EQ(saved.str(), "id," + first + "," + exact_p + "\n1,y,e2\n3,x,e1\n2,x,e3\n");
 }
 
 TEST(ReplyText, KeysInOrderAndEscaped) {

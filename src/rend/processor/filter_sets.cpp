@@ -51,7 +51,7 @@ Reply handle_adding_new_column_one(std::optional<MasterState>& state, const Json
                      constant ? std::optional<std::string_view>(*constant) : std::nullopt, terms);
   Reply reply = Reply::ok();
   add_column_names(reply, "all_cols", working.columns);
-  reply.add_text("new_col", name);
+  reply.add_reply_text("new_col", name);
   state->working_table = std::move(working);
   return reply;
 }

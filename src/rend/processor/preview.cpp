@@ -2,6 +2,7 @@
 //
 // A row object maps column names to cells. When two columns share a name the object holds the
 // name once, at its first position, with the later column's cell ({"A": second A's cell}).
+// Names and text cells are cut as replies cut the texts the page draws (`reply_text`).
 #include "processor/preview.h"
 
 #include <algorithm>
@@ -26,18 +27,20 @@ struct KeyPlan {
 // The keys of a row object in order, each with the column that supplies its value.
 std::vector<KeyPlan> key_plan(std::span<const std::string> all, ColumnSpan span) {
   std::vector<KeyPlan> plan;
-  std::unordered_map<std::string_view, std::size_t> position;  // name -> index in plan
+  // Keys are the names as the reply cuts them: two names the cut makes equal are one key to
+  // the page, so they are one key here too (never a repeated key, and no hash of a huge name).
+  std::unordered_map<std::string, std::size_t> position;  // key JSON -> index in plan
   const auto columns = all.subspan(span.start, span.count);
   for (std::size_t col_idx = 0; col_idx < columns.size(); ++col_idx) {
-    const auto [at, inserted] = position.try_emplace(columns[col_idx], plan.size());
+    std::string key_json;
+    append_json_reply_string(key_json, columns[col_idx]);
+    key_json += ':';
+    const auto [at, inserted] = position.try_emplace(key_json, plan.size());
     if (!inserted) {
       plan[at->second].col_idx = span.start + col_idx;
       continue;
     }
-    KeyPlan entry{{}, span.start + col_idx};
-    append_json_string(entry.key_json, columns[col_idx]);
-    entry.key_json += ':';
-    plan.push_back(std::move(entry));
+    plan.push_back({std::move(key_json), span.start + col_idx});
   }
   return plan;
 }
@@ -53,7 +56,7 @@ void write_rows(std::string& out, const Table& table, const std::vector<KeyPlan>
       if (!first_key) out += ',';
       first_key = false;
       out += entry.key_json;
-      append_json_cell(out, table.cell(row_idx, entry.col_idx));
+      append_json_reply_cell(out, table.cell(row_idx, entry.col_idx));
     }
     out += '}';
   }
@@ -81,7 +84,7 @@ std::string table_preview(const Table& table) {
   const std::size_t width = table.columns.size();
   const ColumnSpan span{0, std::min(width, kPreviewColumns)};
   std::string out = "{\"columns\":";
-  append_json_strings(out, std::span<const std::string>(table.columns).first(span.count));
+  append_json_reply_strings(out, std::span<const std::string>(table.columns).first(span.count));
   out += ",\"rows\":[";
   const auto plan = key_plan(table.columns, span);
   const std::size_t rows = table.row_count;

@@ -138,7 +138,7 @@ std::string utf8_or_empty(const std::filesystem::path& path) {
 
 Reply file_saved_reply(const std::filesystem::path& path) {
   Reply reply = Reply::ok();
-  reply.add_text("message", kFileSaved);
+  reply.add_message(kFileSaved);
   reply.add_text("saved_path", utf8_or_empty(path));
   return reply;
 }

@@ -125,8 +125,8 @@ Reply save_set(std::string_view folder_word, std::string_view name, const Json& 
   const auto written = write_json_pretty(path, content);
   if (!written) return error_reply(std::string(kWriteFailed) + written.error().message);
   Reply reply = Reply::ok();
-  reply.add_text("message", name_in_message ? std::string(message) + file_name_text(*written)
-                                            : std::string(message));
+  reply.add_message(name_in_message ? std::string(message) + file_name_text(*written)
+                                    : std::string(message));
   reply.add_text("file_path", utf8_or_empty(*written));
   return reply;
 }
@@ -143,11 +143,11 @@ Reply handle_delete_set_file(const Json& request, std::string_view key,
   if (has_nul(*path_value)) return error_reply(kPathHasNul);
   const std::filesystem::path path(*path_value);
   if (!is_set_file(path, folder_word)) return error_reply(kWrongPath);
-  if (!exists_here(path)) return Reply::ok().add_text("message", kFileNotFound);
+  if (!exists_here(path)) return Reply::ok().add_message(kFileNotFound);
   if (::unlink(path.c_str()) != 0) {
     return error_reply(std::string(kCouldNotDelete) + system_message(errno));
   }
-  return Reply::ok().add_text("message", kDeleted);
+  return Reply::ok().add_message(kDeleted);
 }
 
 }  // namespace
@@ -255,7 +255,7 @@ Reply handle_rename_set_file(const Json& request, std::string_view key,
   if (folder.empty()) folder = ".";
   const std::filesystem::path target = folder / (std::string(name) + std::string(kJsonSuffix));
   const auto renamed = [&] {
-    return Reply::ok().add_text("message", kRenamed).add_text("file_path", utf8_or_empty(target));
+    return Reply::ok().add_message(kRenamed).add_text("file_path", utf8_or_empty(target));
   };
   if (target == old_path) return renamed();
   const std::string exists_message =

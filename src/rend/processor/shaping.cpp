@@ -112,7 +112,7 @@ Json column_info_json(const ColumnInfo& info) {
 
 Reply column_reply(std::string_view column, const ColumnInfo& info) {
   Reply reply = Reply::ok();
-  reply.add_text("column", column);
+  reply.add_reply_text("column", column);
   reply.add("info", column_info_json(info));
   return reply;
 }
@@ -120,8 +120,8 @@ Reply column_reply(std::string_view column, const ColumnInfo& info) {
 std::string preview_object(const Table& table, std::size_t first, std::size_t count,
                            ColumnSpan span) {
   std::string out = "{\"columns\":";
-  append_json_strings(out,
-                      std::span<const std::string>(table.columns).subspan(span.start, span.count));
+  append_json_reply_strings(
+      out, std::span<const std::string>(table.columns).subspan(span.start, span.count));
   out += ",\"rows\":";
   write_preview_rows(out, table, first, count, span);
   return out;
@@ -191,7 +191,7 @@ Reply handle_selected_columns(std::optional<MasterState>& state, const Json& req
   }
   Table current = project_columns(state->working_table, names);
   Reply reply = Reply::ok();
-  reply.add_strings("selected_columns", names);
+  reply.add_reply_strings("selected_columns", names);
   add_table_preview(reply, current);
   state->current_table = std::move(current);
   state->selected_columns = std::move(names);
