@@ -16,8 +16,10 @@ describe("what became of a request", () => {
   it.each<[string, unknown, string]>([
     ["an empty text", "", "empty"],
     ["no text at all", 7, "empty"],
-    ["a text that is no JSON", "{ oops", "rejected"],
-    ["JSON that is no object", "[1, 2]", "rejected"],
+    ["a text that is no JSON", "{ oops", "unreadable"],
+    ["a reply cut short", '{"status": "ok", "message": "Master file re', "unreadable"],
+    ["JSON that is no object", "[1, 2]", "unreadable"],
+    ["JSON null", "null", "unreadable"],
     ["status 500", { status: "500", message: "No master file loaded" }, "failed"],
     ["any other status", { status: "ok" }, "ok"],
   ])("%s", async (_, reply, kind) => {
@@ -32,6 +34,21 @@ describe("what became of a request", () => {
       throw new Error("denied");
     }).resetMaster();
     expect(outcome).toMatchObject({ kind: "rejected" });
+  });
+
+  // A reply that lacks what its request exists for cannot be shown: the page must not take it as
+  // a success with nothing in it.
+  it.each<[string, (client: ReturnType<typeof createBackendClient>) => Promise<{ kind: string }>, unknown, unknown]>([
+    ["a load", (client) => client.masterFile("/d/a.csv"), { status: "ok", stats: [1, 1] }, { status: "ok", columns: [] }],
+    ["a header row", (client) => client.headerRow(1), { status: "ok", columns: "a" }, { status: "ok", columns: ["a"] }],
+    ["a save", (client) => client.saveCurrentFile("/d/a.csv", "b.csv"), { status: "ok", saved_path: 3 }, { status: "ok", saved_path: "" }],
+    ["a quick save", (client) => client.quickApplySave("/s/f.json", "b.csv", "/d/a.csv"), { status: "ok" }, { status: "ok", saved_path: "/d/b.csv" }],
+    ["a preview slice", (client) => client.previewSlice("head", 5), { status: "ok", data_preview: { columns: ["a"] } }, { status: "ok", data_preview: { columns: ["a"], rows: [] } }],
+    ["column names", (client) => client.columnNames(0, 5), { status: "ok", total: 3 }, { status: "ok", names: [] }],
+  ])("%s without what it is answered with is unreadable", async (_, request, lacking, whole) => {
+    expect((await request(clientAnswering(lacking).client)).kind).toBe("unreadable");
+    expect((await request(clientAnswering(whole).client)).kind).toBe("ok");
+    expect((await request(clientAnswering({ status: "500", message: "No master file loaded" }).client)).kind).toBe("failed");
   });
 
   it("leaves out keys without a value", async () => {
