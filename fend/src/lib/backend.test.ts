@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { kNoPageApi } from "../platform";
 import { createBackendClient } from "./backend";
 
 // A client whose back end answers every request with `reply` (a text as it is, anything else as
@@ -29,11 +30,14 @@ describe("what became of a request", () => {
     if (outcome.kind === "failed") expect(outcome.message).toBe("No master file loaded");
   });
 
-  it("rejects when the host refuses the command", async () => {
+  it.each<[string, Error, string]>([
+    ["an invoke that fails once sent, as a reply the transport cannot carry", new SyntaxError("Unexpected end of JSON input"), "unreadable"],
+    ["a page without the page API, where nothing is sent", new Error(kNoPageApi), "rejected"],
+  ])("%s", async (_, error, kind) => {
     const outcome = await createBackendClient(async () => {
-      throw new Error("denied");
+      throw error;
     }).resetMaster();
-    expect(outcome).toMatchObject({ kind: "rejected" });
+    expect(outcome).toMatchObject({ kind, error });
   });
 
   // A reply that lacks what its request exists for cannot be shown: the page must not take it as

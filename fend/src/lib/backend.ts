@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { callBackend } from "../platform";
+import { callBackend, kNoPageApi } from "../platform";
 import type { Translate } from "../i18n";
 
 // The back end as the page sees it: one function per request key, each yielding the reply of its
@@ -118,7 +118,7 @@ export type NamesReply = z.infer<typeof namesReply>;
 // - "ok": any other status, with the reply read for its request;
 // - "unreadable": a reply came but could not be read (no JSON, cut short, no object, or without
 //   what its request is answered with): the back end may or may not have done what was asked;
-// - "rejected": the invoke itself failed (a host fault; the request did not reach the back end).
+// - "rejected": the request was not sent (there is no page API).
 export type Outcome<R = Reply> =
   | { kind: "empty" }
   | { kind: "failed"; message: string; reply: Reply }
@@ -147,7 +147,11 @@ async function send<R>(
   try {
     text = await transport(JSON.stringify(request));
   } catch (error) {
-    return { kind: "rejected", error };
+    // The back end always answers, so an invoke that fails once sent has lost the answer on its
+    // way back (one too large for the transport, say): as with a reply that cannot be read, the
+    // page cannot know what the back end did.
+    const sent = !(error instanceof Error && error.message === kNoPageApi);
+    return sent ? { kind: "unreadable", error } : { kind: "rejected", error };
   }
   if (typeof text !== "string" || text === "") return { kind: "empty" };
   let parsed: unknown;
