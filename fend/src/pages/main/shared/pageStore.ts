@@ -17,9 +17,9 @@ export { previewRowCount } from "../preview/previewSlice";
 export type { ColumnInfo } from "./sessionSlice";
 export { kHeaderRowPauseMs } from "./sessionSlice";
 
-// The back end's requests, which no slice owns: an empty reply shows "Empty response", a host
-// fault reaches the console only, a reply that cannot be read is told in the toast and the status
-// line, and the actions act on "ok" and "failed". After such a reply to a request that may have
+// The back end's requests, which no slice owns: an empty reply shows "Empty response", a request
+// that could not be sent reaches the console only, a reply that cannot be read is told in the
+// toast and the status line, and the actions act on "ok" and "failed". After such a reply to a request that may have
 // changed the back end's tables, the page catches up with them (`catchingUp` until it has).
 export interface PageClient {
   client: BackendClient;

@@ -4,7 +4,8 @@ import type { SavedSetEntry } from "../../../../lib/savedSets";
 import { usePopulateColumnsStore } from "../../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../../stores/SelectedColumnsStore";
 import { kHeaderRowPauseMs } from "../sessionSlice";
-import { newPage, shown } from "../testPage";
+import { installMockPageApi, removeMockPageApi } from "../../../../test/mockPageApi";
+import { fakeBackend, newPage, preview, shown } from "../testPage";
 import { bindPageActions, type PageActions } from "./pageActions";
 
 type Answer = (...args: unknown[]) => Outcome<unknown> | Promise<Outcome<unknown>>;
@@ -351,5 +352,36 @@ describe("a reply the page cannot read", () => {
     expect(shown(page, "ja").toastText).toBe("バックエンドの応答を読み取れませんでした");
     expect(page.getState().catchingUp).toBeNull();
     expect(calls).toHaveLength(1);
+  });
+});
+
+describe("a reply cut short on its way through the page API", () => {
+  beforeEach(() => void vi.spyOn(console, "error").mockImplementation(() => {}));
+  afterEach(() => {
+    vi.restoreAllMocks();
+    removeMockPageApi();
+  });
+
+  it("leaves the page showing the file the back end loaded, and Save writes it", async () => {
+    let held = ["a", "b", "c"];
+    const api = installMockPageApi(
+      fakeBackend({
+        master_file: (request) => {
+          if (request.master_file === "/data/people.csv") return fakeBackend()(request);
+          held = ["n"];
+          return `{"status":"ok","columns":["n"],"stats":[40,1],"data_preview":{"columns":["n"],"rows":[{"n":1},{"n":`;
+        },
+        get_column_names: () => ({ status: "ok", names: held, start: 0, total: held.length }),
+        get_preview_slice: (request) => ({ status: "ok", data_preview: { ...preview(held, Number(request.limit)), start: 0, total: 40 } }),
+      }),
+    );
+    const page = newPage();
+    const actions = bindPageActions(page);
+    await actions.loadMasterFile("/data/people.csv");
+    await actions.loadMasterFile("/data/other.csv");
+    await page.getState().catchingUp;
+    expect(shown(page)).toMatchObject({ masterPath: "/data/other.csv", columns: ["n"], stats: [40, 1], lastPreview: { columns: ["n"] } });
+    await actions.saveCurrentResult();
+    expect(api.backendRequests().at(-1)).toEqual({ save_current_file: "/data/other.csv", new_file_name: "other_flt.csv" });
   });
 });
