@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { kNoPageApi } from "../platform";
 import { createBackendClient } from "./backend";
 
 // A client whose back end answers every request with `reply` (a text as it is, anything else as
@@ -16,8 +17,10 @@ describe("what became of a request", () => {
   it.each<[string, unknown, string]>([
     ["an empty text", "", "empty"],
     ["no text at all", 7, "empty"],
-    ["a text that is no JSON", "{ oops", "rejected"],
-    ["JSON that is no object", "[1, 2]", "rejected"],
+    ["a text that is no JSON", "{ oops", "unreadable"],
+    ["a reply cut short", '{"status": "ok", "message": "Master file re', "unreadable"],
+    ["JSON that is no object", "[1, 2]", "unreadable"],
+    ["JSON null", "null", "unreadable"],
     ["status 500", { status: "500", message: "No master file loaded" }, "failed"],
     ["any other status", { status: "ok" }, "ok"],
   ])("%s", async (_, reply, kind) => {
@@ -27,11 +30,29 @@ describe("what became of a request", () => {
     if (outcome.kind === "failed") expect(outcome.message).toBe("No master file loaded");
   });
 
-  it("rejects when the host refuses the command", async () => {
+  it.each<[string, Error, string]>([
+    ["an invoke that fails once sent, as a reply the transport cannot carry", new SyntaxError("Unexpected end of JSON input"), "unreadable"],
+    ["a page without the page API, where nothing is sent", new Error(kNoPageApi), "rejected"],
+  ])("%s", async (_, error, kind) => {
     const outcome = await createBackendClient(async () => {
-      throw new Error("denied");
+      throw error;
     }).resetMaster();
-    expect(outcome).toMatchObject({ kind: "rejected" });
+    expect(outcome).toMatchObject({ kind, error });
+  });
+
+  // A reply that lacks what its request exists for cannot be shown: the page must not take it as
+  // a success with nothing in it.
+  it.each<[string, (client: ReturnType<typeof createBackendClient>) => Promise<{ kind: string }>, unknown, unknown]>([
+    ["a load", (client) => client.masterFile("/d/a.csv"), { status: "ok", stats: [1, 1] }, { status: "ok", columns: [] }],
+    ["a header row", (client) => client.headerRow(1), { status: "ok", columns: "a" }, { status: "ok", columns: ["a"] }],
+    ["a save", (client) => client.saveCurrentFile("/d/a.csv", "b.csv"), { status: "ok", saved_path: 3 }, { status: "ok", saved_path: "" }],
+    ["a quick save", (client) => client.quickApplySave("/s/f.json", "b.csv", "/d/a.csv"), { status: "ok" }, { status: "ok", saved_path: "/d/b.csv" }],
+    ["a preview slice", (client) => client.previewSlice("head", 5), { status: "ok", data_preview: { columns: ["a"] } }, { status: "ok", data_preview: { columns: ["a"], rows: [] } }],
+    ["column names", (client) => client.columnNames(0, 5), { status: "ok", total: 3 }, { status: "ok", names: [] }],
+  ])("%s without what it is answered with is unreadable", async (_, request, lacking, whole) => {
+    expect((await request(clientAnswering(lacking).client)).kind).toBe("unreadable");
+    expect((await request(clientAnswering(whole).client)).kind).toBe("ok");
+    expect((await request(clientAnswering({ status: "500", message: "No master file loaded" }).client)).kind).toBe("failed");
   });
 
   it("leaves out keys without a value", async () => {

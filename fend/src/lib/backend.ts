@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { callBackend } from "../platform";
+import { callBackend, kNoPageApi } from "../platform";
 import type { Translate } from "../i18n";
 
 // The back end as the page sees it: one function per request key, each yielding the reply of its
@@ -116,40 +116,58 @@ export type NamesReply = z.infer<typeof namesReply>;
 // - "empty": the reply was not a non-empty text (the page shows "Empty response");
 // - "failed": status "500", with the back end's message;
 // - "ok": any other status, with the reply read for its request;
-// - "rejected": the invoke itself failed or the reply was no JSON object (a host fault).
+// - "unreadable": a reply came but could not be read (no JSON, cut short, no object, or without
+//   what its request is answered with): the back end may or may not have done what was asked;
+// - "rejected": the request was not sent (there is no page API).
 export type Outcome<R = Reply> =
   | { kind: "empty" }
   | { kind: "failed"; message: string; reply: Reply }
   | { kind: "ok"; reply: R }
+  | { kind: "unreadable"; error: unknown }
   | { kind: "rejected"; error: unknown };
 
 // Carries one request text to the back end and yields its reply text.
 export type Transport = (fdata: string) => Promise<unknown>;
 
+// What a successful reply must hold to be read at all: the fields its request exists for. A reply
+// without them (for instance a load without its column list) cannot be shown.
+const needsList = (key: string) => z.looseObject({ [key]: z.array(z.unknown()) });
+const needsText = (key: string) => z.looseObject({ [key]: z.string() });
+const needsPreview = z.looseObject({ data_preview: z.looseObject({ columns: z.array(z.unknown()), rows: z.array(z.unknown()) }) });
+
 // Sends one request object as the `fdata` text of call_backend; keys whose value is undefined are
-// left out of the text. The reply is read by `shape`.
-async function send<R>(transport: Transport, request: Record<string, unknown>, shape: z.ZodType<R>): Promise<Outcome<R>> {
+// left out of the text. The reply is read by `shape`, once `needs` found what it must hold.
+async function send<R>(
+  transport: Transport,
+  request: Record<string, unknown>,
+  shape: z.ZodType<R>,
+  needs?: z.ZodType,
+): Promise<Outcome<R>> {
   let text: unknown;
   try {
     text = await transport(JSON.stringify(request));
   } catch (error) {
-    return { kind: "rejected", error };
+    // The back end always answers, so an invoke that fails once sent has lost the answer on its
+    // way back (one too large for the transport, say): as with a reply that cannot be read, the
+    // page cannot know what the back end did.
+    const sent = !(error instanceof Error && error.message === kNoPageApi);
+    return sent ? { kind: "unreadable", error } : { kind: "rejected", error };
   }
   if (typeof text !== "string" || text === "") return { kind: "empty" };
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch (error) {
-    return { kind: "rejected", error };
+    return { kind: "unreadable", error };
   }
   const base = baseReply.safeParse(parsed);
-  if (!base.success || Array.isArray(parsed)) {
-    return { kind: "rejected", error: new Error(`Unreadable reply: ${text.slice(0, 200)}`) };
-  }
+  const unreadable = () => ({ kind: "unreadable" as const, error: new Error(`Unreadable reply: ${text.slice(0, 200)}`) });
+  if (!base.success || Array.isArray(parsed) || parsed === null) return unreadable();
   if (base.data.status === "500") {
     const { message } = base.data;
     return { kind: "failed", message: message === undefined || message === null ? "" : String(message), reply: base.data };
   }
+  if (needs && !needs.safeParse(parsed).success) return unreadable();
   return { kind: "ok", reply: shape.parse(parsed) };
 }
 
@@ -157,11 +175,11 @@ export type PreviewSliceMode = "head" | "tail" | "window";
 
 // The page's requests. `transport` defaults to the host's call_backend.
 export function createBackendClient(transport: Transport = callBackend) {
-  const call = <R>(request: Record<string, unknown>, shape: z.ZodType<R>) => send(transport, request, shape);
+  const call = <R>(request: Record<string, unknown>, shape: z.ZodType<R>, needs?: z.ZodType) => send(transport, request, shape, needs);
   return {
-    masterFile: (path: string, sheet?: string) => call({ master_file: path, sheet_name: sheet }, loadReply),
+    masterFile: (path: string, sheet?: string) => call({ master_file: path, sheet_name: sheet }, loadReply, needsList("columns")),
     resetMaster: () => call({ reset_master: true }, baseReply),
-    headerRow: (row: number) => call({ header_row: row }, headerRowReply),
+    headerRow: (row: number) => call({ header_row: row }, headerRowReply, needsList("columns")),
     selectedColumns: (columns: readonly string[]) => call({ selected_columns: columns }, dataReply),
     columnInfo: (column: string, fromSource: boolean) =>
       call({ [fromSource ? "column_info_orig" : "column_info_curr"]: column }, infoReply),
@@ -175,18 +193,18 @@ export function createBackendClient(transport: Transport = callBackend) {
     deleteFilterSet: (path: string) => call({ delete_filter_file: path }, fileReply),
     deleteGroupSet: (path: string) => call({ delete_group_file: path }, fileReply),
     saveCurrentFile: (masterPath: string, name: string) =>
-      call({ save_current_file: masterPath, new_file_name: name }, savedReply),
+      call({ save_current_file: masterPath, new_file_name: name }, savedReply, needsText("saved_path")),
     quickApplySave: (setPath: string, name: string, dataPath: string) =>
-      call({ quick_filter_apply_save: setPath, new_file_name: name, saving_folder: dataPath }, savedReply),
+      call({ quick_filter_apply_save: setPath, new_file_name: name, saving_folder: dataPath }, savedReply, needsText("saved_path")),
     addNewColumn: (request: Record<string, unknown>) => call(request, newColumnReply),
     applyQuery: (request: Record<string, unknown>) => call(request, dataReply),
     // `columns` asks for a window of the columns of a wide result ({"column_offset", "column_limit"}).
     previewSlice: (mode: PreviewSliceMode, limit: number, offset?: number, columns: Readonly<Record<string, number>> = {}) =>
-      call({ get_preview_slice: true, mode, offset, limit, ...columns }, sliceReply),
+      call({ get_preview_slice: true, mode, offset, limit, ...columns }, sliceReply, needsPreview),
     // The working table's column names [offset, offset + limit), of those containing `search`
     // (in any case) when it is given; "total" is how many there are.
     columnNames: (offset: number, limit: number, search?: string) =>
-      call({ get_column_names: true, offset, limit, search }, namesReply),
+      call({ get_column_names: true, offset, limit, search }, namesReply, needsList("names")),
   };
 }
 

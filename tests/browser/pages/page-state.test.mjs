@@ -192,7 +192,8 @@ describe("what the back end holds", () => {
     await waitForStatus(/^File saved as: people_flt\.csv$/);
     await page.waitForFunction(() => document.querySelector(".preview-table thead th:nth-child(2)")?.textContent === "city");
     assert.deepEqual(await headCells(), ["city", "total", "Total"]);
-    assert.deepEqual(await columnChips(), ["city", "total", "Total"]);
+    // The column list names the working table, which the next filter or query runs on.
+    assert.deepEqual(await columnChips(), ["id", "name", "city", "amount", "flag"]);
     assert.equal(await counts(), "Columns: 3 | Rows: 5");
     assert.deepEqual(await firstColumnCells(), ["Lima", "Seoul", "Sofia", "Tokyo", "Total"]);
     await screenshot(page, "state-after-quick-save");

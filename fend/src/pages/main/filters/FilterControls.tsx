@@ -23,6 +23,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
     chooseFilterOperator: s.chooseFilterOperator,
     setFilterValue: s.setFilterValue,
     setFilterSort: s.setFilterSort,
+    converting: s.busy.convert === true,
   }));
   const actions = usePageActions();
   const info = page.filterInfo;
@@ -60,6 +61,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
               className={toggleClass(info.dtype === "float64")}
               tooltip={t("filtersTab.convertToNumeric")}
               onClick={() => void actions.convertFilterColumn("numeric")}
+              disabled={page.converting}
             >
               #
             </AppButton>
@@ -67,6 +69,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
               className={toggleClass(info.dtype === "object")}
               tooltip={t("filtersTab.convertToText")}
               onClick={() => void actions.convertFilterColumn("text")}
+              disabled={page.converting}
             >
               Aa
             </AppButton>

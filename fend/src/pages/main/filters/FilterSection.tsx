@@ -26,6 +26,7 @@ export function FilterSection() {
     removeFilterItem: s.removeFilterItem,
     setFilterSetName: s.setFilterSetName,
     setFilterSaveMode: s.setFilterSaveMode,
+    applying: s.busy.filters === true,
   }));
   const actions = usePageActions();
 
@@ -81,7 +82,7 @@ export function FilterSection() {
           </div>
           <div className="filter-section__buttons">
             {!page.saveMode && (
-              <AppButton className="btn-apply filter-section__apply" onClick={() => void actions.applyFilterList(page.filterItems)}>
+              <AppButton className="btn-apply filter-section__apply" onClick={() => void actions.applyFilterList(page.filterItems)} disabled={page.applying}>
                 <SpinnerIcon size={14} />
                 <span>{t("buttons.apply")}</span>
               </AppButton>

@@ -11,7 +11,8 @@ import { SelectedColumnsPanel } from "../columns/SelectedColumnsPanel";
 // filter section.
 export function FiltersTab() {
   const { t } = useTranslation();
-  const { newColumnPanelShown, setNewColumnPanelShown } = usePage((s) => ({
+  const { newColumnPanelShown, setNewColumnPanelShown, adding } = usePage((s) => ({
+    adding: s.busy.newColumn === true,
     newColumnPanelShown: s.newColumnPanelShown,
     setNewColumnPanelShown: s.setNewColumnPanelShown,
   }));
@@ -31,7 +32,7 @@ export function FiltersTab() {
             <ReturnIcon size={14} />
             <span>{t("buttons.selectColumns")}</span>
           </AppButton>
-          <AppButton className="btn-apply" onClick={() => void addNewColumn()}>
+          <AppButton className="btn-apply" onClick={() => void addNewColumn()} disabled={adding}>
             <SpinnerIcon size={14} />
             <span>{t("buttons.addColumn")}</span>
           </AppButton>

@@ -13,6 +13,7 @@ export function GroupTab() {
   const page = usePage((s) => ({
     saveMode: s.group.saveMode,
     busy: s.group.groupBy.length > 0 || s.group.conditions.length > 0 || s.group.having.length > 0,
+    applying: s.busy.query === true,
     setInputs: s.setGroupInputs,
     reset: s.resetGroupInputs,
   }));
@@ -42,7 +43,12 @@ export function GroupTab() {
             <span>{t("save")}</span>
           </AppButton>
           {!saveMode && (
-            <AppButton className="btn-apply" onClick={() => void actions.applyQuery()} ariaLabel={t("buttons.apply")}>
+            <AppButton
+              className="btn-apply"
+              onClick={() => void actions.applyQuery()}
+              ariaLabel={t("buttons.apply")}
+              disabled={page.applying}
+            >
               <SpinnerIcon size={14} />
               <span>{t("buttons.apply")}</span>
             </AppButton>

@@ -15,6 +15,7 @@ export function SaveRow() {
     saveType: s.saveType,
     setSaveName: s.setSaveName,
     setSaveType: s.setSaveType,
+    saving: s.busy.save === true,
   }));
   const actions = usePageActions();
   return (
@@ -40,7 +41,7 @@ export function SaveRow() {
             </option>
           ))}
         </select>
-        <AppButton className="btn-save" onClick={() => void actions.saveCurrentResult()} ariaLabel={t("save")}>
+        <AppButton className="btn-save" onClick={() => void actions.saveCurrentResult()} ariaLabel={t("save")} disabled={page.saving}>
           <DownloadIcon size={14} />
           <span>{t("save")}</span>
         </AppButton>

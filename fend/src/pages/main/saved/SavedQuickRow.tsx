@@ -31,6 +31,7 @@ export function SavedQuickRow() {
     setChosenSet: s.setChosenSet,
     setQuickName: s.setQuickName,
     setQuickType: s.setQuickType,
+    saving: s.busy.quickSave === true,
   }));
   const { quickApplySave } = usePageActions();
   return (
@@ -64,7 +65,12 @@ export function SavedQuickRow() {
           </option>
         ))}
       </select>
-      <AppButton className="btn-save quick-row__save" ariaLabel={t("savedTab.quickSave")} onClick={() => void quickApplySave()}>
+      <AppButton
+        className="btn-save quick-row__save"
+        ariaLabel={t("savedTab.quickSave")}
+        onClick={() => void quickApplySave()}
+        disabled={page.saving}
+      >
         <DownloadIcon size={14} />
         <span>{t("save")}</span>
       </AppButton>

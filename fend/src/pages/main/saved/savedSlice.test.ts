@@ -15,8 +15,8 @@ const groupSet = (name: string, data: unknown = { group_by: ["a"] }): SavedSetEn
 });
 
 // A back end whose two folders hold `filters` and `groups` (a deletion takes the set out), whose
-// current table after a quick save has `total` rows of the columns k and v, and which answers the
-// rest as fakeBackend does.
+// current table after a quick save has `total` rows of the columns k and v while its working
+// table has the columns a, b, c and k, and which answers the rest as fakeBackend does.
 function setsBackend(filters: SavedSetEntry[], groups: SavedSetEntry[], total = 30, overrides: Record<string, (request: Request) => unknown> = {}) {
   const folders = { filters: [...filters], groups: [...groups] };
   const slice = (request: Request) => {
@@ -44,6 +44,7 @@ function setsBackend(filters: SavedSetEntry[], groups: SavedSetEntry[], total = 
     },
     quick_filter_apply_save: (request) => ({ status: "ok", message: "File saved", saved_path: `/data/${request.new_file_name}` }),
     get_preview_slice: slice,
+    get_column_names: () => ({ status: "ok", names: ["a", "b", "c", "k"], start: 0, total: 4 }),
     ...overrides,
   });
 }
@@ -122,7 +123,7 @@ describe("open entries", () => {
   });
 });
 
-describe("after a quick save the page shows the back end's table", () => {
+describe("after a quick save the page shows the back end's tables", () => {
   it.each([
     // A table longer than twice the edge: the first and last ten rows with "..." between.
     ["a group set of 30 rows", groupSet("g", { group_by: ["k"] }), 30, 23, [1, 10, "...", 21, 30]],
@@ -133,7 +134,7 @@ describe("after a quick save the page shows the back end's table", () => {
     useSelectedColumnsStore.setState({ selectedCols: ["a"] });
     await actionsOf(page).quickApplySave();
     const state = shown(page);
-    expect(state).toMatchObject({ columns: ["k", "v"], stats: [total, 2], statusText: "File saved as: in_flt.csv" });
+    expect(state).toMatchObject({ columns: ["a", "b", "c", "k"], stats: [total, 2], statusText: "File saved as: in_flt.csv" });
     expect(state.lastPreview?.columns).toEqual(["k", "v"]);
     expect(state.lastPreview?.rows).toHaveLength(rowsShown);
     const keys = state.lastPreview!.rows.map((row) => row.k);

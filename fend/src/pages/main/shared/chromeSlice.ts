@@ -18,6 +18,10 @@ export interface ReportHow {
 }
 export type Direction = "forward" | "back";
 
+// The operations whose request may take seconds; while one runs, its button is disabled and a
+// second press of it sends nothing.
+export type BusyTask = "save" | "quickSave" | "filters" | "query" | "newColumn" | "convert";
+
 // What frames the data: the tabs, the settings menu, the status line and toast, the column search
 // and the drop highlight.
 export interface ChromeSlice {
@@ -30,6 +34,8 @@ export interface ChromeSlice {
   mark: "" | "!";
   columnSearch: string;
   dragHighlight: boolean;
+  // The operations running now.
+  busy: Readonly<Partial<Record<BusyTask, true>>>;
 
   setStatus: (...parts: NotePart[]) => void;
   showToast: (...parts: NotePart[]) => void;
@@ -44,6 +50,9 @@ export interface ChromeSlice {
   setPopoverOpen: (open: boolean) => void;
   setColumnSearch: (text: string) => void;
   setDragHighlight: (on: boolean) => void;
+  // Marks `task` as running; false (and nothing changes) when it runs already.
+  startBusy: (task: BusyTask) => boolean;
+  endBusy: (task: BusyTask) => void;
 }
 
 export const createChromeSlice: SliceCreator<ChromeSlice> = (set, get) => ({
@@ -55,6 +64,7 @@ export const createChromeSlice: SliceCreator<ChromeSlice> = (set, get) => ({
   mark: "",
   columnSearch: "",
   dragHighlight: false,
+  busy: {},
 
   setStatus: (...parts) => set({ status: parts }),
   showToast: (...parts) => set({ toast: parts }),
@@ -80,4 +90,13 @@ export const createChromeSlice: SliceCreator<ChromeSlice> = (set, get) => ({
   setPopoverOpen: (open) => set({ popoverOpen: open }),
   setColumnSearch: (text) => set({ columnSearch: text }),
   setDragHighlight: (on) => set({ dragHighlight: on }),
+  startBusy: (task) => {
+    if (get().busy[task]) return false;
+    set({ busy: { ...get().busy, [task]: true } });
+    return true;
+  },
+  endBusy: (task) => {
+    const { [task]: _ended, ...others } = get().busy;
+    set({ busy: others });
+  },
 });

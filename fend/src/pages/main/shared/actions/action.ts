@@ -1,6 +1,7 @@
 import type { StoreApi } from "zustand";
 import type { BackendClient } from "../../../../lib/backend";
 import type { NotePart } from "../../../../lib/notes";
+import type { BusyTask } from "../chromeSlice";
 import type { PageStore } from "../pageStore";
 
 // What every action is made of. An action is one user operation that reads and changes several
@@ -28,3 +29,24 @@ export const tellBoth = (store: PageStoreApi, ...parts: NotePart[]) => {
   store.getState().showToast(...parts);
   store.getState().setStatus(...parts);
 };
+
+// `action` as one operation at a time: while it runs, `task` is busy and the status line shows
+// `note`; a call meanwhile does nothing. When it ends with nothing else said, the status line
+// shows again what it showed before.
+export function oneAtATime<Args extends unknown[]>(task: BusyTask, note: NotePart, action: Action<Args, void>): Action<Args, void> {
+  return (store, deps) => {
+    const run = action(store, deps);
+    return async (...args) => {
+      if (!store.getState().startBusy(task)) return;
+      const before = store.getState().status;
+      store.getState().setStatus(note);
+      const busyStatus = store.getState().status;
+      try {
+        await run(...args);
+      } finally {
+        store.getState().endBusy(task);
+        if (store.getState().status === busyStatus) store.getState().setStatus(...before);
+      }
+    };
+  };
+}

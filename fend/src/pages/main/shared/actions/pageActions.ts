@@ -10,7 +10,8 @@ import { openFileDialog } from "../../../../platform";
 import { usePopulateColumnsStore } from "../../../../stores/PopulateColumnsStore";
 import { useSelectedColumnsStore } from "../../../../stores/SelectedColumnsStore";
 import { useUiSettingsStore } from "../../../../stores/UiSettingsStore";
-import { tellBoth, toastMarked, toastSpacedMark, type Action, type ActionDeps, type PageStoreApi, type Step } from "./action";
+import type { PageStore } from "../pageStore";
+import { oneAtATime, tellBoth, toastMarked, toastSpacedMark, type Action, type ActionDeps, type PageStoreApi, type Step } from "./action";
 import { addFilterItem, applyFilterList, convertFilterColumn, loadFilterColumnInfo, resetFilterSection, saveFilterList } from "./filterActions";
 import { addGroupBy, applyQuery, saveGroupSettings } from "./groupActions";
 import { addNewColumn, loadSourceInfo, resetNewColumnPanel } from "./newColumnActions";
@@ -23,7 +24,7 @@ import {
   openContainingFolder,
   saveCurrentResult,
   sendHeaderRow,
-  takeCurrentTable,
+  takeBackendTables,
 } from "./sessionActions";
 
 export type { ActionDeps, PageStoreApi } from "./action";
@@ -39,20 +40,27 @@ export const loadMasterFile: Action<[path: string, sheet?: string], boolean> = (
   const page = store.getState();
   const prefix = [keyed("message.cannotOpenFile", { name: lastComponent(path) }), ": "];
   if (!page.report(outcome, { prefix, status: "message", toast: "message", mark: "tight" }) || outcome.kind !== "ok") return false;
-  const { reply } = outcome;
-  usePopulateColumnsStore.getState().setAvailableColumns(reply.columns);
-  page.showLoadedFile(path, reply);
+  showNewFile(store, deps)(path, outcome.reply);
+  showPreview(store, deps)(outcome.reply.data_preview);
+  return true;
+};
+
+// The page's view of a file the back end has just loaded from `path`: its columns, counts and
+// sheets, the save types of its extension, its folder as the one to open next, no selection, a
+// fresh new-column panel. The preview is the caller's.
+export const showNewFile: Step<[path: string, file: Parameters<PageStore["showLoadedFile"]>[1]]> = (store, deps) => (path, file) => {
+  const page = store.getState();
+  usePopulateColumnsStore.getState().setAvailableColumns(file.columns);
+  page.showLoadedFile(path, file);
   page.setQuickType(saveTypeFor(path));
   const folder = folderOf(path);
   const settings = useUiSettingsStore.getState();
   if (folder !== "" && folder !== settings.uiSettings.current_folder) {
     settings.setUiSettings({ ...settings.uiSettings, current_folder: folder });
   }
-  showPreview(store, deps)(reply.data_preview);
   useSelectedColumnsStore.getState().clearSelectedCols();
   page.setStatus(keyed("message.fileLoaded"), `: ${lastComponent(path)}`);
   resetNewColumnPanel(store, deps)();
-  return true;
 };
 
 // The file chip: the open dialog, starting in the folder of the last file.
@@ -87,6 +95,11 @@ export const chooseSheet: Action<[sheet: string], void> = (store, deps) => async
 export const resetPage: Action<[], void> = (store, deps) => async () => {
   const outcome = await deps.client.resetMaster();
   if (outcome.kind === "empty" || outcome.kind === "rejected") return;
+  closeFileView(store, deps)();
+};
+
+// No file: the page's view of the file and its Filters, new-column and Group inputs emptied.
+export const closeFileView: Step<[]> = (store, deps) => () => {
   const page = store.getState();
   page.clearLoadedFile();
   useSelectedColumnsStore.getState().clearSelectedCols();
@@ -205,8 +218,9 @@ export const replayGroupSet: Action<[entry: SavedSetEntry], void> = (store, deps
 };
 
 // The quick row's Save: the chosen set runs on the master file and the result is written beside
-// it. The back end then holds the result as its current table, with the sheet and header row the
-// set names; the page shows that table, so that the save row writes what is shown.
+// it. The back end then holds the result as its current table and the set's created columns in its
+// working table, with the sheet and header row the set names; the page shows both as they stand
+// (the result in the preview, the working table's columns in the column list).
 export const quickApplySave: Action<[], void> = (store, deps) => async () => {
   const page = store.getState();
   const { masterPath, quickName, quickType } = page;
@@ -231,8 +245,11 @@ export const quickApplySave: Action<[], void> = (store, deps) => async () => {
   if (sheet !== "") state.setActiveSheet(sheet);
   if (!isGroupSetData(data)) state.heldHeaderRow(storedHeaderRow(data.header_row));
   else if (sheet !== "") state.heldHeaderRow(0);
-  await takeCurrentTable(store, deps)();
+  await takeBackendTables(store, deps)();
 };
+
+const saving = keyed("message.saving");
+const working = keyed("message.working");
 
 const kActions = {
   loadMasterFile,
@@ -243,25 +260,25 @@ const kActions = {
   resetSelectionPanel,
   replayFilterSet,
   replayGroupSet,
-  quickApplySave,
+  quickApplySave: oneAtATime("quickSave", saving, quickApplySave),
   changeHeaderRow,
   sendHeaderRow,
   applySelection,
   allColumnNames,
-  saveCurrentResult,
+  saveCurrentResult: oneAtATime("save", saving, saveCurrentResult),
   openContainingFolder,
   choosePreviewMode,
   loadFilterColumnInfo,
   addFilterItem,
-  applyFilterList,
-  convertFilterColumn,
+  applyFilterList: oneAtATime("filters", working, applyFilterList),
+  convertFilterColumn: oneAtATime("convert", working, convertFilterColumn),
   saveFilterList,
   resetFilterSection,
   loadSourceInfo,
-  addNewColumn,
+  addNewColumn: oneAtATime("newColumn", working, addNewColumn),
   resetNewColumnPanel,
   addGroupBy,
-  applyQuery,
+  applyQuery: oneAtATime("query", working, applyQuery),
   saveGroupSettings,
   openTab,
   toggleSavedTab,

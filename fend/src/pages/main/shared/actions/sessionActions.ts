@@ -1,5 +1,5 @@
 import type { ColumnInfo, DataPreview, DataReply } from "../../../../lib/backend";
-import { fetchAllNames, namesArePaged } from "../../../../lib/columnNames";
+import { fetchAllNames, kNamePage, namesArePaged } from "../../../../lib/columnNames";
 import { readHeaderRow } from "../../../../lib/headerRow";
 import { keyed } from "../../../../lib/notes";
 import { folderOf, lastComponent, outputFileName } from "../../../../lib/paths";
@@ -99,17 +99,44 @@ async function fetchPeek({ client }: ActionDeps): Promise<DataPreview | null> {
   return { columns: head.columns, rows, total, ...columnWindow };
 }
 
-// Shows the back end's current table as it stands (columns, counts, first and last rows), with no
-// selection: after a request that changed the table without saying how.
-export const takeCurrentTable: Action<[], boolean> = (store, deps) => async () => {
+// The back end's two tables as they stand: the working table's column names (the first page of
+// them, and how many there are) and the current table's first and last rows and counts.
+export interface BackendTables {
+  names: string[];
+  nameCount: number;
+  peek: DataPreview;
+}
+
+// What the back end holds: its tables; "none" when it answers that no file is loaded; null when
+// its answer could not be had.
+export async function fetchBackendTables(deps: ActionDeps): Promise<BackendTables | "none" | null> {
+  const names = await deps.client.columnNames(0, kNamePage);
+  if (names.kind === "failed") return "none";
+  if (names.kind !== "ok") return null;
   const peek = await fetchPeek(deps);
-  if (!peek) return false;
+  if (!peek) return null;
+  const { reply } = names;
+  return { names: reply.names, nameCount: Math.max(reply.total ?? 0, reply.names.length), peek };
+}
+
+// Shows the back end's tables as fetched, with no selection: the column list (and every column
+// choice) names the working table, what the next filter or query runs on; the counts and the
+// preview show the current table, what Save writes.
+export const showBackendTables: Step<[tables: BackendTables]> = (store, deps) => (tables) => {
+  const { names, nameCount, peek } = tables;
   clearColumnsView();
-  const columnCount = peek.column_count ?? peek.columns.length;
-  store.getState().setColumns(peek.columns, columnCount);
-  store.getState().setStats([peek.total, columnCount]);
+  store.getState().setColumns(names, nameCount);
+  store.getState().setStats([peek.total, peek.column_count ?? peek.columns.length]);
   const { columns, rows, column_start, column_count } = peek;
   showPreview(store, deps)(column_count === undefined ? { columns, rows } : { columns, rows, column_start, column_count });
+};
+
+// After a request that changed the back end's tables without saying how: the page shows them as
+// they stand. False when they could not be had.
+export const takeBackendTables: Action<[], boolean> = (store, deps) => async () => {
+  const tables = await fetchBackendTables(deps);
+  if (tables === null || tables === "none") return false;
+  showBackendTables(store, deps)(tables);
   return true;
 };
 
