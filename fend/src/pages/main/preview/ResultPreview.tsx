@@ -64,13 +64,18 @@ function useSteadyColumnWidths(scrollerRef: RefObject<HTMLElement | null>, activ
       for (const head of heads) head.style.minWidth = "";
       if (!active) return;
     }
+    // All widths are read before any is written, so that the table is laid out once more at most,
+    // and only when a column has widened.
     const { byColumn } = widths.current;
-    for (const head of heads) {
+    const seen = heads.map((head) => head.getBoundingClientRect().width);
+    heads.forEach((head, index) => {
       const column = head.parentElement?.dataset.column ?? "";
-      const width = Math.max(byColumn.get(column) ?? 0, head.getBoundingClientRect().width);
+      const kept = byColumn.get(column) ?? 0;
+      if (seen[index] <= kept && head.style.minWidth !== "") return;
+      const width = Math.max(kept, seen[index]);
       byColumn.set(column, width);
       head.style.minWidth = `${width}px`;
-    }
+    });
   });
 }
 
