@@ -40,6 +40,7 @@ test: build build-asan build-fuzz
 	./tests/desktop/run build
 	./tests/desktop/main-page build
 	./tests/desktop/page-looks build
+	./tests/desktop/full-preview-jumps build
 
 run: build
 	./build/sorvel

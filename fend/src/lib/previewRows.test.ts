@@ -4,6 +4,7 @@ import {
   clampWindow,
   fullBodyHeight,
   fullLayout,
+  fullRows,
   kMaxBodyHeight,
   kRowHeight,
   previewHead,
@@ -105,10 +106,7 @@ describe("full-mode layout", () => {
   const view = 372;
   // The rows drawn for a scroll position, with the window holding exactly the rows asked for.
   function drawnAt(scrollTop: number, rowCount: number) {
-    const first = Math.floor(rowAtScroll(scrollTop, view, rowCount));
-    const windowStart = Math.max(0, first - 50);
-    const windowLength = Math.min(101, rowCount - windowStart);
-    const layout = fullLayout({ rowCount, windowStart, windowLength, scrollTop, viewHeight: view });
+    const layout = fullLayout({ rowCount, scrollTop, viewHeight: view });
     // The row at the top of the view and the last row wholly in it.
     const topRow = layout.from + Math.floor((scrollTop - layout.above) / kRowHeight);
     const bottomRow = layout.from + Math.floor((scrollTop + view - layout.above) / kRowHeight) - 1;
@@ -146,13 +144,26 @@ describe("full-mode layout", () => {
     }
   });
 
-  it("keeps the window's nearest rows in view while the rows in view are being fetched", () => {
+  it.each([
+    // scroll top, the window's first row: a window far above or below the view, and one that
+    // overlaps its top or bottom edge
+    [28 * 5000, 1000],
+    [28 * 10, 1000],
+    [28 * 995, 1000],
+    [28 * 1095, 1000],
+  ])("draws the rows of scroll top %i, placeholders where the window from row %i holds none", (scrollTop, windowStart) => {
     const rowCount = 10000;
-    const base = { rowCount, windowStart: 1000, windowLength: 101, viewHeight: view };
-    const below = fullLayout({ ...base, scrollTop: 28 * 5000 });
-    expect([below.from, below.to, below.above]).toEqual([1101 - 15, 1101, 28 * 5000]);
-    const above = fullLayout({ ...base, scrollTop: 28 * 10 });
-    expect([above.from, above.to, above.above]).toEqual([1000, 1015, 28 * 10]);
+    const layout = fullLayout({ rowCount, scrollTop, viewHeight: view });
+    const top = scrollTop / kRowHeight;
+    expect(layout.above + (top - layout.from) * kRowHeight).toBe(scrollTop);
+    expect(layout.to).toBeGreaterThanOrEqual(top + view / kRowHeight);
+    const windowRows = range(windowStart + 1, windowStart + 101);
+    const pending = { pending: true };
+    fullRows(layout, windowRows, windowStart, pending).forEach((drawn, index) => {
+      const tableRow = layout.from + index;
+      const held = tableRow >= windowStart && tableRow < windowStart + 101;
+      expect(drawn).toEqual(held ? row(tableRow + 1) : pending);
+    });
   });
 
   it.each([

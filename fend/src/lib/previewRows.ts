@@ -1,4 +1,5 @@
 import type { DataPreview, PreviewRow } from "./backend";
+import { cellText } from "./cellText";
 
 export type PreviewMode = "peek" | "head" | "tail" | "full";
 export const previewModes: readonly PreviewMode[] = ["peek", "head", "tail", "full"];
@@ -55,16 +56,16 @@ export function previewRowNumber(numbering: RowNumbering, index: number): string
   const shown = rows.length;
   switch (mode) {
     case "full":
-      return String(windowStart + index + 1);
+      return cellText(windowStart + index + 1);
     case "head":
-      return String(index + 1);
+      return cellText(index + 1);
     case "tail":
-      return String(Math.max(rowCount - shown + index + 1, index + 1));
+      return cellText(Math.max(rowCount - shown + index + 1, index + 1));
     case "peek": {
       const first = firstSeparator(rows, columns);
-      if (first < 0 || index < first) return String(index + 1);
+      if (first < 0 || index < first) return cellText(index + 1);
       if (index <= lastSeparator(rows, columns)) return kSeparatorCell;
-      return String(rowCount - (shown - index) + 1);
+      return cellText(rowCount - (shown - index) + 1);
     }
   }
 }
@@ -149,21 +150,19 @@ export function windowForScroll(
 
 export interface FullView {
   rowCount: number;
-  windowStart: number;
-  windowLength: number;
   scrollTop: number;
   viewHeight: number;
 }
 
-// What the full mode draws: the rows `from` .. `to` (table indexes, all inside the window) with
-// spacers of `above` and `below` px around them; the body is always `fullBodyHeight` tall. The rows
-// in view are drawn where they belong; while the window holds none of them (a fetch is on its
-// way), the window's rows nearest to them stand in the view, so the body never goes blank.
+// What the full mode draws: the rows `from` .. `to` (table indexes) with spacers of `above` and
+// `below` px around them; the body is always `fullBodyHeight` tall. These are always the rows of
+// the scroll position (those in view and a few beyond each edge), whatever the window holds: a
+// row the window does not hold yet is drawn as a placeholder under its own number, never another
+// row in its place.
 export function fullLayout(view: FullView): { from: number; to: number; above: number; below: number } {
-  const { rowCount, windowStart, windowLength, scrollTop, viewHeight } = view;
+  const { rowCount, scrollTop, viewHeight } = view;
   const body = fullBodyHeight(rowCount);
-  const windowEnd = windowStart + windowLength;
-  if (windowLength <= 0 || rowCount <= 0) return { from: 0, to: 0, above: 0, below: body };
+  if (rowCount <= 0) return { from: 0, to: 0, above: 0, below: body };
   const position = rowAtScroll(scrollTop, viewHeight, rowCount);
   const first = Math.min(Math.floor(position), rowCount - 1);
   // Where the top of row `first` lies in the body.
@@ -171,21 +170,25 @@ export function fullLayout(view: FullView): { from: number; to: number; above: n
   const clampedTop = Math.min(Math.max(0, scrollTop), Math.max(0, body - viewHeight));
   const firstTop = Math.max(0, clampedTop - (position - first) * kRowHeight);
   const visible = Math.max(1, Math.ceil(viewHeight / kRowHeight) + 1);
-  const seen = Math.min(first + visible, rowCount);
-  let from: number;
-  let to: number;
-  let top: number;
-  if (seen <= windowStart || first >= windowEnd) {
-    from = Math.max(windowStart, Math.min(first, windowEnd - (seen - first)));
-    to = Math.min(windowEnd, from + (seen - first));
-    top = firstTop;
-  } else {
-    from = Math.max(windowStart, first - Math.min(kOverscanRows, Math.floor(firstTop / kRowHeight)));
-    to = Math.min(windowEnd, seen + kOverscanRows, first + Math.floor((body - firstTop) / kRowHeight + 1e-6));
-    top = firstTop - (first - from) * kRowHeight;
-  }
-  to = Math.max(from, Math.min(to, from + Math.floor((body - top) / kRowHeight + 1e-6)));
+  const from = Math.max(0, first - Math.min(kOverscanRows, Math.floor(firstTop / kRowHeight)));
+  const top = firstTop - (first - from) * kRowHeight;
+  const room = Math.floor((body - top) / kRowHeight + 1e-6);
+  const to = Math.max(from, Math.min(rowCount, first + visible + kOverscanRows, from + room));
   return { from, to, above: top, below: Math.max(0, body - top - (to - from) * kRowHeight) };
+}
+
+// The rows the full mode draws for `layout`: the window's row for each table index it holds, else
+// `pending` (drawn as a placeholder until its window arrives).
+export function fullRows<Pending>(
+  layout: { from: number; to: number },
+  windowRows: readonly PreviewRow[],
+  windowStart: number,
+  pending: Pending,
+): (PreviewRow | Pending)[] {
+  return Array.from({ length: layout.to - layout.from }, (_, index) => {
+    const at = layout.from + index - windowStart;
+    return at >= 0 && at < windowRows.length ? windowRows[at] : pending;
+  });
 }
 
 // A stats value as a number: "1,234" reads as 1234; anything else unreadable gives NaN.

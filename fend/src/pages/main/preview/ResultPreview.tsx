@@ -1,8 +1,10 @@
+import { useLayoutEffect, useRef, type RefObject } from "react";
 import { useTranslation } from "../../../i18n";
-import { cellText } from "../../../lib/cellText";
+import { cellText, shownText } from "../../../lib/cellText";
 import {
   columnLayout,
   fullLayout,
+  fullRows,
   isWidePreview,
   kColumnWidth,
   previewColumnCount,
@@ -19,10 +21,62 @@ import { heldColumns } from "./previewSlice";
 import { usePreviewWindow } from "./usePreviewWindow";
 import "./ResultPreview.css";
 
-// The width of the "#" column of a wide result (whose columns do not grow with their cells): room
-// for the longest row number, at least the usual 46 px, padding included.
+// The width of the "#" column of a wide result and of the full mode (whose columns must not move
+// as other rows come into view): room for the longest row number, at least the usual 46 px,
+// padding included.
 function numberWidth(rowCount: number): number {
-  return 20 + Math.max(46, 7 * String(Math.max(rowCount, 1)).length);
+  return 20 + Math.max(46, 7 * cellText(Math.max(rowCount, 1)).length);
+}
+
+// A text cell draws at most this many UTF-16 units: more than its few lines (or, in the full
+// mode, its one line) can show, so that a very long text costs no more layout than a short one.
+// The cell's tooltip holds the whole text.
+const kDrawnTextLimit = 400;
+
+// A row of the full mode whose window has not arrived yet: drawn under its own number with
+// placeholder cells.
+const kPendingRow: PreviewRow = Object.freeze({});
+
+// One data cell: numbers on one line, whole (the tooltip holds them too, in case a very long one
+// is cut); other values cut to what the cell can show.
+function DataCell({ value }: { value: unknown }) {
+  const text = cellText(value);
+  const number = typeof value === "number";
+  return (
+    <td className={number ? "preview-table__number" : undefined} title={text || undefined}>
+      <span className={`preview-cell ${number ? "preview-cell--number" : "preview-cell--text"}`}>
+        {number ? text : shownText(text, kDrawnTextLimit)}
+      </span>
+    </td>
+  );
+}
+
+// The full mode keeps every column at least as wide as it has been drawn for the current result
+// and view width, so that rows coming into view (or their placeholders) never make the columns
+// jump; a wider cell still widens its column.
+function useSteadyColumnWidths(scrollerRef: RefObject<HTMLElement | null>, active: boolean, key: string) {
+  const widths = useRef<{ key: string; byColumn: Map<string, number> }>({ key: "", byColumn: new Map() });
+  useLayoutEffect(() => {
+    const scroller = scrollerRef.current;
+    const heads = scroller ? [...scroller.querySelectorAll<HTMLElement>("thead th[data-column] > .preview-cell")] : [];
+    if (!active || widths.current.key !== key) {
+      widths.current = { key, byColumn: new Map() };
+      for (const head of heads) head.style.minWidth = "";
+      if (!active) return;
+    }
+    // All widths are read before any is written, so that the table is laid out once more at most,
+    // and only when a column has widened.
+    const { byColumn } = widths.current;
+    const seen = heads.map((head) => head.getBoundingClientRect().width);
+    heads.forEach((head, index) => {
+      const column = head.parentElement?.dataset.column ?? "";
+      const kept = byColumn.get(column) ?? 0;
+      if (seen[index] <= kept && head.style.minWidth !== "") return;
+      const width = Math.max(kept, seen[index]);
+      byColumn.set(column, width);
+      head.style.minWidth = `${width}px`;
+    });
+  });
 }
 
 const kModeLabels: Record<PreviewMode, string> = {
@@ -96,7 +150,8 @@ export function ResultPreview() {
     stats: s.stats,
   }));
   const { lastPreview, preview } = state;
-  const { scrollerRef, onScroll, onKeyDown, view } = usePreviewWindow();
+  const generation = usePage((s) => s.previewGeneration);
+  const { scrollerRef, scrollerElement, onScroll, onKeyDown, view } = usePreviewWindow();
   const hasTable = lastPreview !== null && lastPreview.rows.length > 0;
   const wide = isWidePreview(lastPreview);
   const held = heldColumns(state);
@@ -114,17 +169,11 @@ export function ResultPreview() {
   const rowCount = previewRowCount(state);
   const full = preview.mode === "full";
   const layout = full
-    ? fullLayout({
-        rowCount,
-        windowStart: preview.windowStart,
-        windowLength: preview.windowRows.length,
-        scrollTop: view.scrollTop,
-        viewHeight: view.viewHeight,
-      })
+    ? fullLayout({ rowCount, scrollTop: view.scrollTop, viewHeight: view.viewHeight })
     : null;
-  const rows = layout
-    ? preview.windowRows.slice(layout.from - preview.windowStart, layout.to - preview.windowStart)
-    : shownRows(state);
+  const rows = layout ? fullRows(layout, preview.windowRows, preview.windowStart, kPendingRow) : shownRows(state);
+  useSteadyColumnWidths(scrollerElement, full && !wide && hasTable, `${generation}|${view.viewWidth}|${columns.join("\u0000")}`);
+  const numberColumn = wide || full ? { width: numberWidth(rowCount), minWidth: numberWidth(rowCount), boxSizing: "border-box" as const } : undefined;
   const firstRow = layout?.from ?? 0;
   const numbering = { mode: preview.mode, rows, columns, rowCount, windowStart: firstRow };
   const above = layout?.above ?? 0;
@@ -153,12 +202,17 @@ export function ResultPreview() {
         >
           <thead>
             <tr>
-              <th className="preview-table__num" style={wide ? { width: numberWidth(rowCount) } : undefined}>
+              <th className="preview-table__num" style={numberColumn}>
                 #
               </th>
               {wide && <th className="preview-colspacer" style={{ width: band.before, minWidth: band.before }} aria-hidden="true" />}
               {drawn.map(({ column, name }) => (
-                <th key={wide ? column : name} title={name ?? undefined} style={wide ? { width: kColumnWidth } : undefined}>
+                <th
+                  key={wide ? column : name}
+                  title={name ?? undefined}
+                  data-column={name ?? undefined}
+                  style={wide ? { width: kColumnWidth } : undefined}
+                >
                   <span className="preview-cell">{name}</span>
                 </th>
               ))}
@@ -172,17 +226,12 @@ export function ResultPreview() {
               </tr>
             )}
             {rows.map((row, index) => (
-              <tr key={full ? firstRow + index : index}>
+              <tr key={full ? firstRow + index : index} className={row === kPendingRow ? "preview-row--pending" : undefined}>
                 <td className="preview-table__num">{previewRowNumber(numbering, index)}</td>
                 {spacerCell(band.before, "before")}
-                {drawn.map(({ column, name }) => {
-                  const text = name === null ? "" : cellText(row[name]);
-                  return (
-                    <td key={wide ? column : name} title={full ? text : undefined}>
-                      <span className="preview-cell">{text}</span>
-                    </td>
-                  );
-                })}
+                {drawn.map(({ column, name }) => (
+                  <DataCell key={wide ? column : name} value={name === null ? null : row[name]} />
+                ))}
                 {spacerCell(band.after, "after")}
               </tr>
             ))}

@@ -85,7 +85,10 @@ describe("the full mode's window", () => {
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
   });
 
-  it("answers a scroll after the first page with the window around the row in view", async () => {
+  it.each([
+    ["a scroll, after its pause", false],
+    ["a key, at once", true],
+  ])("answers %s, with the window around the row in view", async (_, key) => {
     api = installMockPageApi(fakeBackend());
     const { page, scroller, window } = pageWithScroller();
     await actionsOf(page).loadMasterFile("/data/a.csv");
@@ -93,7 +96,10 @@ describe("the full mode's window", () => {
     await expect.poll(() => page.getState().preview.windowRows).toHaveLength(50);
     scroller.scrollTop = 28 * 60;
     window.onScroll();
+    if (key) window.onKeyMove();
+    expect(page.getState().preview.windowLoading).toBe(key);
     await expect.poll(() => page.getState().preview.windowStart).toBe(10);
+    await new Promise((resolve) => setTimeout(resolve, 120));
     expect(slices().map((request) => [request.offset, request.limit])).toEqual([[0, 50], [10, 101]]);
   });
 

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
+import { flushSync } from "react-dom";
 import type { StoreApi } from "zustand";
 import type { DataPreview, PreviewRow, PreviewSliceMode } from "../../../lib/backend";
 import {
@@ -30,6 +31,8 @@ export const kScrollPauseMs = 80;
 export interface PreviewWindow {
   fetchWindow: (offset: number, limit?: number) => Promise<void>;
   onScroll: () => void;
+  // A key moved the view: the window of the new position is fetched without the scroll pause.
+  onKeyMove: () => void;
   dispose: () => void;
 }
 
@@ -191,6 +194,14 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
     else answerScroll();
   };
 
+  const onKeyMove = () => {
+    if (store.getState().preview.mode !== "full") return;
+    clearTimeout(scrollTimer);
+    scrollTimer = undefined;
+    if (pendingOffset !== null) scrolledWhilePending = true;
+    else fetchForView();
+  };
+
   // The full mode shows a new result from its first page, scrolled to the top; chosen again, it
   // fetches the window of the position it opens at. Both once the full body has been drawn.
   const showFull = async (generation: number, newResult: boolean) => {
@@ -217,6 +228,7 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
   return {
     fetchWindow,
     onScroll,
+    onKeyMove,
     dispose: () => {
       unsubscribe();
       stopWaiting();
@@ -228,6 +240,7 @@ export function createPreviewWindow(store: StoreApi<PageStore>, scrollerOf: () =
 // and height the full mode draws its rows for.
 export function usePreviewWindow(): {
   scrollerRef: (element: HTMLElement | null) => void;
+  scrollerElement: RefObject<HTMLElement | null>;
   onScroll: () => void;
   onKeyDown: (event: KeyboardEvent) => void;
   view: ScrollView;
@@ -275,8 +288,10 @@ export function usePreviewWindow(): {
   const scrollerRef = useCallback((element: HTMLElement | null) => {
     scroller.current = element;
   }, []);
+  // The rows of a new position are drawn before the engine paints it, so that no frame shows the
+  // spacers (or the rows of the old position) where the view now is.
   const onScroll = useCallback(() => {
-    measure();
+    flushSync(measure);
     controller.current?.onScroll();
   }, [measure]);
   const onKeyDown = useCallback(
@@ -287,10 +302,12 @@ export function usePreviewWindow(): {
       if (target === null || store.getState().preview.mode !== "full") return;
       event.preventDefault();
       element.scrollTop = target;
+      flushSync(measure);
+      controller.current?.onKeyMove();
     },
-    [store],
+    [store, measure],
   );
-  return { scrollerRef, onScroll, onKeyDown, view };
+  return { scrollerRef, scrollerElement: scroller, onScroll, onKeyDown, view };
 }
 
 // The scroll top a key moves the full mode's view to, by whole rows also where the scroll range is
