@@ -27,6 +27,7 @@ let server;
 let browser;
 let data;
 let filtersDir;
+let long;
 
 before(async () => {
   data = tempDir("sorvel-filters-long-");
@@ -40,7 +41,8 @@ before(async () => {
   // "not exactly" a value no row holds: every row keeps its place, so the back end's work is small.
   const rows = Array.from({ length: kRows }, (_, index) => ({ id: `r${index}`, column: "name", name: "not exactly", value: `v${index}`, sort: "None" }));
   fs.writeFileSync(path.join(filtersDir, "many.json"), JSON.stringify({ header_row: 0, sel_cols: kColumns, filter_sets: rows, new_cols: [] }));
-  const long = { id: "long", column: "city", name: "not exactly", value: `${"x".repeat(kLongValue - 1)}y`, sort: "None" };
+  // Only the whole value names Tokyo at its end: cut, it would keep no row.
+  long = { id: "long", column: "city", name: "is in", value: `${"x".repeat(kLongValue - 6)},Tokyo`, sort: "None" };
   fs.writeFileSync(path.join(filtersDir, "long.json"), JSON.stringify({ header_row: 0, sel_cols: kColumns, filter_sets: [long], new_cols: [] }));
   browser = await launchBrowser();
 });
@@ -78,21 +80,8 @@ const drawnRows = (page) =>
       .map((row) => `${row.querySelector(".filter-row__column").textContent} ${row.querySelector(".filter-row__text").textContent}`),
   );
 
-// The apply_filter_set requests the page sends, as parsed objects.
-function appliedLists(page) {
-  const lists = [];
-  page.on("request", (request) => {
-    const body = request.postData() ?? "";
-    if (!body.includes("apply_filter_set")) return;
-    try {
-      const fdata = JSON.parse(JSON.parse(body).fdata ?? "{}");
-      if (fdata.apply_filter_set) lists.push(fdata.apply_filter_set);
-    } catch {
-      // not a back-end request
-    }
-  });
-  return lists;
-}
+// The row count of the preview's head.
+const previewRows = (page) => page.$eval('[data-testid="preview-counts"]', (element) => element.textContent.replace(/^.*Rows: /, ""));
 
 describe("long filter lists", () => {
   test("Edit Filters of 60,000 rows draws the rows in view; the last row is reached, edited and deleted", async (t) => {
@@ -173,7 +162,6 @@ describe("long filter lists", () => {
     const page = await newMainPage(browser, server);
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    const applied = appliedLists(page);
     await openFileThroughDialog(page, server, path.join(data, "people.csv"));
     const entry = await openSavedEntry(page, "long");
 
@@ -189,11 +177,12 @@ describe("long filter lists", () => {
 
     // Sending the value (and the back end's work on it) takes its time; the page draws it cut.
     const clicked = Date.now();
-    await entry.getByRole("button", { name: "Edit Filters" }).click();
+    // The page is busy sending the value for a while after the click: no wait after it.
+    await entry.getByRole("button", { name: "Edit Filters" }).click({ noWaitAfter: true });
     await waitForStatusText(page, /^Filters applied$/, 300000);
     t.diagnostic(`Edit Filters of a ${kLongValue}-character value applied in ${Date.now() - clicked} ms`);
-    assert.equal(applied.length, 1);
-    assert.equal(applied[0][0].value.length, kLongValue);
+    // The Tokyo rows of 25: 1, 5, 9, 13, 17, 21 and 25.
+    assert.equal(await previewRows(page), "7");
     const rowText = await page.locator(".filter-row__text").textContent();
     assert.ok(rowText.length < 11000 && rowText.endsWith("x…]"), `a row of ${rowText.length} characters`);
 
@@ -206,21 +195,23 @@ describe("long filter lists", () => {
     const keyMs = await answered(page, () => page.keyboard.press("Shift+Tab"));
     t.diagnostic(`a key press with the long value in the input answered in ${keyMs} ms`);
     await page.click(".filter-controls__add");
-    await page.click(".filter-section__apply");
-    for (let tries = 0; tries < 600 && applied.length < 2; tries++) await page.waitForTimeout(100);
-    assert.equal(applied.length, 2);
-    assert.equal(applied[1][0].value.length, kLongValue);
-    assert.ok(applied[1][0].value.endsWith("xy"));
+    // The selection's Apply gives back every row; the filters' Apply keeps the Tokyo rows again.
+    await page.click(".button-row .btn-apply");
+    await waitForStatusText(page, /^Applied 5 columns$/);
+    assert.equal(await previewRows(page), "25");
+    await page.click(".filter-section__apply", { noWaitAfter: true });
+    await waitForStatusText(page, /^Filters applied$/, 300000);
+    assert.equal(await previewRows(page), "7");
 
     // Saved as a set, the file holds the whole value.
-    await page.getByRole("button", { name: "Save filters" }).click();
+    await page.getByRole("button", { name: "Save filters" }).click({ timeout: 120000 });
     const name = page.locator('input[aria-label="Filter set name"]');
     await name.click();
     await name.pressSequentially("long copy");
-    await page.locator(".filter-save-row .btn-save").click();
+    await page.locator(".filter-save-row .btn-save").click({ noWaitAfter: true, timeout: 120000 });
     await waitForStatusText(page, /^Saved as long copy\.json$/, 60000);
     const saved = JSON.parse(fs.readFileSync(path.join(filtersDir, "long copy.json"), "utf8"));
-    assert.equal(saved.filter_sets[0].value.length, kLongValue);
+    assert.equal(saved.filter_sets[0].value, long.value);
     await screenshot(page, "filters-long-value");
     assert.deepEqual(errors, []);
     await page.close();
