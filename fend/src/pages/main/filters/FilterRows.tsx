@@ -4,6 +4,7 @@ import { EditIcon, TrashIcon } from "../../../components/icons";
 import { useTranslation } from "../../../i18n";
 import { cellText } from "../../../lib/cellText";
 import { filterDescription, type FilterItem } from "../../../lib/filterItems";
+import { kLongListFrom } from "../saved/LongList";
 import { chipLines, type LineLayout } from "../shared/ChipWindow";
 
 export interface FilterRowsProps {
@@ -61,13 +62,17 @@ function useListView(list: React.RefObject<HTMLUListElement | null>) {
   return view;
 }
 
-// The filter list: the column, what the row does, and its Edit and Delete buttons. Only the rows
-// in view are drawn; a value is drawn as the page draws any text (a very long one cut).
+// The filter list: the column, what the row does, and its Edit and Delete buttons. A short list
+// is drawn whole, a long one only the rows in view (as the Saved tab's lists); a value is drawn as
+// the page draws any text (a very long one cut).
 export function FilterRows({ items, onEdit, onRemove }: FilterRowsProps) {
   const { t } = useTranslation();
   const list = useRef<HTMLUListElement | null>(null);
   const view = useListView(list);
-  const { first, last, top, height } = chipLines(items.length, 0, view.top, view.height, view.offset, kRowLayout);
+  const { first, last, top, height } =
+    items.length <= kLongListFrom
+      ? { first: 0, last: items.length, top: 0, height: items.length * kFilterRowHeight }
+      : chipLines(items.length, 0, view.top, view.height, view.offset, kRowLayout);
   const rows = [];
   for (let index = first; index < last; index += 1) {
     const item = items[index];
