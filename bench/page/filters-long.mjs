@@ -3,7 +3,7 @@
 // meanwhile, the element count, the times of switches to the Group tab and back, and of a key
 // typed into the value input with the long list shown.
 // Usage (from the repository root, after make build):
-//   node bench/page/filters-long.mjs [BUILD_DIR]
+//   node bench/page/filters-long.mjs [BUILD_DIR] [ROWS...]   (ROWS: 5000 60000 unless given)
 // SORVEL_PAGE_SERVER, when set, names the page server to run (a wrapper that adds --fend DIR
 // measures another front end on the same back end).
 import fs from "node:fs";
@@ -17,7 +17,7 @@ const harness = await import(path.join(root, "tests/browser/pages/harness.mjs"))
 const { launchBrowser, newMainPage, openFileThroughDialog, startPageServer, tempDir, waitForStatusText, writeCsv } = harness;
 const { longestFrame, watchFrames } = await import(path.join(root, "tests/browser/pages/frames.mjs"));
 
-const kCases = [5_000, 60_000];
+const kCases = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [5_000, 60_000];
 const kColumns = ["id", "name", "city", "amount", "flag"];
 
 // The sets live under $HOME/.local/share of the page server's own folder.
@@ -61,10 +61,11 @@ try {
     const appliedMs = Date.now() - started;
     const frameMs = await longestFrame(page);
     const elements = await page.evaluate(() => document.querySelectorAll("*").length);
-    const toGroup = await toNextFrame(page, () => page.click('.tab-bar >> role=tab[name="Group"]'));
-    const toFilters = await toNextFrame(page, () => page.click('.tab-bar >> role=tab[name="Filters"]'));
+    // A page that draws every row may take minutes to switch.
+    const toGroup = await toNextFrame(page, () => page.click('.tab-bar >> role=tab[name="Group"]', { timeout: 600000 }));
+    const toFilters = await toNextFrame(page, () => page.click('.tab-bar >> role=tab[name="Filters"]', { timeout: 600000 }));
     const value = page.locator(".filter-controls__value");
-    await value.click();
+    await value.click({ timeout: 600000 });
     const keyMs = await toNextFrame(page, () => page.keyboard.press("a"));
     console.log(
       `${rows} rows: Edit drawn ${drawnMs} ms, applied ${appliedMs} ms, longest frame ${frameMs} ms, ${elements} elements; ` +
