@@ -49,6 +49,34 @@ export async function readStoredLanguage(): Promise<string> {
   return "";
 }
 
+// Told after every write of a settings value: null when the store file was written, else the
+// host's reason (a read-only or full config folder), so that the page can say the choice will not
+// outlast the run. A later write that succeeds writes every value the store holds.
+export type SettingsWriteReport = (failure: string | null) => void;
+const writeReports = new Set<SettingsWriteReport>();
+
+export function onSettingsWrite(report: SettingsWriteReport): () => void {
+  writeReports.add(report);
+  return () => writeReports.delete(report);
+}
+
+function failureText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// Sets `key` in `store` and writes the store file; a rejected set or save is reported, then
+// rethrown.
+export async function writeSettingsValue(store: KeyValueStore, key: string, value: unknown): Promise<void> {
+  try {
+    await store.set(key, value);
+    await store.save();
+  } catch (error) {
+    for (const report of writeReports) report(failureText(error));
+    throw error;
+  }
+  for (const report of writeReports) report(null);
+}
+
 // Records `code` under "settings", starting from the defaults when nothing is stored yet.
 export async function writeStoredLanguage(code: string): Promise<void> {
   const store = await openSettingsStore();
@@ -57,6 +85,5 @@ export async function writeStoredLanguage(code: string): Promise<void> {
     current && typeof current === "object" && !Array.isArray(current)
       ? (current as Record<string, unknown>)
       : { ...defaultUiSettings };
-  await store.set(kSettingsKey, { ...base, language: code });
-  await store.save();
+  await writeSettingsValue(store, kSettingsKey, { ...base, language: code });
 }

@@ -3,7 +3,9 @@ import {
   defaultUiSettings,
   kUiKey,
   mergeUiSettings,
+  onSettingsWrite,
   openSettingsStore,
+  writeSettingsValue,
   type UiSettings,
 } from "../settings/uiSettings";
 
@@ -13,6 +15,9 @@ export interface UiSettingsStore {
   uiSettings: UiSettings;
   // "idle" until the first read starts; a failed read ends in "failed" and nothing is written later.
   uiLoad: "idle" | "loading" | "loaded" | "failed";
+  // Why the last write of the settings file failed (the host's text), until a write succeeds: the
+  // settings held then last only until the application closes.
+  saveFailure: string | null;
   loadUiSettings: () => Promise<void>;
   setUiSettings: (next: UiSettings) => void;
 }
@@ -23,9 +28,7 @@ let uiWrites: Promise<void> = Promise.resolve();
 function persistUiSettings(settings: UiSettings) {
   uiWrites = uiWrites.then(async () => {
     try {
-      const store = await openSettingsStore();
-      await store.set(kUiKey, settings);
-      await store.save();
+      await writeSettingsValue(await openSettingsStore(), kUiKey, settings);
     } catch (error) {
       console.error("Failed to save settings:", error);
     }
@@ -35,6 +38,7 @@ function persistUiSettings(settings: UiSettings) {
 export const useUiSettingsStore = create<UiSettingsStore>()((set, get) => ({
   uiSettings: { ...defaultUiSettings },
   uiLoad: "idle",
+  saveFailure: null,
 
   // Reads "ui" the first time only; a stored object overlays the defaults and is written back
   // merged at once.
@@ -60,7 +64,10 @@ export const useUiSettingsStore = create<UiSettingsStore>()((set, get) => ({
   },
 }));
 
+// Every write of the settings file (the language's as well) tells whether it landed.
+onSettingsWrite((failure) => useUiSettingsStore.setState({ saveFailure: failure }));
+
 // Back to the state before the first read (a new window's state; used by tests).
 export function resetUiSettingsStore() {
-  useUiSettingsStore.setState({ uiSettings: { ...defaultUiSettings }, uiLoad: "idle" });
+  useUiSettingsStore.setState({ uiSettings: { ...defaultUiSettings }, uiLoad: "idle", saveFailure: null });
 }

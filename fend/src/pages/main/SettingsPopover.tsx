@@ -6,6 +6,7 @@ import { supportedLanguages, useTranslation } from "../../i18n";
 import type { UiSettings } from "../../settings/uiSettings";
 import { useUiSettingsStore } from "../../stores/UiSettingsStore";
 import { usePage } from "./shared/PageContext";
+import "./SettingsPopover.css";
 
 type Flag = "auto_mode" | "dark_mode" | "filter_page" | "quick_mode";
 
@@ -17,12 +18,13 @@ const kRows: ReadonlyArray<readonly [Flag, string]> = [
 ];
 
 // The settings menu under the gear: theme, Filter Page, quick mode and language. Every change
-// replaces the page's settings object, which the page writes to the store.
+// replaces the page's settings object, which the page writes to the store; while the store file
+// cannot be written the menu says so, with the host's reason.
 export function SettingsPopover() {
   const { t, locale, changeLanguage } = useTranslation();
   const setPopoverOpen = usePage((s) => s.setPopoverOpen);
-  const { ui, setUiSettings } = useUiSettingsStore(
-    useShallow((s) => ({ ui: s.uiSettings, setUiSettings: s.setUiSettings })),
+  const { ui, setUiSettings, saveFailure } = useUiSettingsStore(
+    useShallow((s) => ({ ui: s.uiSettings, setUiSettings: s.setUiSettings, saveFailure: s.saveFailure })),
   );
   const box = useRef<HTMLDivElement>(null);
 
@@ -75,6 +77,12 @@ export function SettingsPopover() {
           ))}
         </select>
       </div>
+      {saveFailure !== null && (
+        <div className="settings-popover__failure" role="alert">
+          <p>{t("settings.notSaved")}</p>
+          <p className="settings-popover__reason">{saveFailure}</p>
+        </div>
+      )}
     </div>
   );
 }

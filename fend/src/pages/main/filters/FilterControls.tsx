@@ -1,6 +1,7 @@
 import { AppButton } from "../../../components/AppButton";
 import { AppInput } from "../../../components/AppInput";
 import { useTranslation } from "../../../i18n";
+import { shownText } from "../../../lib/cellText";
 import { filterValuePlaceholder } from "../../../lib/operators";
 import { kWindowedFrom } from "../shared/ChipWindow";
 import { ColumnInfoLine } from "../shared/ColumnInfoLine";
@@ -9,6 +10,8 @@ import { OperatorSelect } from "../shared/OperatorSelect";
 import { usePage, usePageActions } from "../shared/PageContext";
 
 // The three rows that build one filter row: its column, its sort, and its operator and value.
+// A value too long to draw (an edited row's) shows cut while the page keeps it whole: it is added
+// whole unless the user types into it, which makes what the input shows the value.
 export function FilterControls({ selected }: { selected: readonly string[] }) {
   const { t } = useTranslation();
   const page = usePage((s) => ({
@@ -106,7 +109,7 @@ export function FilterControls({ selected }: { selected: readonly string[] }) {
         <AppInput
           className="filter-controls__value"
           ariaLabel={t("filtersTab.valueInput")}
-          value={page.filterValue}
+          value={shownText(page.filterValue)}
           placeholder={page.filterPlaceholder ? filterValuePlaceholder(page.filterPlaceholder.operator, page.filterPlaceholder.dtype, t) : ""}
           onChange={(event) => page.setFilterValue(event.target.value)}
         />

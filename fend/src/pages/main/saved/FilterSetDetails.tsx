@@ -1,8 +1,9 @@
 import { memo } from "react";
 import { useTranslation } from "../../../i18n";
 import { backendMessageText } from "../../../lib/backend";
-import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
-import { DetailsSection as Section } from "./DetailsSection";
+import { cellText } from "../../../lib/cellText";
+import { isRecord, listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
+import { detailText, DetailsSection as Section } from "./DetailsSection";
 import { DetailChips, DetailLines } from "./LongList";
 
 // What a saved filter set holds, as its expanded entry in the Saved tab shows it. Lists the file
@@ -10,7 +11,7 @@ import { DetailChips, DetailLines } from "./LongList";
 export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data: RecordOf }) {
   const { t } = useTranslation();
   const op = (name: string) => backendMessageText(t, "filter", name);
-  const sheet = textOf(data.sheet_name);
+  const sheet = detailText(data.sheet_name);
   const newCols = listOf(data.new_cols);
   const header = data.header_row;
   const filters = listOf(data.filter_sets);
@@ -22,7 +23,7 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
         </div>
       )}
       <div className="saved-details__line">
-        {t("filter.header").toUpperCase()} : {header === undefined || header === null ? "" : String(header)}{" "}
+        {t("filter.header").toUpperCase()} : {cellText(header)}{" "}
       </div>
       <hr className="saved-details__rule" />
       {newCols.length > 0 && (
@@ -31,7 +32,7 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
             count={newCols.length}
             line={(index) => (
               <>
-                <b>[ {textOf(newCols[index].column)} ] </b>
+                <b>[ {detailText(newCols[index].column)} ] </b>
                 <FilterSetNewColumn record={newCols[index]} op={op} />
               </>
             )}
@@ -39,14 +40,14 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
         </Section>
       )}
       <Section label={t("labels.columns").toUpperCase()}>
-        <DetailChips names={textItems(data.sel_cols)} />
+        <DetailChips names={textItems(data.sel_cols).map(cellText)} />
       </Section>
       <Section label={t("labels.filters")}>
         <DetailLines
           count={filters.length}
           line={(index) => {
             const item = filters[index];
-            const column = textOf(item.column);
+            const column = detailText(item.column);
             const name = textOf(item.name);
             const sort = textOf(item.sort);
             return (
@@ -54,7 +55,7 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
                 {column !== "" && <b> [ {column} ]</b>}
                 <br />
                 {name !== "" && `${op(name)} :`}
-                {textOf(item.value)}
+                {detailText(item.value)}
                 {sort !== "" && sort !== "None" && ` | ${t("filter.sort")}: ${backendMessageText(t, "options", sort)}`}
               </>
             );
@@ -68,26 +69,26 @@ export const FilterSetDetails = memo(function FilterSetDetails({ data }: { data:
 function FilterSetNewColumn({ record, op }: { record: RecordOf; op: (name: string) => string }) {
   const { t } = useTranslation();
   const shape = newColumnShape(record);
+  const terms = isRecord(record.filter_terms) ? record.filter_terms : {};
   switch (shape.kind) {
     case "constant":
-      return <>[ {shape.value} ]</>;
+      return <>[ {detailText(record.value)} ]</>;
     case "joined":
       return (
         <>
           {" "}
-          {t("filter.fromColumns")} : [ {shape.columns.join(` ]${shape.separator}[ `)} ]
+          {t("filter.fromColumns")} : [ {shape.columns.map(cellText).join(` ]${cellText(shape.separator)}[ `)} ]
         </>
       );
-    case "conditional": {
-      const { terms } = shape;
+    case "conditional":
       return (
         <>
           {` ${t("filtersTab.if")} [ `}
-          {terms.from_col} ] {op(terms.filter_name)} : {terms.filter_value}
-          {terms.true_value !== "" && ` → ${terms.true_value}, ${t("filtersTab.else")} → ${terms.false_value}`}
+          {detailText(terms.from_col)} ] {op(shape.terms.filter_name)} : {detailText(terms.filter_value)}
+          {shape.terms.true_value !== "" &&
+            ` → ${detailText(terms.true_value)}, ${t("filtersTab.else")} → ${detailText(terms.false_value)}`}
         </>
       );
-    }
     default:
       return <>{t("info.noValue")}</>;
   }

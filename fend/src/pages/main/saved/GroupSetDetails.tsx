@@ -1,8 +1,9 @@
 import { memo, type ReactNode } from "react";
 import { useTranslation, type Translate } from "../../../i18n";
 import { aggregationText } from "../../../lib/groupRules";
-import { listOf, newColumnShape, textItems, textOf, type RecordOf } from "../../../lib/savedSetContent";
-import { DetailsSection as Section } from "./DetailsSection";
+import { cellText } from "../../../lib/cellText";
+import { isRecord, listOf, newColumnShape, textItems, type RecordOf } from "../../../lib/savedSetContent";
+import { detailText, DetailsSection as Section } from "./DetailsSection";
 import { DetailLines } from "./LongList";
 
 // One labelled list of the group set: a line per item, or `empty` when it has none.
@@ -23,7 +24,7 @@ function GroupList<T>({ label, items, line, empty }: { label: string; items: T[]
 export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: RecordOf }) {
   const { t } = useTranslation();
   const label = (key: string) => t(key).toUpperCase();
-  const sheet = textOf(data.sheet_name);
+  const sheet = detailText(data.sheet_name);
   const pivot = textItems(data.pivot_columns);
   const newCols = listOf(data.new_cols);
   return (
@@ -35,14 +36,14 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
       )}
       {pivot.length > 0 && (
         <Section label={label("labels.pivot")}>
-          <div className="saved-details__line">{pivot.join(", ")}</div>
+          <div className="saved-details__line">{pivot.map(cellText).join(", ")}</div>
         </Section>
       )}
       <GroupList
         label={label("labels.groupBy")}
         empty={t("groupTab.noGroupBy")}
         items={textItems(data.group_by)}
-        line={(column, index) => `${index + 1}. ${column}`}
+        line={(column, index) => `${index + 1}. ${cellText(column)}`}
       />
       <GroupList
         label={label("labels.conditions")}
@@ -50,8 +51,8 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
         items={listOf(data.conditions)}
         line={(row, index) => (
           <>
-            {index > 0 && `${textOf(row.join)} `}
-            <b>{textOf(row.column)}</b> {textOf(row.op)} {textOf(row.value)}
+            {index > 0 && `${detailText(row.join)} `}
+            <b>{detailText(row.column)}</b> {detailText(row.op)} {detailText(row.value)}
           </>
         )}
       />
@@ -61,7 +62,7 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
         items={listOf(data.result_cols)}
         line={(row) => (
           <>
-            {aggregationText(textOf(row.agg), t)} <b>{textOf(row.column)}</b> {t("groupTab.as")} {textOf(row.name)}
+            {aggregationText(detailText(row.agg), t)} <b>{detailText(row.column)}</b> {t("groupTab.as")} {detailText(row.name)}
           </>
         )}
       />
@@ -69,13 +70,13 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
         label={label("labels.having")}
         empty={t("groupTab.noHaving")}
         items={listOf(data.having)}
-        line={(row) => `${textOf(row.column)} ${textOf(row.op)} ${textOf(row.value)}`}
+        line={(row) => `${detailText(row.column)} ${detailText(row.op)} ${detailText(row.value)}`}
       />
       <GroupList
         label={label("labels.orderBy")}
         empty={t("groupTab.noOrderBy")}
         items={listOf(data.order_by)}
-        line={(row) => `${textOf(row.column)} ${textOf(row.direction)}`}
+        line={(row) => `${detailText(row.column)} ${detailText(row.direction)}`}
       />
       {newCols.length > 0 && (
         <Section label={label("labels.newColumns")}>
@@ -88,29 +89,28 @@ export const GroupSetDetails = memo(function GroupSetDetails({ data }: { data: R
 
 function GroupSetNewColumn({ record, t }: { record: RecordOf; t: Translate }) {
   const shape = newColumnShape(record);
-  const column = <b>{textOf(record.column)}</b>;
+  const terms = isRecord(record.filter_terms) ? record.filter_terms : {};
+  const column = <b>{detailText(record.column)}</b>;
   switch (shape.kind) {
     case "constant":
       return (
         <>
-          {column}: {shape.value}
+          {column}: {detailText(record.value)}
         </>
       );
     case "joined":
       return (
         <>
-          {column}: {t("groupTab.fromColumns")}: [{shape.columns.join("][")}]
+          {column}: {t("groupTab.fromColumns")}: [{shape.columns.map(cellText).join("][")}]
         </>
       );
-    case "conditional": {
-      const { terms } = shape;
+    case "conditional":
       return (
         <>
-          {column}: {t("groupTab.if")} [{terms.from_col}] {terms.filter_name}: [{terms.filter_value}]{" "}
-          {t("groupTab.then")} [{terms.true_value}] {t("groupTab.else")} [{terms.false_value}]
+          {column}: {t("groupTab.if")} [{detailText(terms.from_col)}] {detailText(terms.filter_name)}: [{detailText(terms.filter_value)}]{" "}
+          {t("groupTab.then")} [{detailText(terms.true_value)}] {t("groupTab.else")} [{detailText(terms.false_value)}]
         </>
       );
-    }
     default:
       return (
         <>
