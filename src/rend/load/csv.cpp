@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/encoding.h"
 #include "core/file_io.h"
@@ -97,20 +98,27 @@ bool delimited_file_fits_budget(const std::filesystem::path& path) {
   Result<OpenedFile> opened = open_regular_file(path);
   if (!opened) return true;
   std::string chunk(kChunk, '\0');
-  std::size_t scale = 1;  // file bytes per text byte, at least
+  std::size_t scale = 1;                    // file bytes per text byte, at least
+  std::optional<std::uint64_t> line_start;  // the first line's, once the empty lines are passed
   for (std::uint64_t at = 0;; at += chunk.size()) {
     const ssize_t got = ::pread(opened->file.get(), chunk.data(), kChunk, static_cast<off_t>(at));
     if (got <= 0) return true;  // the end, or a failure the reader will name
     chunk.resize(static_cast<std::size_t>(got));
     const std::string_view view = chunk;
     if (at == 0 && (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF"))) scale = 2;
-    const std::size_t line_break = std::min(view.find('\n'), view.find('\r'));
-    const std::uint64_t first_line = at + std::min(line_break, view.size());
+    std::size_t from = 0;
+    if (!line_start) {
+      from = std::min(view.find_first_not_of("\r\n"), view.size());
+      if (from < view.size()) line_start = at + from;
+    }
+    const std::size_t line_break = std::min(view.find('\n', from), view.find('\r', from));
+    const std::uint64_t first_line =
+        line_start ? at + std::min(line_break, view.size()) - *line_start : 0;
     const std::size_t bytes = saturating_sum(
         static_cast<std::size_t>(opened->size / scale),
         saturating_product(static_cast<std::size_t>(first_line / scale), kHeaderCopies));
     if (bytes > memory_budget()) return false;
-    if (line_break != std::string_view::npos) return true;
+    if (line_start && line_break != std::string_view::npos) return true;
   }
 }
 
