@@ -205,9 +205,11 @@ class RecordReader {
 inline constexpr std::size_t kBytesPerColumn = 256;
 
 // The column names are made from the header's fields through copies (the fields as names, the
-// distinct names, and the sets that make repeated names distinct): every byte of the header is
-// held up to this many times besides the text itself.
-inline constexpr std::size_t kHeaderCopies = 4;
+// distinct names, and the sets that make repeated names distinct), then held by each of the
+// loaded file's three tables and named in the reply: every byte of the header is held up to this
+// many times besides the text itself (a request loading a 30 MB header line peaks at ten times
+// its size).
+inline constexpr std::size_t kHeaderCopies = 8;
 
 // The memory the table of `rows` records by `width` columns read from `text` takes, the text
 // and `header_bytes` of names included (every record is as wide as the header: short records

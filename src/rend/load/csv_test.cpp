@@ -158,9 +158,9 @@ TEST_F(DelimitedFiles, WeighedBeforeTheyAreRead) {
     std::string text;
     bool fits;
   } cases[] = {
-      {"a header field of 300 KB", std::string(300000, 'h') + "\n1\n", false},
-      {"a header field of 300 KB after a carriage return", "\r" + std::string(300000, 'h'), false},
-      {"a header field of 100 KB", std::string(100000, 'h') + "\n1\n", true},
+      {"a header field of 150 KB", std::string(150000, 'h') + "\n1\n", false},
+      {"a header field of 150 KB after a carriage return", "\r" + std::string(150000, 'h'), false},
+      {"a header field of 50 KB", std::string(50000, 'h') + "\n1\n", true},
       {"a text of 1.5 MB", short_rows, false},
       {"UTF-16 of 1.2 MB whose text is half that", utf16, true},
   };
