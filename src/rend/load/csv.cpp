@@ -3,9 +3,14 @@
 // copied.
 #include "load/csv.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/encoding.h"
+#include "core/file_io.h"
 #include "core/header_names.h"
 #include "core/table.h"
 #include "load/csv_reader.h"
@@ -49,7 +54,7 @@ Result<Table> parse_delimited_one_thread(std::string text, char delimiter, std::
   std::vector<std::vector<CellValue>> cells(width);
   for (auto& column : cells) column.reserve(expected_rows);
   std::size_t rows = 0;
-  while (reader.next(fields)) {
+  while (reader.next(fields, RecordReader::kNoLimit, width)) {
     const std::size_t present = std::min(fields.size(), width);
     for (std::size_t col_idx = 0; col_idx < present; ++col_idx) {
       cells[col_idx].push_back(CellValue::text_ref(fields[col_idx]));
@@ -88,7 +93,37 @@ Result<Table> parse_delimited(std::string text, char delimiter, std::string_view
                                    name);
 }
 
+bool delimited_file_fits_budget(const std::filesystem::path& path) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  Result<OpenedFile> opened = open_regular_file(path);
+  if (!opened) return true;
+  std::string chunk(kChunk, '\0');
+  std::size_t scale = 1;                    // file bytes per text byte, at least
+  std::optional<std::uint64_t> line_start;  // the first line's, once the empty lines are passed
+  for (std::uint64_t at = 0;; at += chunk.size()) {
+    const ssize_t got = ::pread(opened->file.get(), chunk.data(), kChunk, static_cast<off_t>(at));
+    if (got <= 0) return true;  // the end, or a failure the reader will name
+    chunk.resize(static_cast<std::size_t>(got));
+    const std::string_view view = chunk;
+    if (at == 0 && (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF"))) scale = 2;
+    std::size_t from = 0;
+    if (!line_start) {
+      from = std::min(view.find_first_not_of("\r\n"), view.size());
+      if (from < view.size()) line_start = at + from;
+    }
+    const std::size_t line_break = std::min(view.find('\n', from), view.find('\r', from));
+    const std::uint64_t first_line =
+        line_start ? at + std::min(line_break, view.size()) - *line_start : 0;
+    const std::size_t bytes = saturating_sum(
+        static_cast<std::size_t>(opened->size / scale),
+        saturating_product(static_cast<std::size_t>(first_line / scale), kHeaderCopies));
+    if (bytes > memory_budget()) return false;
+    if (line_start && line_break != std::string_view::npos) return true;
+  }
+}
+
 Result<Table> load_delimited(const std::filesystem::path& path, char delimiter) {
+  if (!delimited_file_fits_budget(path)) return fail(file_too_large(path.native()));
   auto text = detect_and_decode_text(path);
   if (!text) return std::unexpected(std::move(text.error()));
   return parse_delimited(std::move(*text), delimiter, path.native());

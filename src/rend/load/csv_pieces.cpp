@@ -212,7 +212,7 @@ class PieceReader {
     RecordReader reader(text_, delimiter_, texts_.unescaped(), piece_.start);
     std::vector<std::string_view> fields;
     // The first pass counted the same records; the bound only keeps a miscount inside the arrays.
-    for (std::size_t row_idx = 0; row_idx < piece_.rows && reader.next(fields, piece_.limit);
+    for (std::size_t row_idx = 0; row_idx < piece_.rows && reader.next(fields, piece_.limit, width);
          ++row_idx) {
       const std::size_t present = std::min(fields.size(), width);
       for (std::size_t col_idx = 0; col_idx < present; ++col_idx) {
@@ -263,7 +263,8 @@ class PieceReader {
     const NumberForms& forms = out.forms[col_idx];
     RecordReader reader(text_, delimiter_, texts_.unescaped(), piece_.start);
     std::vector<std::string_view> fields;
-    for (std::size_t row_idx = 0; row_idx < rows && reader.next(fields, piece_.limit); ++row_idx) {
+    for (std::size_t row_idx = 0; row_idx < rows && reader.next(fields, piece_.limit, col_idx + 1);
+         ++row_idx) {
       if (forms.per_row[row_idx] != kNoNumber)
         cells_[col_idx][row_idx] = texts_.add(col_idx, fields[col_idx]);
     }

@@ -40,19 +40,25 @@ class RecordReader {
 
   // The next non-empty record's fields, or false at the end of the text or when the next record
   // would start at or after `limit`. A record that starts before the limit is read whole, even
-  // where it runs past it.
-  bool next(std::vector<std::string_view>& fields, std::size_t limit = kNoLimit) {
+  // where it runs past it. Fields past the first `max_fields` are passed over, neither kept nor
+  // unescaped (a record of a hundred million fields under a header of one).
+  bool next(std::vector<std::string_view>& fields, std::size_t limit = kNoLimit,
+            std::size_t max_fields = kNoLimit) {
     fields.clear();
     while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
     if (pos_ >= text_.size() || pos_ >= limit) return false;
     while (true) {
-      fields.push_back(read_field());
+      if (fields.size() < max_fields) {
+        fields.push_back(read_field());
+      } else {
+        pass_field();
+      }
       if (pos_ >= text_.size()) return true;
       const char stop = text_[pos_];
       ++pos_;
       if (stop == delimiter_) {
         if (pos_ >= text_.size()) {  // a delimiter ends the text: one more, empty field
-          fields.emplace_back();
+          if (fields.size() < max_fields) fields.emplace_back();
           return true;
         }
         continue;
@@ -101,6 +107,17 @@ class RecordReader {
     const std::size_t start = pos_;
     pos_ = field_end(pos_);
     return text_.substr(start, pos_ - start);
+  }
+
+  // read_field() without the field.
+  void pass_field() {
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      bool doubled = false;
+      const std::size_t end = closing_quote(pos_, doubled);
+      pos_ = end == std::string_view::npos ? text_.size() : field_end(end + 1);
+      return;
+    }
+    pos_ = field_end(pos_);
   }
 
   // The first delimiter or line break at or after `pos` (the text's size when there is none).
@@ -187,25 +204,35 @@ class RecordReader {
 // share of the sets that make the names distinct while the header is read.
 inline constexpr std::size_t kBytesPerColumn = 256;
 
+// The column names are made from the header's fields through copies (the fields as names, the
+// distinct names, and the sets that make repeated names distinct), then held by each of the
+// loaded file's three tables and named in the reply: every byte of the header is held up to this
+// many times besides the text itself (a request loading a 30 MB header line peaks at ten times
+// its size).
+inline constexpr std::size_t kHeaderCopies = 8;
+
 // The memory the table of `rows` records by `width` columns read from `text` takes, the text
-// included (every record is as wide as the header: short records are filled with nulls).
-inline std::size_t delimited_table_bytes(std::string_view text, std::size_t rows,
-                                         std::size_t width) {
+// and `header_bytes` of names included (every record is as wide as the header: short records
+// are filled with nulls).
+inline std::size_t delimited_table_bytes(std::string_view text, std::size_t rows, std::size_t width,
+                                         std::size_t header_bytes = 0) {
   const std::size_t cells = saturating_product(saturating_product(rows, width), sizeof(CellValue));
+  const std::size_t names = saturating_product(header_bytes, kHeaderCopies);
   return saturating_sum(saturating_sum(cells, saturating_product(width, kBytesPerColumn)),
-                        text.size());
+                        saturating_sum(text.size(), names));
 }
 
 // Whether the header record's columns fit in the memory budget, judged before any field of it is
 // read: the delimiters up to the end of the first record bound the number of its fields (a
-// header line of 100 million fields is refused without making 100 million names).
+// header line of 100 million fields is refused without making 100 million names) and its length
+// bounds what the names take (a header field of a gigabyte is refused before it is copied).
 inline bool header_fits_budget(std::string_view text, char delimiter) {
   StringArena unused;
   RecordReader first(text, delimiter, unused);
   first.skip();
   const std::size_t fields = 1 + static_cast<std::size_t>(std::count(
                                      text.begin(), text.begin() + first.position(), delimiter));
-  return delimited_table_bytes(text, 0, fields) <= memory_budget();
+  return delimited_table_bytes(text, 0, fields, first.position()) <= memory_budget();
 }
 
 // The one-thread reader: cells point straight into the text (kept alive by the columns). A table

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/memory_budget.h"
+#include "core/test_folder.h"
 #include "core/test_tables.h"
 #include "load/csv_reader.h"
 
@@ -102,6 +106,75 @@ TEST(Loading, DelimitedBeyondTheMemoryBudget) {
         ASSERT_FALSE(table);
         EXPECT_EQ(table.error().message, "File too large to load: x.csv");
       }
+    }
+  }
+}
+
+// Fields past the ones wanted are passed over: neither kept nor unescaped, and the record still
+// ends where it ends.
+TEST(Loading, RecordFieldsPastTheWidthArePassedOver) {
+  const struct {
+    std::string_view text;
+    std::size_t max_fields;
+    std::vector<std::string_view> fields;
+    bool unescaped;  // a field was copied to drop its doubled quotes
+  } cases[] = {
+      {"a,\"b\"\"c\",d\nnext", 1, {"a"}, false},  {"a,\"b\"\"c\",d\nnext", 2, {"a", "b\"c"}, true},
+      {"a,\"b\nc\"x,d\r\nnext", 1, {"a"}, false},  // a quoted line break, text after the quote
+      {"a,b,\nnext", 2, {"a", "b"}, false},        // an empty last field
+      {"a,\"open\nnext", 1, {"a"}, false},         // an unterminated quote runs to the end
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text);
+    StringArena unescaped;
+    RecordReader reader(test.text, ',', unescaped);
+    std::vector<std::string_view> fields;
+    ASSERT_TRUE(reader.next(fields, RecordReader::kNoLimit, test.max_fields));
+    EXPECT_EQ(fields, test.fields);
+    EXPECT_EQ(unescaped.bytes() != 0, test.unescaped);
+    // The next record is the one after, as when every field is read.
+    StringArena all_unescaped;
+    RecordReader whole(test.text, ',', all_unescaped);
+    std::vector<std::string_view> all;
+    ASSERT_TRUE(whole.next(all));
+    EXPECT_EQ(reader.position(), whole.position());
+  }
+}
+
+// A delimited file is weighed before it is read whole: its size, and its first line, read only
+// up to its first line break or until that line alone would exceed the budget (its names are
+// copied several times over).
+class DelimitedFiles : public TempFolderTest {};
+TEST_F(DelimitedFiles, WeighedBeforeTheyAreRead) {
+  const ScopedMemoryBudget budget(std::size_t{1} << 20);
+  std::string utf16 = "\xFF\xFE";
+  for (int row = 0; row < 20000; ++row) {
+    for (const char ch : std::string(30, 'x') + "\n") utf16 += std::string{ch, '\0'};
+  }
+  std::string short_rows = "a\n";
+  while (short_rows.size() < (std::size_t{3} << 19)) short_rows += "0123456789012345678901234\n";
+  const struct {
+    std::string_view what;
+    std::string text;
+    bool fits;
+  } cases[] = {
+      {"a header field of 150 KB", std::string(150000, 'h') + "\n1\n", false},
+      {"a header field of 150 KB after a carriage return", "\r" + std::string(150000, 'h'), false},
+      {"a header field of 50 KB", std::string(50000, 'h') + "\n1\n", true},
+      {"a text of 1.5 MB", short_rows, false},
+      {"UTF-16 of 1.2 MB whose text is half that", utf16, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::filesystem::path path = dir_ / "d.csv";
+    std::ofstream(path, std::ios::binary) << test.text;
+    EXPECT_EQ(delimited_file_fits_budget(path), test.fits);
+    const Result<Table> table = load_delimited(path, ',');
+    if (test.fits) {
+      EXPECT_TRUE(table.has_value()) << table.error().message;
+    } else {
+      ASSERT_FALSE(table.has_value());
+      EXPECT_EQ(table.error().message, "File too large to load: d.csv");
     }
   }
 }

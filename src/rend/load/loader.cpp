@@ -26,10 +26,15 @@ Result<LoadedTable> load_tsv(const std::filesystem::path& path, std::optional<st
 }
 
 // The readers open only regular files (open_regular_file), so a FIFO or a device gives no reader.
+// A workbook that does not open is looked at once more, to tell password protection from damage.
 Result<LoadedTable> workbook(const std::filesystem::path& path,
                              std::optional<std::string_view> sheet,
                              std::optional<WorkbookReader> (*open)(const std::filesystem::path&)) {
-  return load_workbook(open(path), sheet, path.string());
+  std::optional<WorkbookReader> reader = open(path);
+  if (!reader && is_password_protected_file(path)) {
+    return fail(std::string(kPasswordProtected) + path.filename().string());
+  }
+  return load_workbook(std::move(reader), sheet, path.string());
 }
 
 Result<LoadedTable> load_xls(const std::filesystem::path& path,

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/test_folder.h"
+#include "workbook/test_books.h"
 
 namespace rend {
 namespace {
@@ -55,6 +56,42 @@ TEST_F(FlippingPath, LoadsNeverWaitForAWriter) {
     done = true;
     flipper.join();
     EXPECT_FALSE(stuck);
+  }
+}
+
+// A workbook that does not open says why when it can: password protection (an encrypted package
+// whatever the extension names, an xls with FILEPASS); damage stays "Cannot open Excel file".
+class LoaderMessages : public TempFolderTest {};
+TEST_F(LoaderMessages, PasswordProtectedWorkbooks) {
+  const std::string encrypted = testing::compound_file_of(
+      {{"EncryptionInfo", std::string(300, 'k')}, {"EncryptedPackage", std::string(2000, 'p')}});
+  const std::string file_pass = testing::compound_file_of(
+      {{"Workbook", testing::biff_globals_with(testing::biff_file_pass())}});
+  const std::string truncated =
+      testing::compound_file_of({{"Workbook", testing::biff_globals_with("").substr(0, 20)}});
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string message;  // "" for "Cannot open Excel file: " and the path
+  } cases[] = {
+      {"book.xlsx", encrypted, "File is password-protected: book.xlsx"},
+      {"book.xlsm", encrypted, "File is password-protected: book.xlsm"},
+      {"book.xlsb", encrypted, "File is password-protected: book.xlsb"},
+      {"book.xls", file_pass, "File is password-protected: book.xls"},
+      {"damaged.xls", truncated, ""},
+      {"damaged.xlsx", truncated, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::filesystem::path path = dir_ / test.name;
+    std::ofstream(path, std::ios::binary) << test.bytes;
+    for (const std::optional<std::string_view> sheet :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("S")}) {
+      const Result<LoadedTable> table = load_table(path, sheet);
+      ASSERT_FALSE(table.has_value());
+      EXPECT_EQ(table.error().message,
+                test.message.empty() ? "Cannot open Excel file: " + path.string() : test.message);
+    }
   }
 }
 

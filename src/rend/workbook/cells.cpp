@@ -76,6 +76,11 @@ bool SheetCells::fits_budget(std::size_t more_slots, std::size_t more_text) {
   return !over_budget_;
 }
 
+bool SheetCells::outgrown() {
+  over_budget_ = true;
+  return false;
+}
+
 bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& cell) {
   if (cell.kind == WorkbookCellKind::kEmpty) return true;
   if (col >= kMaxColumns) return false;
@@ -113,7 +118,8 @@ bool SheetCells::add(std::uint32_t row, std::uint32_t col, const WorkbookCell& c
       if (slots_ + (size - column.size()) > allowance()) size = offset + 1;
     }
     const std::size_t grow = size - column.size();
-    if (slots_ + grow > allowance() || !fits_budget(grow)) return false;
+    if (slots_ + grow > allowance()) return outgrown();
+    if (!fits_budget(grow)) return false;
     slots_ += grow;
     column.resize(size);
   }
@@ -224,7 +230,7 @@ bool SheetCells::finish(Range& range) {
   if (present_ == 0) return true;
   const std::size_t height = std::size_t{max_row_} - min_row_ + 1;
   const std::size_t width = std::size_t{max_col_} - min_col_ + 1;
-  if (height > allowance() / width) return false;
+  if (height > allowance() / width) return outgrown();
   // The rectangle's cells, less those already held in slots.
   const std::size_t cells = height * width;
   if (!fits_budget(cells > slots_ ? cells - slots_ : 0)) return false;

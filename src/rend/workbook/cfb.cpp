@@ -2,6 +2,7 @@
 // 128-byte entries, and a mini stream with its own mini FAT for streams under the cutoff size.
 #include "workbook/cfb.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/ascii.h"
@@ -72,6 +73,12 @@ class CompoundFile {
       while (entries.left() >= 4) fat_.push_back(entries.u32());
     }
     return read_directory();
+  }
+
+  bool has_stream(std::string_view name) const {
+    return std::any_of(directory_.begin(), directory_.end(), [&](const DirectoryEntry& entry) {
+      return entry.type == kStreamEntry && entry.name == name;
+    });
   }
 
   std::optional<std::string> stream(std::string_view name) const {
@@ -169,14 +176,25 @@ class CompoundFile {
   std::optional<std::vector<std::uint32_t>> mini_fat_;
 };
 
+std::string lowered(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) ch = ascii_lower(ch);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> read_compound_stream(std::string_view file, std::string_view name) {
   CompoundFile compound(file);
   if (!compound.open()) return std::nullopt;
-  std::string lowered(name);
-  for (char& ch : lowered) ch = ascii_lower(ch);
-  return compound.stream(lowered);
+  return compound.stream(lowered(name));
+}
+
+bool is_compound_file(std::string_view file) { return file.starts_with(kSignature); }
+
+bool has_compound_stream(std::string_view file, std::string_view name) {
+  CompoundFile compound(file);
+  return compound.open() && compound.has_stream(lowered(name));
 }
 
 }  // namespace rend

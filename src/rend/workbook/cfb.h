@@ -10,5 +10,9 @@ namespace rend {
 // when the container is damaged or holds no such stream. Every sector chain is checked against
 // the file's size and for loops, so the result is never larger than the file.
 std::optional<std::string> read_compound_stream(std::string_view file, std::string_view name);
+// Whether the bytes start as a compound file does.
+bool is_compound_file(std::string_view file);
+// Whether the container's directory names a stream of this name (its bytes are not read).
+bool has_compound_stream(std::string_view file, std::string_view name);
 
 }  // namespace rend

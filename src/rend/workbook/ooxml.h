@@ -1,6 +1,7 @@
 #pragma once
 // What the xlsx and xlsb readers share: the shared-string table, the cell styles that make a
 // number a date, and finding the parts a workbook relates to.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,10 +19,37 @@ namespace rend {
 // table point into this storage (SheetCells::keep).
 class SharedStrings {
  public:
+  // The least an item takes in its part: "<si/>", or an xlsb item record with an empty text.
+  static constexpr std::size_t kLeastItemBytes = 5;
+
+  // The count of strings the part declares, before any is read: false (over_budget()) when that
+  // many strings would take more than the memory budget, room made for them otherwise. A count
+  // the part's `part_bytes` cannot hold is not believed.
+  bool expect(std::uint64_t declared, std::uint64_t part_bytes) {
+    if (declared > part_bytes / kLeastItemBytes) return true;
+    const std::size_t count = static_cast<std::size_t>(declared);
+    if (saturating_product(count, sizeof(std::string_view)) > memory_budget()) {
+      over_budget_ = true;
+      return false;
+    }
+    items_.reserve(count);
+    return true;
+  }
   // False, adding nothing, once the strings would take more than the memory budget (a small
-  // archive can inflate to hundreds of millions of strings).
+  // archive can inflate to hundreds of millions of strings). Growing the list holds the old and
+  // the new array at once: that is checked before it happens.
   bool add(std::string_view text) {
-    const std::size_t bytes = memory_bytes() + sizeof(std::string_view) + text.size();
+    if (items_.size() == items_.capacity()) {
+      const std::size_t wanted = std::max<std::size_t>(items_.capacity() * 2, 1024);
+      const std::size_t growing =
+          arena_.bytes() + (items_.capacity() + wanted) * sizeof(std::string_view) + text.size();
+      if (growing > memory_budget()) {
+        over_budget_ = true;
+        return false;
+      }
+      items_.reserve(wanted);
+    }
+    const std::size_t bytes = memory_bytes() + text.size();
     if (bytes > memory_budget()) {
       over_budget_ = true;
       return false;
@@ -122,7 +150,9 @@ class StringsPieces {
 //   the handlers WorkbookHandler (names, relationship_ids, date1904), StringsHandler
 //   {SharedStrings*}, StylesHandler (xf_formats, custom_formats) and SheetHandler {SheetCells&,
 //   const SharedStrings&, const std::vector<bool>& date_styles};
-//   the part names kWorkbookFallback, kStringsFile and kStylesFile.
+//   the part names kWorkbookFallback, kStringsFile and kStylesFile;
+//   static std::optional<std::uint64_t> declared_strings(std::string_view head): the count of
+//   strings the shared-strings part declares in its first bytes, if it does.
 template <typename Format>
 class PackageWorkbook {
  public:
@@ -160,6 +190,7 @@ class PackageWorkbook {
     if (loaded_) return true;
     strings_ = std::make_shared<SharedStrings>();
     if (const auto index = package_->find(strings_part_)) {
+      if (!expect_strings(*index)) return false;
       typename Format::StringsHandler handler{strings_.get()};
       if (!Format::parse(*package_, *index, handler)) return false;
     }
@@ -172,18 +203,36 @@ class PackageWorkbook {
     return true;
   }
 
+  // The strings' declared count, from the first bytes of their part, weighed before they are
+  // read: a small archive declaring hundreds of millions of strings is refused at once.
+  bool expect_strings(std::uint64_t index) {
+    constexpr std::size_t kHeadBytes = 4096;
+    const std::uint64_t inflate_left = package_->inflate_left();
+    std::string head;
+    package_->stream(index, [&](std::string_view chunk) {
+      head.append(chunk.substr(0, kHeadBytes - head.size()));
+      return head.size() < kHeadBytes;
+    });
+    package_->restore_inflate_left(inflate_left);
+    if (package_->over_allowance()) return false;
+    const auto declared = Format::declared_strings(head);
+    return !declared || strings_->expect(*declared, package_->declared_size(index));
+  }
+
   bool read_sheet(std::size_t sheet_idx, SheetCells& cells) {
     if (sheet_idx >= sheet_parts_.size() || sheet_parts_[sheet_idx].empty()) return false;
     const auto index = package_->find(sheet_parts_[sheet_idx]);
     if (!index) return false;
     if (!load_strings_and_styles()) {
-      if (strings_->over_budget()) cells.exceed_budget();
+      if (strings_->over_budget() || package_->over_allowance()) cells.exceed_budget();
       return false;
     }
     cells.keep(strings_);
     cells.charge(strings_->memory_bytes());
     typename Format::SheetHandler handler{cells, *strings_, date_styles_};
-    return Format::parse(*package_, *index, handler);
+    if (Format::parse(*package_, *index, handler)) return true;
+    if (package_->over_allowance()) cells.exceed_budget();
+    return false;
   }
 
   std::unique_ptr<ZipPackage> package_;

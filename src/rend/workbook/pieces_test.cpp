@@ -334,6 +334,30 @@ WorkbookBytes binary_book_of(const std::string& sheet, const std::string& string
                                                              deflate));
 }
 
+// Binary shared strings declare their count in the record that opens them: a count whose string
+// list alone would exceed the memory budget is refused before any string is read; a count the
+// part cannot hold is not believed.
+TEST(BinaryWorkbooks, DeclaredSharedStringsWeighedFirst) {
+  const std::string sheet = record(kSheetDataBeginRecord) +
+                            record(kRowRecord, le32(0) + std::string(13, '\0')) +
+                            cell_record(7, 0, 0, le32(0)) + record(kSheetDataEndRecord);
+  const auto strings = [](std::uint32_t declared, std::size_t padding) {
+    return record(159, le32(declared) + le32(declared)) +
+           record(kStringItemRecord, std::string(1, '\0') + wide(u"a")) +
+           (padding != 0 ? record(400, std::string(padding, '\0')) : "") + record(160);
+  };
+  const ScopedMemoryBudget budget(std::size_t{64} << 20);
+  const Result<Table> refused =
+      testing::load_book(binary_book_of(sheet, strings(6000000, std::size_t{30} << 20), true),
+                         "xlsb", std::nullopt, "/d/t.xlsb");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "File too large to load: t.xlsb");
+  const Result<Table> loaded = testing::load_book(binary_book_of(sheet, strings(6000000, 0), true),
+                                                  "xlsb", std::nullopt, "/d/t.xlsb");
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+  EXPECT_EQ(loaded->columns, std::vector<std::string>{"a"});
+}
+
 // What a generated binary sheet may hold besides rows of cells.
 struct BinaryOddities {
   bool rows_out_of_order = false;

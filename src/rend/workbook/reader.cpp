@@ -2,7 +2,10 @@
 // names and the rest into columns, and write the texts of date columns in the one date form.
 #include "workbook/reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/cell_text.h"
@@ -11,6 +14,7 @@
 #include "core/header_names.h"
 #include "core/memory_budget.h"
 #include "core/parallel.h"
+#include "workbook/cfb.h"
 
 namespace rend {
 namespace {
@@ -155,6 +159,21 @@ std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path) {
   return open_xls(std::make_shared<const std::string>(std::move(*bytes)));
 }
 
+bool is_password_protected_file(const std::filesystem::path& path) {
+  // Only a compound file is read whole (never one beyond the memory budget): its first bytes
+  // tell.
+  Result<OpenedFile> opened = open_regular_file(path);
+  if (!opened) return false;
+  std::array<char, 8> head{};
+  if (::pread(opened->file.get(), head.data(), head.size(), 0) !=
+          static_cast<ssize_t>(head.size()) ||
+      !is_compound_file(std::string_view(head.data(), head.size()))) {
+    return false;
+  }
+  Result<std::string> bytes = read_whole_file(path, memory_budget());
+  return bytes && is_password_protected(*bytes);
+}
+
 Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text) {
@@ -176,9 +195,8 @@ Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
   SheetCells::Range range;
   if (!reader->read_sheet(sheet_idx, cells) || !cells.finish(range)) {
     if (cells.over_budget()) return fail(file_too_large(path_text));
-    // A named sheet that cannot be read is "not found"; the first sheet's failure is the
-    // reader's, which names the file.
-    if (named) return fail(std::string(kSheetNotFound) + std::string(*sheet));
+    // The first sheet's failure is the reader's, which names the file.
+    if (named) return fail(std::string(kCannotReadSheet) + std::string(*sheet));
     return fail(std::string(kCannotOpenExcel) + std::string(path_text));
   }
   return LoadedTable{build_table(range), std::move(reader->sheet_names)};

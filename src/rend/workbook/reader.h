@@ -27,6 +27,10 @@ namespace rend {
 inline constexpr std::string_view kCannotOpenExcel = "Cannot open Excel file: ";
 inline constexpr std::string_view kSheetNotFound = "Sheet not found: ";
 inline constexpr std::string_view kNoSheets = "No sheets in workbook";
+// A named sheet that exists but cannot be read (damaged), followed by the sheet's name.
+inline constexpr std::string_view kCannotReadSheet = "Cannot read sheet: ";
+// Followed by the file's name (its path's last component), as file_too_large() names it.
+inline constexpr std::string_view kPasswordProtected = "File is password-protected: ";
 
 enum class DateSystem : std::uint8_t { k1900, k1904 };
 
@@ -118,9 +122,11 @@ class SheetCells {
   // Memory taken by what the cells point into (the shared strings), counted against the budget.
   void charge(std::size_t bytes) { charged_ = bytes; }
   std::size_t charged() const { return charged_; }
-  // Marks the sheet as beyond the memory budget (add() then refuses every cell).
+  // Marks the sheet as too large to load (add() then refuses every cell).
   void exceed_budget() { over_budget_ = true; }
-  // True when add() failed, or the reader gave up, because the cells would exceed memory_budget().
+  // True when add() or finish() failed, or the reader gave up, because the sheet is too large to
+  // load: its cells would exceed memory_budget() or its used range the allowance of empty cells,
+  // or its parts inflate beyond what the archive may.
   bool over_budget() const { return over_budget_; }
   // Adds the cells of a later part of the sheet, read on its own, as if each had been added here
   // in order. False, adding nothing, when a row of `later` is not below every row held here or
@@ -149,6 +155,8 @@ class SheetCells {
     CellValue value;
   };
   std::size_t allowance() const;
+  // Refuses a range beyond the allowance: false, and over_budget().
+  bool outgrown();
   // False (and over_budget()) when `more_slots` further cells would exceed the memory budget.
   bool fits_budget(std::size_t more_slots, std::size_t more_text = 0);
   // The room a column growing to `size` cells from `capacity` is given by append().
@@ -193,10 +201,18 @@ std::optional<WorkbookReader> open_xlsx_file(const std::filesystem::path& path);
 std::optional<WorkbookReader> open_xlsb_file(const std::filesystem::path& path);
 std::optional<WorkbookReader> open_xls_file(const std::filesystem::path& path);
 
+// Whether workbook bytes are password-protected: an encrypted Office Open XML package (a compound
+// file holding the streams EncryptionInfo and EncryptedPackage) or an xls workbook whose globals
+// hold a FILEPASS record. Asked only of files that did not open.
+bool is_password_protected(std::string_view bytes);
+// The same for a file: only a compound file is read (whole), anything else is not.
+bool is_password_protected_file(const std::filesystem::path& path);
+
 // The named sheet (none or "": the first) of an opened workbook as a table, with the workbook's
 // sheet names. Fails with "Cannot open Excel file: " and `path_text` when there is no reader or
-// the first sheet cannot be read, "Sheet not found: " when the named one is missing or unreadable,
-// "No sheets in workbook".
+// the first sheet cannot be read, "Sheet not found: " when the named one is missing, "Cannot read
+// sheet: " when it cannot be read, "No sheets in workbook", and file_too_large(path_text) when
+// the sheet is too large to load (SheetCells::over_budget()).
 Result<LoadedTable> load_workbook(std::optional<WorkbookReader> reader,
                                   std::optional<std::string_view> sheet,
                                   std::string_view path_text);

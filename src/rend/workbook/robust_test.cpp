@@ -9,6 +9,7 @@
 
 #include "core/cell_text.h"
 #include "core/memory_budget.h"
+#include "workbook/ooxml.h"
 #include "workbook/reader.h"
 #include "workbook/test_books.h"
 
@@ -128,9 +129,6 @@ TEST(WorkbookXml, DamagedOrHostileSheets) {
     std::string_view what;
     WorkbookBytes bytes;
   } cases[] = {
-      // A used range of 17 billion cells from two cells.
-      {"far corners", xlsx_with(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
-                                R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)")},
       {"a reference outside the sheet", xlsx_with(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")},
       {"row zero", xlsx_with(R"(<row r="0"><c><v>1</v></c></row>)")},
       {"unclosed elements", xlsx_with(R"(<row r="1"><c r="A1"><v>1</v>)")},
@@ -147,8 +145,81 @@ TEST(WorkbookXml, DamagedOrHostileSheets) {
     EXPECT_EQ(first.error().message, "Cannot open Excel file: t.xlsx");
     const Result<Table> named = testing::load_book(test.bytes, "xlsx", "S", "t.xlsx");
     ASSERT_FALSE(named.has_value());
-    EXPECT_EQ(named.error().message, "Sheet not found: S");
+    EXPECT_EQ(named.error().message, "Cannot read sheet: S");
   }
+}
+
+// Workbooks whose size is beyond what may be loaded are refused with the size limit's message,
+// before the memory is taken: a used range of far more empty cells than the sheet holds, a part
+// that declares more than the archive may inflate to (refused before it is inflated), and shared
+// strings whose declared count alone would exceed the memory budget (refused before any is read).
+TEST(WorkbookXml, RefusedForTheirSize) {
+  const std::string one_cell = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+  // 80 MB of XML in an archive of about 80 KB: over its allowance of 64 MiB and 100 times its size.
+  const std::string long_sheet =
+      R"(<row r="1"><c r="A1"><v>1</v></c></row>)" + std::string(std::size_t{80} << 20, ' ');
+  const auto deflated = [](const std::string& sheet, const std::string& strings) {
+    return std::make_shared<const std::string>(
+        zip_of({{"xl/workbook.xml", std::string(kWorkbookXml)},
+                {"xl/_rels/workbook.xml.rels", std::string(kWorkbookRels)},
+                {"xl/worksheets/sheet1.xml",
+                 "<worksheet><sheetData>" + sheet + "</sheetData></worksheet>"},
+                {"xl/sharedStrings.xml", strings}},
+               true));
+  };
+  // Six million strings declared in a part of 30 MB that could hold them, holding one.
+  const std::string declared = R"(<sst count="6000000" uniqueCount="6000000"><si><t>a</t></si>)" +
+                               std::string(std::size_t{30} << 20, ' ') + "</sst>";
+  const struct {
+    std::string_view what;
+    WorkbookBytes bytes;
+    std::size_t budget;  // 0: the system's
+  } cases[] = {
+      // A used range of 17 billion cells from two cells.
+      {"far corners",
+       xlsx_with(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                 R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)"),
+       0},
+      {"a sheet part beyond the archive's allowance", deflated(long_sheet, "<sst/>"), 0},
+      {"a shared-strings part beyond the archive's allowance",
+       deflated(one_cell, "<sst>" + std::string(std::size_t{80} << 20, ' ') + "</sst>"), 0},
+      {"six million shared strings declared", deflated(one_cell, declared), std::size_t{64} << 20},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::optional<ScopedMemoryBudget> budget;
+    if (test.budget != 0) budget.emplace(test.budget);
+    for (const std::optional<std::string_view> sheet : {std::optional<std::string_view>(), {"S"}}) {
+      const Result<Table> table = testing::load_book(test.bytes, "xlsx", sheet, "/d/t.xlsx");
+      ASSERT_FALSE(table.has_value());
+      EXPECT_EQ(table.error().message, "File too large to load: t.xlsx");
+    }
+  }
+  // A declared count the part cannot hold is not believed: the one string loads.
+  const ScopedMemoryBudget budget(std::size_t{64} << 20);
+  const Result<Table> table = testing::load_book(
+      deflated(one_cell, R"(<sst uniqueCount="6000000"><si><t>a</t></si></sst>)"), "xlsx",
+      std::nullopt, "/d/t.xlsx");
+  ASSERT_TRUE(table.has_value()) << table.error().message;
+  EXPECT_EQ(table->columns, std::vector<std::string>{"a"});
+}
+
+// Shared strings take room for their declared count at once, and growing beyond it is weighed
+// with the old and the new list held together.
+TEST(WorkbookXml, SharedStringsWeighTheirGrowth) {
+  const ScopedMemoryBudget budget(std::size_t{1} << 20);
+  SharedStrings declared;
+  EXPECT_FALSE(declared.expect(100000, 1 << 20));  // 1.6 MB of string views
+  EXPECT_TRUE(declared.over_budget());
+  SharedStrings believed;
+  EXPECT_TRUE(believed.expect(1000, 1 << 20));
+  EXPECT_GE(believed.memory_bytes(), 1000 * sizeof(std::string_view));
+  // 40,000 views take 640 KB; doubling them holds 1.9 MB at once.
+  SharedStrings grown;
+  std::size_t added = 0;
+  while (grown.add("") && added < 100000) ++added;
+  EXPECT_TRUE(grown.over_budget());
+  EXPECT_LT(added, std::size_t{1} << 16);
 }
 
 // Shared strings or cells beyond the memory budget are refused as they arrive, before the memory
@@ -182,6 +253,42 @@ TEST(WorkbookXml, BeyondTheMemoryBudget) {
   }
 }
 
+// Password protection is told from damage: an encrypted package is a compound file holding both
+// EncryptionInfo and EncryptedPackage; an encrypted xls holds FILEPASS among its globals.
+TEST(WorkbookPassword, ToldFromDamage) {
+  using testing::biff_file_pass;
+  using testing::biff_globals_with;
+  using testing::compound_file_of;
+  const std::string key(300, 'k');
+  const std::string package(2000, 'p');
+  const struct {
+    std::string_view what;
+    std::string bytes;
+    bool protected_;
+  } cases[] = {
+      {"an encrypted package",
+       compound_file_of({{"EncryptionInfo", key}, {"EncryptedPackage", package}}), true},
+      {"stream names in any letter case",
+       compound_file_of({{"encryptioninfo", key}, {"ENCRYPTEDPACKAGE", package}}), true},
+      {"an xls with FILEPASS",
+       compound_file_of({{"Workbook", biff_globals_with(biff_file_pass())}}), true},
+      {"a BIFF5 xls with FILEPASS",
+       compound_file_of({{"Book", biff_globals_with(biff_file_pass())}}), true},
+      {"only one of the two streams", compound_file_of({{"EncryptionInfo", key}}), false},
+      {"an xls without FILEPASS", compound_file_of({{"Workbook", biff_globals_with("")}}), false},
+      {"FILEPASS after the globals' end",
+       compound_file_of({{"Workbook", biff_globals_with("") + biff_file_pass()}}), false},
+      {"a zip archive", testing::zip_of({{"EncryptionInfo", key}}), false},
+      {"a damaged compound file",
+       compound_file_of({{"EncryptionInfo", key}, {"EncryptedPackage", package}}).substr(0, 600),
+       false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(is_password_protected(test.bytes), test.protected_);
+  }
+}
+
 TEST(WorkbookXml, PackagesWithoutTheirParts) {
   const auto without = [](std::string_view left_out) {
     std::vector<std::pair<std::string, std::string>> parts = {
@@ -199,7 +306,7 @@ TEST(WorkbookXml, PackagesWithoutTheirParts) {
   const Result<Table> missing_sheet =
       testing::load_book(without("xl/worksheets/sheet1.xml"), "xlsx", "S", "t.xlsx");
   ASSERT_FALSE(missing_sheet.has_value());
-  EXPECT_EQ(missing_sheet.error().message, "Sheet not found: S");
+  EXPECT_EQ(missing_sheet.error().message, "Cannot read sheet: S");
   // A workbook without sheets.
   const auto empty_book = std::make_shared<const std::string>(
       zip_of({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
@@ -248,7 +355,9 @@ TEST(WorkbookRobustness, TruncatedAndFlippedBooks) {
         } else {
           const std::string& message = table.error().message;
           EXPECT_TRUE(message == "Cannot open Excel file: b" ||
-                      message == "Sheet not found: Kinds" || message == "No sheets in workbook")
+                      message == "Sheet not found: Kinds" ||
+                      message == "Cannot read sheet: Kinds" ||
+                      message == "File too large to load: b" || message == "No sheets in workbook")
               << message;
         }
       }

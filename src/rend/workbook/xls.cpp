@@ -445,7 +445,29 @@ struct XlsBook {
   }
 };
 
+// Whether the globals substream holds a FILEPASS record (the workbook is encrypted).
+bool globals_encrypted(std::string_view stream) {
+  RecordStream records(stream, 0);
+  Record record;
+  if (!records.next(record) || record.type != kBof) return false;
+  while (records.next(record) && record.type != kEof) {
+    if (record.type == kFilePass) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool is_password_protected(std::string_view bytes) {
+  if (!is_compound_file(bytes)) return false;
+  if (has_compound_stream(bytes, "EncryptionInfo") &&
+      has_compound_stream(bytes, "EncryptedPackage")) {
+    return true;
+  }
+  auto stream = read_compound_stream(bytes, "Workbook");
+  if (!stream) stream = read_compound_stream(bytes, "Book");
+  return stream && globals_encrypted(*stream);
+}
 
 std::optional<WorkbookReader> open_xls(WorkbookBytes bytes) {
   auto book = std::make_shared<XlsBook>();

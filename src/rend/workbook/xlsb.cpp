@@ -48,6 +48,7 @@ enum : std::uint32_t {
   kSheetDataEnd = 146,
   kWorkbookProperties = 153,
   kSheetEntry = 156,
+  kStringsBegin = 159,
   kCellStylesBegin = 617,
   kCellStylesEnd = 618,
 };
@@ -364,6 +365,23 @@ struct StringsCutRule {
   static void pass(std::uint32_t) {}
 };
 
+// The count of unique strings in the records that open the shared-strings part, if they hold it.
+std::optional<std::uint64_t> declared_string_count(std::string_view head) {
+  for (std::size_t pos = 0;;) {
+    const RecordFrame frame = frame_at(head, pos);
+    if (frame.status != RecordFrame::kRecord) return std::nullopt;
+    if (frame.type == kStringsBegin) {
+      ByteReader reader(head.substr(frame.body, frame.size));
+      reader.u32();  // references to strings
+      const std::uint32_t unique = reader.u32();
+      if (!reader.ok()) return std::nullopt;
+      return unique;
+    }
+    if (frame.type == kSharedStringItem) return std::nullopt;
+    pos = frame.end();
+  }
+}
+
 struct XlsbFormat {
   static constexpr std::string_view kWorkbookFallback = "xl/workbook.bin";
   static constexpr std::string_view kStringsFile = "sharedStrings.bin";
@@ -372,6 +390,9 @@ struct XlsbFormat {
   using StringsHandler = SharedStringsHandler;
   using StylesHandler = rend::StylesHandler;
   using SheetHandler = rend::SheetHandler;
+  static std::optional<std::uint64_t> declared_strings(std::string_view head) {
+    return declared_string_count(head);
+  }
   template <typename Handler>
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return read_records(package, index, handler);

@@ -123,6 +123,38 @@ struct SharedStringsHandler {
   }
 };
 
+// The uniqueCount of the <sst> start tag in the first bytes of the shared-strings part, if it
+// is there.
+std::optional<std::uint64_t> declared_string_count(std::string_view head) {
+  std::size_t at = 0;
+  while ((at = head.find("sst", at)) != std::string_view::npos) {
+    const bool tag = at > 0 && (head[at - 1] == '<' || head[at - 1] == ':') &&
+                     at + 3 < head.size() &&
+                     (head[at + 3] == ' ' || head[at + 3] == '\t' || head[at + 3] == '\r' ||
+                      head[at + 3] == '\n' || head[at + 3] == '>');
+    if (tag) break;
+    at += 3;
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t tag_end = head.find('>', at);
+  if (tag_end == std::string_view::npos) return std::nullopt;
+  const std::string_view tag = head.substr(at, tag_end - at);
+  for (std::size_t name = tag.find("uniqueCount"); name != std::string_view::npos;
+       name = tag.find("uniqueCount", name + 1)) {
+    if (tag[name - 1] != ' ' && tag[name - 1] != '\t' && tag[name - 1] != '\r' &&
+        tag[name - 1] != '\n') {
+      continue;
+    }
+    std::size_t pos = name + 11;
+    while (pos < tag.size() && (tag[pos] == ' ' || tag[pos] == '=')) ++pos;
+    if (pos >= tag.size() || (tag[pos] != '"' && tag[pos] != '\'')) return std::nullopt;
+    const std::size_t close = tag.find(tag[pos], pos + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return parse_whole<std::uint64_t>(tag.substr(pos + 1, close - pos - 1));
+  }
+  return std::nullopt;
+}
+
 // --- styles ----------------------------------------------------------------------------------
 
 struct StylesHandler {
@@ -374,6 +406,9 @@ struct XlsxFormat {
   using StringsHandler = SharedStringsHandler;
   using StylesHandler = rend::StylesHandler;
   using SheetHandler = rend::SheetHandler;
+  static std::optional<std::uint64_t> declared_strings(std::string_view head) {
+    return declared_string_count(head);
+  }
   template <typename Handler>
   static bool parse(ZipPackage& package, std::uint64_t index, Handler& handler) {
     return parse_xml_part(package, index, handler);

@@ -149,8 +149,13 @@ bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::strin
       ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(zip_, index, 0, &stat) == 0 && (stat.valid & kNeeded) == kNeeded &&
-      stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE) {
+  const bool stated = zip_stat_index(zip_, index, 0, &stat) == 0;
+  if (stated && (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > inflate_left_) {
+    over_allowance_ = true;
+    return false;
+  }
+  if (stated && (stat.valid & kNeeded) == kNeeded && stat.comp_method == ZIP_CM_DEFLATE &&
+      stat.encryption_method == ZIP_EM_NONE) {
     return stream_deflated(index, stat.size, stat.crc, consume);
   }
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
@@ -165,6 +170,7 @@ bool ZipPackage::stream(std::uint64_t index, const std::function<bool(std::strin
     if (got == 0) break;
     const auto size = static_cast<std::uint64_t>(got);
     if (size > inflate_left_) {
+      over_allowance_ = true;
       ok = false;
       break;
     }
@@ -211,6 +217,7 @@ bool ZipPackage::stream_deflated(std::uint64_t index, std::uint64_t size, std::u
       break;
     }
     if (got > inflate_left_) {
+      over_allowance_ = true;
       ok = false;
       break;
     }

@@ -37,7 +37,8 @@ class ZipPackage {
   // Streams the part's bytes to `consume` in chunks. False when the part cannot be inflated
   // completely (damaged, encrypted), when `consume` returns false, or when the package has
   // inflated more than its allowance (a zip bomb): 64 MiB plus 100 times the archive's size over
-  // all the parts read.
+  // all the parts read. A part that declares more than the allowance left is refused before any
+  // of it is inflated (its inflated size must match the declared one to be read at all).
   bool stream(std::uint64_t index, const std::function<bool(std::string_view)>& consume);
   // How many bytes the part inflates to, as the archive declares it (a damaged or hostile archive
   // may declare anything: only a hint, never more than the allowance left).
@@ -48,6 +49,8 @@ class ZipPackage {
   // what it had before, so that the second reading is not charged twice.
   std::uint64_t inflate_left() const { return inflate_left_; }
   void restore_inflate_left(std::uint64_t left) { inflate_left_ = left; }
+  // True once a part was refused for the allowance: the workbook is too large, not damaged.
+  bool over_allowance() const { return over_allowance_; }
 
  private:
   ZipPackage(WorkbookBytes bytes, zip_t* zip, std::uint64_t archive_size);
@@ -61,6 +64,7 @@ class ZipPackage {
   zip_t* zip_;
   std::unordered_map<std::string, std::uint64_t> names_;
   std::uint64_t inflate_left_;
+  bool over_allowance_ = false;
   std::vector<char> chunk_;
 };
 
