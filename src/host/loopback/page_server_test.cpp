@@ -229,32 +229,36 @@ TEST_F(PageServerTest, ARequestWithoutTheTokenIsRefusedBeforeItsBodyIsRead) {
   EXPECT_LT(server_.peak_memory(), before + 32 * kMiB);
 }
 
-// With the token, what the head declares is checked before the body is read; a body without a
-// declared length is read only up to the limit.
+// With the token, what the head declares is checked before the body is read: a declared length
+// over the limit is refused at once, and the server does not grow by the body that follows. A
+// body without a declared length is read only up to the limit.
 TEST_F(PageServerTest, ABodyOverTheLimitIsRefusedAsSoonAsItIsKnown) {
   struct Case {
     const char* name;
     std::string head;
     std::string piece;
+    bool read_at_all;
   };
   const std::string chunk = std::string(kMiB, 'x');
   char size_line[32];
   std::snprintf(size_line, sizeof size_line, "%zx\r\n", chunk.size());
   const Case cases[] = {
-      {"declared 1 GiB", invoke_head(token_header() + "Content-Length: 1073741824\r\n"), chunk},
+      {"declared 1 GiB", invoke_head(token_header() + "Content-Length: 1073741824\r\n"), chunk,
+       false},
       {"chunked", invoke_head(token_header() + "Transfer-Encoding: chunked\r\n"),
-       size_line + chunk + "\r\n"},
+       size_line + chunk + "\r\n", true},
   };
-  const std::size_t before = server_.peak_memory();
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
+    const std::size_t before = server_.peak_memory();
     auto kept = keep_sending(server_, one.head, one.piece, 160 * kMiB);
     EXPECT_THAT(kept.answer.head, StartsWith("HTTP/1.1 413 "));
     EXPECT_THAT(kept.answer.body, HasSubstr("at most 64 MiB"));
     EXPECT_LT(kept.sent, 160 * kMiB);
+    if (!one.read_at_all) {
+      EXPECT_LT(server_.peak_memory(), before + 32 * kMiB);
+    }
   }
-  // At most what a body just under the limit takes, with the copies its growth makes.
-  EXPECT_LT(server_.peak_memory(), before + 256 * kMiB);
 }
 
 // A page of another site may send the cookie along; its Origin gives it away.

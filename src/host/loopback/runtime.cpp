@@ -43,7 +43,7 @@ constexpr std::string_view kBodyTooLarge =
     "Payload Too Large: a request body may hold at most 64 MiB";
 // Open event streams (one per open page) at most; a stream beyond them is refused with 503, so
 // that streams never take every connection thread.
-constexpr int kMaxEventStreams = 64;
+constexpr int kMaxEventStreams = 128;
 constexpr std::size_t kConnectionThreads = 512;
 constexpr std::string_view kNoMemoryForCommand =
     "Not enough memory to take in the command: the page server could not hold its message";
