@@ -237,16 +237,16 @@ TEST_F(PageServerTest, ABodyOverTheLimitIsRefusedAsSoonAsItIsKnown) {
     const char* name;
     std::string head;
     std::string piece;
-    bool read_at_all;
+    std::size_t most_growth;  // the body is not read at all, or up to the limit
   };
   const std::string chunk = std::string(kMiB, 'x');
   char size_line[32];
   std::snprintf(size_line, sizeof size_line, "%zx\r\n", chunk.size());
   const Case cases[] = {
       {"declared 1 GiB", invoke_head(token_header() + "Content-Length: 1073741824\r\n"), chunk,
-       false},
+       32 * kMiB},
       {"chunked", invoke_head(token_header() + "Transfer-Encoding: chunked\r\n"),
-       size_line + chunk + "\r\n", true},
+       size_line + chunk + "\r\n", 128 * kMiB},
   };
   for (const Case& one : cases) {
     SCOPED_TRACE(one.name);
@@ -255,9 +255,7 @@ TEST_F(PageServerTest, ABodyOverTheLimitIsRefusedAsSoonAsItIsKnown) {
     EXPECT_THAT(kept.answer.head, StartsWith("HTTP/1.1 413 "));
     EXPECT_THAT(kept.answer.body, HasSubstr("at most 64 MiB"));
     EXPECT_LT(kept.sent, 160 * kMiB);
-    if (!one.read_at_all) {
-      EXPECT_LT(server_.peak_memory(), before + 32 * kMiB);
-    }
+    EXPECT_LT(server_.peak_memory(), before + one.most_growth);
   }
 }
 

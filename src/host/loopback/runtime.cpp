@@ -21,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "../app.h"
 #include "../drop.h"
@@ -115,22 +116,33 @@ void refuse_and_close(httplib::Response& response, int status, std::string_view 
 
 // Reads the request's body, at most kMaxBodyBytes; past that nothing more is read and the request
 // is refused with 413 (the declared length was checked before, so only a body without one gets
-// here that large).
+// here that large). The body is kept in pieces while it comes, and joined once it is whole: a
+// string grown as it comes holds up to twice the limit, and copies of it, by the time it passes.
+// Only the first piece grows as it fills (most bodies are a few hundred bytes); the others are
+// taken whole, so that no freed growth is left behind.
 std::optional<std::string> read_body(const httplib::ContentReader& reader,
                                      httplib::Response& response) {
-  std::string body;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::string> pieces(1);
+  std::size_t size = 0;
   bool too_large = false;
   bool complete = reader([&](const char* data, std::size_t length) {
-    if (length > kMaxBodyBytes - body.size()) {
+    if (length > kMaxBodyBytes - size) {
       too_large = true;
       return false;
     }
-    // Grown by doubling up to the limit, never past it: a string's own growth would take the
-    // capacity of a body just under the limit to twice the limit.
-    if (body.size() + length > body.capacity()) {
-      body.reserve(std::min(kMaxBodyBytes, std::max(2 * body.capacity(), body.size() + length)));
+    size += length;
+    while (length > 0) {
+      if (pieces.back().size() == kPiece) pieces.emplace_back().reserve(kPiece);
+      std::string& piece = pieces.back();
+      if (piece.capacity() < kPiece && piece.size() + length > piece.capacity()) {
+        piece.reserve(std::min(kPiece, std::max(2 * piece.capacity(), piece.size() + length)));
+      }
+      const std::size_t taken = std::min(length, kPiece - piece.size());
+      piece.append(data, taken);
+      data += taken;
+      length -= taken;
     }
-    body.append(data, length);
     return true;
   });
   if (too_large) {
@@ -140,6 +152,13 @@ std::optional<std::string> read_body(const httplib::ContentReader& reader,
   if (!complete) {
     refuse_and_close(response, 400, "Bad Request: the body ended early");
     return std::nullopt;
+  }
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string body;
+  body.reserve(size);
+  for (std::string& piece : pieces) {
+    body += piece;
+    std::string().swap(piece);
   }
   return body;
 }
