@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,12 +85,13 @@ class PageServer {
     std::string line;
     char c = 0;
     while (::read(read_end.get(), &c, 1) == 1 && c != '\n') line.push_back(c);
-    std::smatch match;
-    if (!std::regex_match(line, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=(\w+))"))) {
+    constexpr std::string_view kStart = "http://127.0.0.1:";
+    const std::size_t query = line.find("/?token=");
+    if (!line.starts_with(kStart) || query == std::string::npos) {
       throw std::runtime_error("unexpected first line: " + line);
     }
-    port = std::stoi(match[1]);
-    token = match[2];
+    port = std::stoi(line.substr(kStart.size(), query - kStart.size()));
+    token = line.substr(query + 8);
   }
   ~PageServer() {
     ::kill(pid_, SIGKILL);
@@ -158,11 +158,9 @@ HttpAnswer read_answer(int fd) {
     if (head_end == std::string::npos) {
       head_end = text.find("\r\n\r\n");
       if (head_end != std::string::npos) {
-        std::smatch match;
-        std::string head = text.substr(0, head_end);
-        if (std::regex_search(head, match, std::regex(R"(Content-Length: (\d+))"))) {
-          length = std::stoul(match[1]);
-        }
+        constexpr std::string_view kLength = "\r\nContent-Length: ";
+        const std::size_t at = text.substr(0, head_end).find(kLength);
+        if (at != std::string::npos) length = std::stoul(text.substr(at + kLength.size()));
       }
     }
     if (head_end != std::string::npos && length != std::string::npos &&
