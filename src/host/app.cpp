@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "permissions.h"
 #include "services/event.h"
@@ -86,12 +87,23 @@ void App::submit_invoke(std::unique_ptr<Invoke> invoke) {
 }
 
 void App::handle_invoke(std::unique_ptr<Invoke> invoke) {
-  // A command that throws (a library's exception, no memory) still answers its page.
+  // A command that throws (a library's exception, no memory) still answers its page, with what
+  // went wrong, whether the invoke is still here or was dropped inside the handler that took it.
+  const std::string command = invoke->command();
+  CommandFailureCatcher catcher;
   try {
     route_invoke(invoke);
-  } catch (const std::exception& error) {
-    if (invoke && !invoke->answered())
-      invoke->reject(std::string("internal error: ") + error.what());
+  } catch (...) {
+    std::string message = "Out of memory";  // short enough to need no allocation
+    try {
+      message = command_failure_message(command, std::current_exception());
+    } catch (const std::bad_alloc&) {
+    }
+    if (invoke && !invoke->answered()) {
+      invoke->reject(std::move(message));
+    } else {
+      catcher.answer(std::move(message));
+    }
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <future>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 #include <thread>
 
 #include "fake_runtime.h"
@@ -304,6 +306,59 @@ std::future<bool> submit(TestApp& test, std::string command, Json args) {
         answered->set_value(!std::holds_alternative<InvokeAnswer::Error>(reply.value));
       }));
   return answer;
+}
+
+// A service standing in for one that fails inside a command: it takes the invoke, as services
+// do, and throws before answering.
+class ThrowingStore final : public TableService<ThrowingStore> {
+ public:
+  static constexpr std::string_view kName = "store";
+  void no_memory(App&, std::unique_ptr<Invoke>) { throw std::bad_alloc(); }
+  void broken(App&, std::unique_ptr<Invoke>) { throw std::runtime_error("the disk went away"); }
+  static constexpr CommandDef<ThrowingStore> kCommands[] = {
+      {"load", &ThrowingStore::no_memory},
+      {"save", &ThrowingStore::broken},
+  };
+};
+
+// A command that throws answers its page with what went wrong, through either queue, whether the
+// handler had taken the invoke (a service) or not (the program's handler).
+TEST(CommandFailures, AThrowingCommandAnswersWhatWentWrong) {
+  Builder builder;
+  builder.plugin(std::make_unique<ThrowingStore>());
+  builder.invoke_handler([](App&, Invoke& invoke) -> bool {
+    if (invoke.args().contains("oom")) throw std::bad_alloc();
+    throw std::length_error("basic_string::_M_create");
+  });
+  TestApp test = make_test_app(std::move(builder));
+  struct Case {
+    const char* command;
+    Json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"plugin:store|load",
+       {{"path", "settings.json"}},
+       "Not enough memory to run plugin:store|load"},
+      {"plugin:store|save", {{"rid", 1}}, "plugin:store|save failed: the disk went away"},
+      {"call_backend", {{"oom", true}}, "Not enough memory to run call_backend"},
+      {"call_backend", {{"fdata", "{}"}}, "call_backend failed: basic_string::_M_create"},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.command);
+    auto answer = call(*test.app, one.command, one.args, test.page);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error, one.error);
+    // The same through the queues the transports use.
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto future = answered->get_future();
+    test.app->submit_invoke(
+        std::make_unique<Invoke>(one.command, one.args, test.page, [answered](InvokeAnswer reply) {
+          auto* error = std::get_if<InvokeAnswer::Error>(&reply.value);
+          answered->set_value(error != nullptr ? error->message : "answered without error");
+        }));
+    EXPECT_EQ(future.get(), one.error);
+  }
 }
 
 // The page's requests to the back end, sent back to back while platform commands run beside them:

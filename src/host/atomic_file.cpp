@@ -20,6 +20,12 @@ constexpr std::size_t kTemporarySuffixLength = 6;  // mkstemp's XXXXXX
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
+// The message of a failed write names the file being replaced, not the temporary one it is written
+// to first: "Cannot write /home/a/.config/x/settings.json: Read-only file system".
+std::string cannot_write(const std::filesystem::path& target, std::string_view reason) {
+  return "Cannot write " + target.string() + ": " + std::string(reason);
+}
+
 // Creates the temporary file of `target` and locks it; the caller closes the descriptor.
 Result<int> create_locked_temporary(const std::filesystem::path& target, std::string& temp) {
   const std::string pattern =
@@ -27,11 +33,11 @@ Result<int> create_locked_temporary(const std::filesystem::path& target, std::st
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp = pattern;
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail("Cannot create file: " + temp + ": " + system_error_text(errno));
+    if (fd < 0) return fail(cannot_write(target, system_error_text(errno)));
     if (rend::lock_new_temporary(fd, temp)) return fd;
     ::close(fd);
   }
-  return fail("Cannot create file: " + temp + ": it was removed while being created");
+  return fail(cannot_write(target, "its temporary file was removed while being created"));
 }
 
 }  // namespace
@@ -74,10 +80,10 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
     return fail(std::move(message));
   };
   if (auto written = rend::write_all(fd, content); !written) {
-    return give_up("Cannot write file: " + temp + ": " + written.error().message);
+    return give_up(cannot_write(target, written.error().message));
   }
   if (::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
-    return give_up("Cannot set the permissions of " + temp + ": " + system_error_text(errno));
+    return give_up(cannot_write(target, system_error_text(errno)));
   }
   if (verify) {
     if (auto verified = verify(temp); !verified) {

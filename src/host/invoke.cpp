@@ -1,6 +1,39 @@
 #include "invoke.h"
 
+#include <new>
+
 namespace host {
+namespace {
+
+thread_local CommandFailureCatcher* t_catcher = nullptr;
+
+}  // namespace
+
+CommandFailureCatcher::CommandFailureCatcher() : outer_(t_catcher) { t_catcher = this; }
+
+CommandFailureCatcher::~CommandFailureCatcher() {
+  t_catcher = outer_;
+  // Caught by a handler's own catch and never reported: the page still gets an answer.
+  if (caught_) caught_(InvokeAnswer{InvokeAnswer::Error{"the command failed"}});
+}
+
+void CommandFailureCatcher::answer(std::string message) {
+  Respond respond = std::move(caught_);
+  caught_ = nullptr;
+  if (respond) respond(InvokeAnswer{InvokeAnswer::Error{std::move(message)}});
+}
+
+std::string command_failure_message(std::string_view command, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "Not enough memory to run " + std::string(command);
+  } catch (const std::exception& failure) {
+    return std::string(command) + " failed: " + failure.what();
+  } catch (...) {
+    return std::string(command) + " failed";
+  }
+}
 
 Invoke::Invoke(std::string command, Json args, std::shared_ptr<Page> page, Respond respond)
     : command_(std::move(command)),
@@ -9,8 +42,13 @@ Invoke::Invoke(std::string command, Json args, std::shared_ptr<Page> page, Respo
       respond_(std::move(respond)) {}
 
 Invoke::~Invoke() {
-  if (respond_)
-    send(InvokeAnswer{InvokeAnswer::Error{"command " + command_ + " was not answered"}});
+  if (!respond_) return;
+  // Dropped by an exception: the catcher answers once it knows what was thrown.
+  if (std::uncaught_exceptions() > 0 && t_catcher != nullptr && !t_catcher->caught_) {
+    t_catcher->caught_ = std::move(respond_);
+    return;
+  }
+  send(InvokeAnswer{InvokeAnswer::Error{"command " + command_ + " was not answered"}});
 }
 
 std::string Invoke::arg_error(std::string_view key, std::string_view problem) const {

@@ -1,7 +1,9 @@
 #pragma once
 // One command invoked by a page: its name, its arguments and the means to answer it. Exactly one
 // answer reaches the page: the first resolve or reject wins, and an invoke dropped unanswered is
-// rejected so that no page call waits forever.
+// rejected so that no page call waits forever. An invoke dropped by an exception inside
+// CommandFailureCatcher's scope leaves its answer to the catcher, which knows what was thrown.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +73,28 @@ struct InvokeMessage {
   Json args;
 };
 Result<InvokeMessage> parse_invoke_message(std::string_view text);
+
+// Catches, on the thread that routes a command, the answer of an invoke that an exception drops
+// (a handler that took the invoke and threw, bad_alloc among others), so that the page hears what
+// went wrong instead of "command NAME was not answered". One at a time per thread.
+class CommandFailureCatcher {
+ public:
+  CommandFailureCatcher();
+  ~CommandFailureCatcher();
+  CommandFailureCatcher(const CommandFailureCatcher&) = delete;
+  CommandFailureCatcher& operator=(const CommandFailureCatcher&) = delete;
+
+  // Answers the invoke dropped by the exception, if one was, with `message`.
+  void answer(std::string message);
+
+ private:
+  friend class Invoke;
+  Respond caught_;
+  CommandFailureCatcher* outer_;
+};
+
+// The page's text for a command that threw: `error` is the exception being handled.
+std::string command_failure_message(std::string_view command, std::exception_ptr error);
 
 // The host's text for an invoke that no command answers.
 std::string command_not_found_message(std::string_view command);

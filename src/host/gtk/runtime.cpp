@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "../app.h"
@@ -313,20 +314,16 @@ class GtkRuntime final : public Runtime, private MenuTarget {
     return FALSE;
   }
 
+  // Called by WebKit (C code, which no exception may cross) for every message of the page.
   void on_invoke(JSCValue* message, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    char* text = jsc_value_to_string(message);
-    auto invoke = parse_invoke_message(text != nullptr ? text : "");
-    g_free(text);
     Respond respond = [reply, context](InvokeAnswer answer) {
       std::string out;
-      if (auto* json = std::get_if<Json>(&answer.value)) {
-        out = "j" + dump(*json);
-      } else if (auto* string = std::get_if<InvokeAnswer::Text>(&answer.value)) {
-        out = "s" + string->value;
-      } else {
-        out = "e" + std::get<InvokeAnswer::Error>(answer.value).message;
+      try {
+        out = reply_text(answer);
+      } catch (const std::bad_alloc&) {
+        out = "eNot enough memory to send the command's answer to the page";
       }
       post_to_main([reply, context, out = std::move(out)] {
         GBytes* bytes = g_bytes_new(out.data(), out.size());
@@ -338,6 +335,17 @@ class GtkRuntime final : public Runtime, private MenuTarget {
         g_object_unref(context);
       });
     };
+    // The message is copied out of the page (its fdata with it) and parsed; the page is the
+    // app's own, so its size is the page's to keep reasonable, but running out of memory on it
+    // is answered, not fatal.
+    Result<InvokeMessage> invoke = fail("Bad invoke");
+    try {
+      char* text = jsc_value_to_string(message);
+      std::unique_ptr<char, decltype(&g_free)> owned(text, &g_free);
+      invoke = parse_invoke_message(text != nullptr ? text : "");
+    } catch (const std::bad_alloc&) {
+      invoke = fail("Not enough memory to take in the command: the page's message is too large");
+    }
     if (!invoke) {
       respond(InvokeAnswer{InvokeAnswer::Error{invoke.error()}});
       return;
@@ -345,6 +353,13 @@ class GtkRuntime final : public Runtime, private MenuTarget {
     // Messages arrive here in the order the page posted them.
     app_->submit_invoke(std::make_unique<Invoke>(
         std::move(invoke->command), std::move(invoke->args), page_, std::move(respond)));
+  }
+
+  // The transport's text of an answer: "j" + JSON, "s" + a string result, "e" + an error.
+  static std::string reply_text(const InvokeAnswer& answer) {
+    if (auto* json = std::get_if<Json>(&answer.value)) return "j" + dump(*json);
+    if (auto* string = std::get_if<InvokeAnswer::Text>(&answer.value)) return "s" + string->value;
+    return "e" + std::get<InvokeAnswer::Error>(answer.value).message;
   }
 
   // The menu's actions.

@@ -1,9 +1,17 @@
 // The page server's runtime: serves the pages and the page API over HTTP and stands in for the
 // desktop's platform: the file dialog answers from a queue the tests fill, and window, shell and
 // process commands are recorded instead of performed.
+//
+// Everything a request is refused for is told by its head (the token, the Origin, the method and
+// the declared length), so a refused request is answered before any of its body is read, and its
+// connection is closed rather than kept: the body it still carries is never read, neither as a
+// body nor as the next request. A body without a declared length (chunked) is read up to the
+// limit and refused as soon as it passes it.
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -11,11 +19,14 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
+#include <vector>
 
 #include "../app.h"
 #include "../drop.h"
 #include "../services/os.h"
+#include "connection_threads.h"
 #include "page_server.h"
 #include "rend/core/ascii.h"
 
@@ -26,6 +37,17 @@ PageServerOptions g_options;
 
 constexpr std::string_view kCookieName = "sorvel_token";
 constexpr int kKeepAliveSeconds = 10;
+// The largest request body taken in (an invoke's message with a request to the back end among
+// them); a larger one is refused with 413.
+constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
+constexpr std::string_view kBodyTooLarge =
+    "Payload Too Large: a request body may hold at most 64 MiB";
+// Open event streams (one per open page) at most; a stream beyond them is refused with 503, so
+// that streams never take every connection thread.
+constexpr int kMaxEventStreams = 128;
+constexpr std::size_t kConnectionThreads = 512;
+constexpr std::string_view kNoMemoryForCommand =
+    "Not enough memory to take in the command: the page server could not hold its message";
 
 std::string random_token() {
   std::random_device device;
@@ -73,6 +95,72 @@ void set_plain_content(httplib::Response& response, std::string body, std::strin
 
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Answers `status` with {ok: false, value: message} and closes the connection once the answer is
+// out, whatever of the request's body is still unread. The library keeps connections open
+// whatever the header says; an answer whose writer reports failure after writing it in full is
+// the one way to have it close.
+void refuse_and_close(httplib::Response& response, int status, std::string_view message) {
+  response.status = status;
+  response.set_header("Connection", "close");
+  auto body =
+      std::make_shared<std::string>(dump(Json{{"ok", false}, {"value", std::string(message)}}));
+  response.set_content_provider(
+      body->size(), "application/json",
+      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(body->data() + offset, length);
+        return false;
+      });
+}
+
+// Reads the request's body, at most kMaxBodyBytes; past that nothing more is read and the request
+// is refused with 413 (the declared length was checked before, so only a body without one gets
+// here that large). The body is kept in pieces while it comes, and joined once it is whole: a
+// string grown as it comes holds up to twice the limit, and copies of it, by the time it passes.
+// Only the first piece grows as it fills (most bodies are a few hundred bytes); the others are
+// taken whole, so that no freed growth is left behind.
+std::optional<std::string> read_body(const httplib::ContentReader& reader,
+                                     httplib::Response& response) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::string> pieces(1);
+  std::size_t size = 0;
+  bool too_large = false;
+  bool complete = reader([&](const char* data, std::size_t length) {
+    if (length > kMaxBodyBytes - size) {
+      too_large = true;
+      return false;
+    }
+    size += length;
+    while (length > 0) {
+      if (pieces.back().size() == kPiece) pieces.emplace_back().reserve(kPiece);
+      std::string& piece = pieces.back();
+      if (piece.capacity() < kPiece && piece.size() + length > piece.capacity()) {
+        piece.reserve(std::min(kPiece, std::max(2 * piece.capacity(), piece.size() + length)));
+      }
+      const std::size_t taken = std::min(length, kPiece - piece.size());
+      piece.append(data, taken);
+      data += taken;
+      length -= taken;
+    }
+    return true;
+  });
+  if (too_large) {
+    refuse_and_close(response, 413, kBodyTooLarge);
+    return std::nullopt;
+  }
+  if (!complete) {
+    refuse_and_close(response, 400, "Bad Request: the body ended early");
+    return std::nullopt;
+  }
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string body;
+  body.reserve(size);
+  for (std::string& piece : pieces) {
+    body += piece;
+    std::string().swap(piece);
+  }
+  return body;
 }
 
 // The page API script goes first into <head>, so it runs before the page's own scripts.
@@ -227,18 +315,41 @@ class LoopbackRuntime final : public Runtime {
     page_api_ = std::string(app.context().page_api_script) + "(" +
                 std::string(app.context().loopback_transport_script) + ", " + dump(os_info()) +
                 ");\n";
-    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server_.new_task_queue = [] { return new ConnectionThreads(kConnectionThreads); };
     // An answer goes out as two writes (head, then body). With Nagle's algorithm the body waits
     // for the browser's delayed ACK of the head, about 40 ms on Linux, on every invoke.
     server_.set_tcp_nodelay(true);
+    server_.set_payload_max_length(kMaxBodyBytes);
+    // Runs on the request's head alone, before anything reads its body.
     server_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-          if (authorised(request)) return httplib::Server::HandlerResponse::Unhandled;
-          response.status = 403;
-          response.set_content("Forbidden: this server needs its token", "text/plain");
-          return httplib::Server::HandlerResponse::Handled;
+          if (refused(request, response)) return httplib::Server::HandlerResponse::Handled;
+          return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A client that waits for "100 Continue" before it sends the body is told no instead.
+    server_.set_expect_100_continue_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+          return refused(request, response) ? response.status : 100;
+        });
+    server_.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+          std::string message = "Out of memory";
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::bad_alloc&) {
+            message = "Not enough memory to answer the request";
+          } catch (const std::exception& failure) {
+            message = std::string("The request failed: ") + failure.what();
+          } catch (...) {
+            message = "The request failed";
+          }
+          refuse_and_close(response, 500, message);
         });
     add_routes();
+    server_.set_socket_options([this](socket_t socket) {
+      httplib::default_socket_options(socket);
+      listen_socket_ = socket;
+    });
     int port = options_.port;
     if (port == 0) {
       port = server_.bind_to_any_port("127.0.0.1");
@@ -246,6 +357,12 @@ class LoopbackRuntime final : public Runtime {
     } else if (!server_.bind_to_port("127.0.0.1", port)) {
       return fail("Cannot listen on 127.0.0.1:" + std::to_string(port));
     }
+    // The library listens with a backlog of 5: a page's calls sent at once, each on a connection
+    // of its own, overflow it, and a connection then waits a second or more for the retried
+    // handshake (its call with it, and the calls sent after it in turn). Listening again sets
+    // the backlog.
+    if (listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
+    origin_ = "http://127.0.0.1:" + std::to_string(port);
     std::printf("http://127.0.0.1:%d/?token=%s\n", port, token_.c_str());
     std::fflush(stdout);
     return {};
@@ -291,6 +408,44 @@ class LoopbackRuntime final : public Runtime {
     return same_text(given, token_);
   }
 
+  // Refuses, from its head, a request that must not be served: without the token, sent by a page
+  // of another origin (a browser sends the cookie along with it), of a method the server has no
+  // use for, or with a body that is not taken (too large, or on a GET). True when refused.
+  bool refused(const httplib::Request& request, httplib::Response& response) const {
+    if (!authorised(request)) {
+      refuse_and_close(response, 403, "Forbidden: this server needs its token");
+      return true;
+    }
+    if (request.has_header("Origin") && request.get_header_value("Origin") != origin_) {
+      refuse_and_close(response, 403, "Forbidden: requests from other sites are refused");
+      return true;
+    }
+    const bool post = request.method == "POST";
+    if (!post && request.method != "GET" && request.method != "HEAD") {
+      refuse_and_close(response, 405, "Method Not Allowed");
+      return true;
+    }
+    const bool chunked = request.has_header("Transfer-Encoding");
+    std::uint64_t length = 0;
+    if (request.has_header("Content-Length")) {
+      const std::string text = request.get_header_value("Content-Length");
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+      if (error != std::errc() || end != text.data() + text.size() || chunked) {
+        refuse_and_close(response, 400, "Bad Request: the body's length is not clear");
+        return true;
+      }
+    }
+    if (!post && (length > 0 || chunked)) {
+      refuse_and_close(response, 400, "Bad Request: only a POST may carry a body");
+      return true;
+    }
+    if (length > kMaxBodyBytes) {
+      refuse_and_close(response, 413, kBodyTooLarge);
+      return true;
+    }
+    return false;
+  }
+
   std::shared_ptr<LoopbackPage> page(const std::string& id, bool create) {
     std::lock_guard lock(mutex_);
     auto found = pages_.find(id);
@@ -314,8 +469,8 @@ class LoopbackRuntime final : public Runtime {
     app_->page_closed(gone->id());
   }
 
-  static Result<Json> json_body(const httplib::Request& request) {
-    auto body = parse_json(request.body);
+  static Result<Json> json_body(std::string_view text) {
+    auto body = parse_json(text);
     if (!body) return fail("The body cannot be read: " + body.error());
     if (!body->is_object()) return fail("The body is not a JSON object");
     return body;
@@ -325,9 +480,27 @@ class LoopbackRuntime final : public Runtime {
     set_plain_content(response, dump(value), "application/json");
   }
 
-  void invoke(const httplib::Request& request, httplib::Response& response) {
+  // The answer's text for the page's transport: {ok, value}.
+  static std::string answer_text(const InvokeAnswer& answer) {
+    if (auto* json = std::get_if<Json>(&answer.value)) {
+      return "{\"ok\":true,\"value\":" + dump(*json) + "}";
+    }
+    if (auto* reply = std::get_if<InvokeAnswer::Text>(&answer.value)) {
+      return "{\"ok\":true,\"value\":" + dump(Json(reply->value)) + "}";
+    }
+    return "{\"ok\":false,\"value\":" +
+           dump(Json(std::get<InvokeAnswer::Error>(answer.value).message)) + "}";
+  }
+
+  void invoke(const httplib::Request& request, std::string body, httplib::Response& response) {
     std::string page_id = request.get_header_value("X-Sorvel-Page");
-    auto message = parse_invoke_message(request.body);
+    Result<InvokeMessage> message = fail("Bad invoke");
+    try {
+      message = parse_invoke_message(body);
+    } catch (const std::bad_alloc&) {
+      return refuse_and_close(response, 500, kNoMemoryForCommand);
+    }
+    std::string().swap(body);  // the arguments hold what the command needs of it
     if (page_id.empty() || !message) {
       response.status = 400;
       return answer_json(response,
@@ -337,16 +510,14 @@ class LoopbackRuntime final : public Runtime {
     auto future = answered->get_future();
     auto caller = page(page_id, true);
     auto invoke = std::make_unique<Invoke>(
-        std::move(message->command), std::move(message->args), caller,
-        [answered](InvokeAnswer answer) {
+        message->command, std::move(message->args), caller,
+        [answered, command = message->command](InvokeAnswer answer) {
           std::string text;
-          if (auto* json = std::get_if<Json>(&answer.value)) {
-            text = "{\"ok\":true,\"value\":" + dump(*json) + "}";
-          } else if (auto* reply = std::get_if<InvokeAnswer::Text>(&answer.value)) {
-            text = "{\"ok\":true,\"value\":" + dump(Json(reply->value)) + "}";
-          } else {
-            text = "{\"ok\":false,\"value\":" +
-                   dump(Json(std::get<InvokeAnswer::Error>(answer.value).message)) + "}";
+          try {
+            text = answer_text(answer);
+          } catch (const std::bad_alloc&) {
+            text = dump(Json{{"ok", false},
+                             {"value", "Not enough memory to send the answer of " + command}});
           }
           answered->set_value(std::move(text));
         });
@@ -369,6 +540,15 @@ class LoopbackRuntime final : public Runtime {
       response.status = 400;
       return;
     }
+    // Counted from here until the stream ends (the provider's release runs then, or with the
+    // response when the stream never starts).
+    auto slot = std::shared_ptr<std::atomic<int>>(
+        &open_streams_, [](std::atomic<int>* count) { count->fetch_sub(1); });
+    if (open_streams_.fetch_add(1) >= kMaxEventStreams) {
+      return refuse_and_close(response, 503,
+                              "Service Unavailable: too many pages are open (at most " +
+                                  std::to_string(kMaxEventStreams) + " event streams)");
+    }
     auto stream_page = page(page_id, true);
     response.set_header("Cache-Control", "no-store");
     // The response head leaves with the first chunk, and the page's invokes wait until the
@@ -376,7 +556,7 @@ class LoopbackRuntime final : public Runtime {
     auto opened = std::make_shared<bool>(false);
     response.set_chunked_content_provider(
         "text/event-stream",
-        [stream_page, opened](std::size_t, httplib::DataSink& sink) {
+        [stream_page, opened, slot](std::size_t, httplib::DataSink& sink) {
           if (!sink.is_writable() || stream_page->closed()) return false;
           if (!*opened) {
             *opened = true;
@@ -408,40 +588,50 @@ class LoopbackRuntime final : public Runtime {
     set_plain_content(response, std::move(body), std::string(asset->mime_type));
   }
 
+  // A POST route whose handler gets the body once it is read in full (at most kMaxBodyBytes).
+  using PostHandler =
+      std::function<void(const httplib::Request&, std::string body, httplib::Response&)>;
+  void post(const std::string& path, PostHandler handler) {
+    server_.Post(path, [handler = std::move(handler)](const httplib::Request& request,
+                                                      httplib::Response& response,
+                                                      const httplib::ContentReader& reader) {
+      auto body = read_body(reader, response);
+      if (body) handler(request, std::move(*body), response);
+    });
+  }
+
   // The test endpoints: paths the next dialogs return, file drops and menu events.
   void add_test_routes() {
-    server_.Post("/__test/dialog",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   auto paths = string_list(request, "paths");
-                   if (!paths) return bad_request(response, paths.error());
-                   std::lock_guard lock(mutex_);
-                   for (auto& path : *paths) dialog_queue_.push_back(std::move(path));
-                   answer_json(response, {{"ok", true}});
-                 });
-    server_.Post("/__test/drop",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   auto paths = string_list(request, "paths");
-                   if (!paths) return bad_request(response, paths.error());
-                   Json position = json_body(request)->value("position", Json{{"x", 0}, {"y", 0}});
-                   (void)app_->emit(kDragDropEvent, {{"paths", *paths}, {"position", position}});
-                   answer_json(response, {{"ok", true}});
-                 });
-    server_.Post("/__test/menu",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   auto body = json_body(request);
-                   if (!body || !(*body)["id"].is_string())
-                     return bad_request(response, "Expected {id}");
-                   app_->handle_menu_event((*body)["id"].get<std::string>());
-                   answer_json(response, {{"ok", true}});
-                 });
+    post("/__test/dialog",
+         [this](const httplib::Request&, std::string body, httplib::Response& response) {
+           auto paths = string_list(body, "paths");
+           if (!paths) return bad_request(response, paths.error());
+           std::lock_guard lock(mutex_);
+           for (auto& path : *paths) dialog_queue_.push_back(std::move(path));
+           answer_json(response, {{"ok", true}});
+         });
+    post("/__test/drop",
+         [this](const httplib::Request&, std::string body, httplib::Response& response) {
+           auto paths = string_list(body, "paths");
+           if (!paths) return bad_request(response, paths.error());
+           Json position = json_body(body)->value("position", Json{{"x", 0}, {"y", 0}});
+           (void)app_->emit(kDragDropEvent, {{"paths", *paths}, {"position", position}});
+           answer_json(response, {{"ok", true}});
+         });
+    post("/__test/menu",
+         [this](const httplib::Request&, std::string body, httplib::Response& response) {
+           auto menu = json_body(body);
+           if (!menu || !(*menu)["id"].is_string()) return bad_request(response, "Expected {id}");
+           app_->handle_menu_event((*menu)["id"].get<std::string>());
+           answer_json(response, {{"ok", true}});
+         });
     server_.Get("/__test/log", [this](const httplib::Request&, httplib::Response& response) {
       answer_json(response, log_.entries());
     });
   }
 
-  static Result<std::vector<std::string>> string_list(const httplib::Request& request,
-                                                      const char* key) {
-    auto body = json_body(request);
+  static Result<std::vector<std::string>> string_list(std::string_view text, const char* key) {
+    auto body = json_body(text);
     if (!body) return std::unexpected(body.error());
     const Json& list = (*body)[key];
     std::vector<std::string> out;
@@ -464,10 +654,10 @@ class LoopbackRuntime final : public Runtime {
                   response.set_header("Cache-Control", "no-store");
                   set_plain_content(response, page_api_, "text/javascript; charset=utf-8");
                 });
-    server_.Post("/__sorvel/invoke",
-                 [this](const httplib::Request& request, httplib::Response& response) {
-                   invoke(request, response);
-                 });
+    post("/__sorvel/invoke",
+         [this](const httplib::Request& request, std::string body, httplib::Response& response) {
+           invoke(request, std::move(body), response);
+         });
     server_.Get("/__sorvel/events",
                 [this](const httplib::Request& request, httplib::Response& response) {
                   events(request, response);
@@ -480,10 +670,18 @@ class LoopbackRuntime final : public Runtime {
       }
       serve(request, response);
     });
+    // Any other POST: refused without reading its body, which the library would otherwise read
+    // whole before it found no route.
+    server_.Post(
+        ".*", [](const httplib::Request&, httplib::Response& response,
+                 const httplib::ContentReader&) { refuse_and_close(response, 404, "Not found"); });
   }
 
   PageServerOptions options_;
   std::string token_;
+  std::string origin_;  // the pages' own origin, http://127.0.0.1:PORT
+  std::atomic<int> open_streams_{0};
+  socket_t listen_socket_ = -1;
   PlatformLog log_;
   std::shared_ptr<LoopbackWindow> window_;
   App* app_ = nullptr;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "../app.h"
@@ -85,8 +86,13 @@ Result<StoreFile> read_store_file(const std::filesystem::path& file) {
   if (!in || !std::filesystem::is_regular_file(file, error)) {
     return fail("Cannot read " + file.string());
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto values = parse_json(text);
+  Result<Json> values;
+  try {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    values = parse_json(text);
+  } catch (const std::bad_alloc&) {
+    return fail("Not enough memory to read " + file.string());
+  }
   if (values && values->is_object()) return StoreFile{std::move(*values), std::nullopt};
   auto kept = keep_aside(file);
   if (!kept) return std::unexpected(kept.error());

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,6 +159,39 @@ TEST_F(StoreTest, AFileThatCannotBeOpenedIsAnErrorAndStaysWhereItIs) {
   auto answer = store("load", {{"path", "settings.json"}});
   EXPECT_EQ(answer.error, "Cannot read " + file().string());
   EXPECT_TRUE(std::filesystem::is_directory(file() / "inside"));
+}
+
+// The settings folder as a user who may not write in it sees it. Root may write anywhere: the
+// calling thread then checks files as another user (the file-system user id is the thread's own).
+class AsOtherUser {
+ public:
+  AsOtherUser() : previous_(static_cast<uid_t>(::setfsuid(kNobody))) {}
+  ~AsOtherUser() { ::setfsuid(previous_); }
+  AsOtherUser(const AsOtherUser&) = delete;
+  AsOtherUser& operator=(const AsOtherUser&) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  uid_t previous_;
+};
+
+TEST_F(StoreTest, ASaveThatCannotWriteNamesTheFileAndTheReason) {
+  Json rid = load();
+  ASSERT_TRUE(store("set", {{"rid", rid}, {"key", "ui"}, {"value", {{"language", "ko"}}}}).ok);
+  std::filesystem::create_directories(file().parent_path());
+  std::filesystem::permissions(file().parent_path(), std::filesystem::perms(0555));
+  testing::Answer saved;
+  {
+    AsOtherUser other;
+    saved = store("save", {{"rid", rid}});
+  }
+  std::filesystem::permissions(file().parent_path(), std::filesystem::perms(0755));
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.error, "Cannot write " + file().string() + ": Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  // The values stay in memory, and a later save writes them.
+  EXPECT_TRUE(store("save", {{"rid", rid}}).ok);
+  EXPECT_EQ(file_text(), "{\n  \"ui\": {\n    \"language\": \"ko\"\n  }\n}\n");
 }
 
 TEST(StoreFolder, FollowsXdgConfigHomeElseHome) {
