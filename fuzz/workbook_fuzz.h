@@ -9,13 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/memory_budget.h"
 #include "workbook/reader.h"
 
 inline void check_workbook_result(const rend::Result<rend::LoadedTable>& loaded) {
   if (!loaded) {
     const std::string& message = loaded.error().message;
     if (!message.starts_with(rend::kCannotOpenExcel) &&
-        !message.starts_with(rend::kSheetNotFound) && message != rend::kNoSheets) {
+        !message.starts_with(rend::kSheetNotFound) && !message.starts_with(rend::kCannotReadSheet) &&
+        !message.starts_with(rend::kPasswordProtected) &&
+        !message.starts_with(rend::kFileTooLarge) && message != rend::kNoSheets) {
       std::abort();
     }
     return;

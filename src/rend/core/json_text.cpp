@@ -106,6 +106,17 @@ void append_json_string_body(std::string& out, std::string_view text) {
   out.append(text.data() + run, pos - run);
 }
 
+// A JSON list of texts, each written by `append_one`.
+void append_json_list(std::string& out, std::span<const std::string> values,
+                      void (*append_one)(std::string&, std::string_view)) {
+  out += '[';
+  for (std::size_t idx = 0; idx < values.size(); ++idx) {
+    if (idx != 0) out += ',';
+    append_one(out, values[idx]);
+  }
+  out += ']';
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -131,12 +142,7 @@ void append_json_reply_cell(std::string& out, const CellValue& cell) {
 }
 
 void append_json_reply_strings(std::string& out, std::span<const std::string> values) {
-  out += '[';
-  for (std::size_t idx = 0; idx < values.size(); ++idx) {
-    if (idx != 0) out += ',';
-    append_json_reply_string(out, values[idx]);
-  }
-  out += ']';
+  append_json_list(out, values, append_json_reply_string);
 }
 
 void append_json_double(std::string& out, double value) {
@@ -197,12 +203,7 @@ void append_json_cell(std::string& out, const CellValue& cell) {
 }
 
 void append_json_strings(std::string& out, std::span<const std::string> values) {
-  out += '[';
-  for (std::size_t idx = 0; idx < values.size(); ++idx) {
-    if (idx != 0) out += ',';
-    append_json_string(out, values[idx]);
-  }
-  out += ']';
+  append_json_list(out, values, append_json_string);
 }
 
 }  // namespace rend
