@@ -17,7 +17,7 @@ check "the file with a 300 MB cell is dropped on the window" \
   "$("$build/sorvel-xdnd-drop" "$target_window" "$drop_x" "$drop_y" "$(file_uri file:// "$huge")" 2>&1)" \
   "DROPPED"
 check "the preview shows the 300 MB cell cut, with its mark" \
-  "$(ask "eval const shown = 'x'.repeat(10000) + '\u2026'; const found = () => [...document.querySelectorAll('.preview-table td')].some((cell) => cell.textContent === shown); for (let i = 0; i < 1200 && !found(); i++) await new Promise((done) => setTimeout(done, 25)); return found()")" \
+  "$(ask "eval const shown = 'x'.repeat(10000) + '\u2026'; const found = () => [...document.querySelectorAll('.preview-table td')].some((cell) => cell.title === shown && cell.textContent.endsWith('\u2026')); for (let i = 0; i < 1200 && !found(); i++) await new Promise((done) => setTimeout(done, 25)); return found()")" \
   "RESULT true"
 echo "the 300 MB cell showed $(( ($(date +%s%N) - started) / 1000000 )) ms after the drop"
 check "the status line names the file with the 300 MB cell" \

@@ -203,7 +203,9 @@ export async function previewRowAt(page, fromBottom = false) {
     const box = element.getBoundingClientRect();
     const y = bottom ? Math.min(box.bottom, element.getBoundingClientRect().top + element.clientHeight) - 4 : head.bottom + 4;
     const row = document.elementFromPoint(box.left + 20, y)?.closest("tr");
-    return row && !row.classList.contains("preview-spacer") ? (row.querySelector("td")?.textContent ?? null) : null;
+    // A row whose window is still on its way (drawn as a placeholder) is not shown yet.
+    const shown = row && !row.classList.contains("preview-spacer") && !row.classList.contains("preview-row--pending");
+    return shown ? (row.querySelector("td")?.textContent ?? null) : null;
   }, fromBottom);
 }
 

@@ -35,12 +35,15 @@ async function waitForStatus(text, timeout = 60000) {
 }
 
 // Drops `file` on the page and gives the milliseconds until the preview shows `shown` in a cell or
-// a column head.
+// a column head (a long cell draws the start of its text, its tooltip the text as received).
 async function dropAndWaitFor(file, shown) {
   const started = Date.now();
   await testEndpoint(server, "drop", { paths: [file] });
   await page.waitForFunction(
-    (want) => [...document.querySelectorAll(".preview-table th, .preview-table td")].some((cell) => cell.textContent === want),
+    (want) =>
+      [...document.querySelectorAll(".preview-table th, .preview-table td")].some(
+        (cell) => cell.textContent === want || (cell.title === want && cell.textContent.endsWith("\u2026")),
+      ),
     shown,
     { timeout: 60000 },
   );
