@@ -7,8 +7,12 @@ list_room() {  # the list's height and the room left between its box and the bot
   ask "eval await new Promise((done) => setTimeout(done, 400)); const list = document.querySelector('.filter-section__list').getBoundingClientRect(); const tab = document.querySelector('.tab-view').getBoundingClientRect(); return Math.round(list.height) + ' ' + Math.round(tab.bottom - list.bottom)" |
     sed 's/^RESULT "\(.*\)"$/\1/'
 }
-window_size() {  # window_size WIDTH HEIGHT: resizes the window and waits for the page to follow
-  ask "eval await window.__SORVEL__.invoke('plugin:window|set_size', {label: 'main', value: {width: $1, height: $2}}); for (let i = 0; i < 200 && innerHeight < $2 - 120; i++) await new Promise((done) => setTimeout(done, 50)); return innerHeight" >/dev/null
+# Resizes the window and waits until the page's height has changed by as much as the window's, in
+# either direction (a smaller window must not be measured before the page has shrunk).
+window_size() {  # window_size WIDTH HEIGHT
+  local old_height
+  old_height=$(ask size | cut -d' ' -f3)
+  ask "eval const goal = innerHeight + $2 - $old_height; await window.__SORVEL__.invoke('plugin:window|set_size', {label: 'main', value: {width: $1, height: $2}}); for (let i = 0; i < 200 && Math.abs(innerHeight - goal) > 2; i++) await new Promise((done) => setTimeout(done, 50)); await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))); return innerHeight" >/dev/null
 }
 # A window taller than the start size, so that the list has more than its least height to fill.
 window_size 1400 880

@@ -4,6 +4,11 @@
 # ask, check, build, target_window, drop_x and drop_y. Every step waits for its own result (the
 # pointer over its target, the popup open or closed, the row listed), never for a fixed time.
 
+# The main page with its tab bar, or what the page shows instead.
+tabs_shown=$(ask "eval for (let i = 0; i < 200 && document.querySelectorAll('.tab').length < 2; i++) await new Promise((done) => setTimeout(done, 50)); return document.querySelectorAll('.tab').length >= 2 ? 'tabs' : document.body.innerText.slice(0, 400);")
+check "the main page shows its tabs" "$tabs_shown" 'RESULT "tabs"'
+[ "$tabs_shown" = 'RESULT "tabs"' ] || { echo "# the page shows: $tabs_shown" >&2; exit 1; }
+
 # The top-left corner of the page on the screen: the web view's centre less half the page size.
 read -r page_w page_h <<<"$(ask "eval return window.innerWidth + ' ' + window.innerHeight;" | tr -d '"' | cut -d' ' -f2-)"
 page_x=$((drop_x - page_w / 2))
