@@ -116,6 +116,15 @@ Result<InvokeMessage> parse_invoke_message(std::string_view text) {
   return InvokeMessage{command->get<std::string>(), body->value("args", Json::object())};
 }
 
+Result<InvokeMessage> join_invoke_message(std::string command, std::string_view other_args,
+                                          std::vector<TextArgument> texts) {
+  auto args = parse_json(other_args);
+  if (!args) return fail("Bad invoke: " + args.error());
+  if (!args->is_object()) return fail("Bad invoke: its arguments are not an object");
+  for (TextArgument& text : texts) (*args)[text.name] = std::move(text.text);
+  return InvokeMessage{std::move(command), std::move(*args)};
+}
+
 std::string command_not_found_message(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }

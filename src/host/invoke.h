@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "json.h"
 #include "result.h"
@@ -73,6 +74,17 @@ struct InvokeMessage {
   Json args;
 };
 Result<InvokeMessage> parse_invoke_message(std::string_view text);
+
+// An invoke as the desktop window's page posts it: the command name, the arguments that are not
+// texts as one JSON object text, and the text arguments apart, as they stand (a long text, such as
+// a request to the back end, is then neither escaped by the page nor unescaped here). A text
+// argument takes the place of a JSON one of the same name.
+struct TextArgument {
+  std::string name;
+  std::string text;
+};
+Result<InvokeMessage> join_invoke_message(std::string command, std::string_view other_args,
+                                          std::vector<TextArgument> texts);
 
 // Catches, on the thread that routes a command, the answer of an invoke that an exception drops
 // (a handler that took the invoke and threw, bad_alloc among others), so that the page hears what

@@ -66,5 +66,32 @@ TEST(InvokeMessage, IsACommandNameWithArgumentsWithinTheBound) {
   }
 }
 
+TEST(InvokeMessage, TextArgumentsSentApartJoinTheOthers) {
+  // A text as it stands: quotes, backslashes and characters outside the BMP are not escapes.
+  const std::string request = "{\"column_info_curr\":\"a\\\"b \xF0\x9F\x98\x80\"}";
+  auto message =
+      join_invoke_message("call_backend", R"({"label":"main","value":{"width":3},"fdata":1})",
+                          {{"fdata", request}, {"event", ""}});
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->command, "call_backend");
+  EXPECT_EQ(
+      message->args,
+      (Json{{"label", "main"}, {"value", {{"width", 3}}}, {"fdata", request}, {"event", ""}}));
+  EXPECT_EQ(join_invoke_message("x", "{}", {})->args, Json::object());
+
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"[]", "Bad invoke: its arguments are not an object"},
+           Case{"\"fdata\"", "Bad invoke: its arguments are not an object"},
+           Case{"{", "Bad invoke: it is not valid JSON"},
+       }) {
+    EXPECT_EQ(join_invoke_message("call_backend", c.args, {{"fdata", "{}"}}).error(), c.error)
+        << c.args;
+  }
+}
+
 }  // namespace
 }  // namespace host

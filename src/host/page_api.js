@@ -1,7 +1,8 @@
 // The page API: defines window.__SORVEL__ once per page. The host completes this function
 // expression with the transport object and the OS information: `(<this>)(transport, os);`.
-// transport.post(callId, bodyText, resolveCall) sends one invoke; transport.start(runCallback),
-// when present, starts the channel on which the host calls page callbacks.
+// transport.post(callId, command, args, resolveCall) sends one invoke (args an object);
+// transport.start(runCallback), when present, starts the channel on which the host calls page
+// callbacks.
 (function (transport, os) {
   "use strict";
   if (window.__SORVEL__) return;
@@ -46,16 +47,13 @@
         reject(new TypeError("invoke needs a command name"));
         return;
       }
-      let body;
-      try {
-        body = JSON.stringify({ cmd, args: args === undefined ? {} : args });
-      } catch (error) {
-        reject(error);
+      if (args !== undefined && (args === null || typeof args !== "object" || Array.isArray(args))) {
+        reject(new TypeError("invoke needs its arguments as an object"));
         return;
       }
       const id = nextCall++;
       pending.set(id, { resolve, reject });
-      transport.post(id, body, resolveCall);
+      transport.post(id, cmd, args === undefined ? {} : args, resolveCall);
     });
   }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "../app.h"
 #include "../services/os.h"
@@ -335,14 +336,12 @@ class GtkRuntime final : public Runtime, private MenuTarget {
         g_object_unref(context);
       });
     };
-    // The message is copied out of the page (its fdata with it) and parsed; the page is the
-    // app's own, so its size is the page's to keep reasonable, but running out of memory on it
-    // is answered, not fatal.
+    // The message is copied out of the page (its fdata with it) and read; the page is the app's
+    // own, so its size is the page's to keep reasonable, but running out of memory on it is
+    // answered, not fatal.
     Result<InvokeMessage> invoke = fail("Bad invoke");
     try {
-      char* text = jsc_value_to_string(message);
-      std::unique_ptr<char, decltype(&g_free)> owned(text, &g_free);
-      invoke = parse_invoke_message(text != nullptr ? text : "");
+      invoke = read_invoke(message);
     } catch (const std::bad_alloc&) {
       invoke = fail("Not enough memory to take in the command: the page's message is too large");
     }
@@ -353,6 +352,41 @@ class GtkRuntime final : public Runtime, private MenuTarget {
     // Messages arrive here in the order the page posted them.
     app_->submit_invoke(std::make_unique<Invoke>(
         std::move(invoke->command), std::move(invoke->args), page_, std::move(respond)));
+  }
+
+  // The page's message as the transport posts it: {cmd, args: the JSON text of the arguments that
+  // are not texts, texts: {name: text}}.
+  static Result<InvokeMessage> read_invoke(JSCValue* message) {
+    using Value = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
+    auto property = [](JSCValue* object, const char* name) {
+      return Value(jsc_value_object_get_property(object, name), &g_object_unref);
+    };
+    // The whole text, NUL characters included.
+    auto text_of = [](JSCValue* value) {
+      std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value),
+                                                              &g_bytes_unref);
+      gsize size = 0;
+      const void* data = bytes != nullptr ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+      return data != nullptr ? std::string(static_cast<const char*>(data), size) : std::string();
+    };
+    if (!jsc_value_is_object(message)) return fail("Bad invoke: it is not an object");
+    Value command = property(message, "cmd");
+    Value args = property(message, "args");
+    Value texts = property(message, "texts");
+    if (!jsc_value_is_string(command.get())) {
+      return fail("Bad invoke: it is not an object with a command name \"cmd\"");
+    }
+    if (!jsc_value_is_string(args.get())) return fail("Bad invoke: its arguments are not a text");
+    std::vector<TextArgument> text_args;
+    if (jsc_value_is_object(texts.get())) {
+      std::unique_ptr<gchar*, decltype(&g_strfreev)> names(
+          jsc_value_object_enumerate_properties(texts.get()), &g_strfreev);
+      for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
+        Value text = property(texts.get(), *name);
+        if (jsc_value_is_string(text.get())) text_args.push_back({*name, text_of(text.get())});
+      }
+    }
+    return join_invoke_message(text_of(command.get()), text_of(args.get()), std::move(text_args));
   }
 
   // The transport's text of an answer: "j" + JSON, "s" + a string result, "e" + an error.

@@ -1,9 +1,24 @@
-// The desktop window's transport: invokes go to the WebKit message handler "sorvel", whose
+// The desktop window's transport: invokes go to the WebKit message handler "sorvel" as
+// {cmd, args, texts}: the text arguments apart, as they stand, and the others as one JSON text (a
+// long text, such as a request to the back end, is then not escaped into a second JSON text). Its
 // reply is a text: "s" + a string result, "j" + a JSON result, or "e" + an error message. The
 // host calls page callbacks by evaluating __SORVEL__.__runCallback(id, payload) in the page.
 ({
-  post(id, body, resolveCall) {
-    window.webkit.messageHandlers.sorvel.postMessage(body).then(
+  post(id, cmd, args, resolveCall) {
+    const texts = {};
+    const others = {};
+    for (const [name, value] of Object.entries(args)) {
+      if (typeof value === "string") texts[name] = value;
+      else others[name] = value;
+    }
+    let message;
+    try {
+      message = { cmd, args: JSON.stringify(others), texts };
+    } catch (error) {
+      resolveCall(id, false, error && error.message ? error.message : String(error));
+      return;
+    }
+    window.webkit.messageHandlers.sorvel.postMessage(message).then(
       (reply) => {
         const kind = reply.charAt(0);
         const rest = reply.slice(1);

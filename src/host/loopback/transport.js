@@ -8,6 +8,25 @@
       ? crypto.randomUUID()
       : String(Date.now()) + String(Math.random()).slice(2);
   let opened = null;
+  let sent = Promise.resolve();
+  // A body longer than a piece is turned into bytes a piece at a time, and the page goes on drawing
+  // and answering between the pieces: at once, a body of many megabytes held the page for seconds.
+  // A piece never ends between the two halves of a surrogate pair.
+  const kPiece = 1 << 20;
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+  async function bytesOf(text) {
+    if (text.length <= kPiece) return text;
+    const pieces = [];
+    for (let start = 0; start < text.length; ) {
+      let end = Math.min(start + kPiece, text.length);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += 1;
+      pieces.push(new Blob([text.slice(start, end)]));
+      start = end;
+      await pause();
+    }
+    return new Blob(pieces);
+  }
   return {
     start(runCallback) {
       const source = new EventSource("/__sorvel/events?page=" + encodeURIComponent(pageId));
@@ -20,9 +39,22 @@
         runCallback(message.callback, message.payload);
       });
     },
-    post(id, body, resolveCall) {
-      (opened || Promise.resolve())
-        .then(() =>
+    post(id, cmd, args, resolveCall) {
+      let body;
+      try {
+        body = JSON.stringify({ cmd, args });
+      } catch (error) {
+        resolveCall(id, false, error && error.message ? error.message : String(error));
+        return;
+      }
+      // Each call goes out after the one before it, however long their bodies took to turn into bytes.
+      const ready = Promise.all([opened, bytesOf(body), sent]);
+      sent = ready.then(
+        () => undefined,
+        () => undefined,
+      );
+      ready
+        .then(([, bytes]) =>
           fetch("/__sorvel/invoke", {
             method: "POST",
             headers: {
@@ -30,7 +62,7 @@
               "X-Sorvel-Page": pageId,
               "X-Sorvel-Call": String(id),
             },
-            body,
+            body: bytes,
           }),
         )
         .then((response) => response.json())

@@ -41,8 +41,11 @@ before(async () => {
   // "not exactly" a value no row holds: every row keeps its place, so the back end's work is small.
   const rows = Array.from({ length: kRows }, (_, index) => ({ id: `r${index}`, column: "name", name: "not exactly", value: `v${index}`, sort: "None" }));
   fs.writeFileSync(path.join(filtersDir, "many.json"), JSON.stringify({ header_row: 0, sel_cols: kColumns, filter_sets: rows, new_cols: [] }));
-  // Only the whole value names Tokyo at its end: cut, it would keep no row.
-  long = { id: "long", column: "city", name: "is in", value: `${"x".repeat(kLongValue - 6)},Tokyo`, sort: "None" };
+  // Only the whole value names Tokyo at its end: cut, it would keep no row. Its last 9 million
+  // characters are pairs of surrogates and a letter, so that a request sent in pieces of a
+  // megabyte has pieces ending at each place of a pair.
+  const pairs = 3_000_000;
+  long = { id: "long", column: "city", name: "is in", value: `${"x".repeat(kLongValue - 6 - 3 * pairs)}${"\u{1F600}a".repeat(pairs)},Tokyo`, sort: "None" };
   fs.writeFileSync(path.join(filtersDir, "long.json"), JSON.stringify({ header_row: 0, sel_cols: kColumns, filter_sets: [long], new_cols: [] }));
   browser = await launchBrowser();
 });
@@ -211,7 +214,8 @@ describe("long filter lists", () => {
     await page.locator(".filter-save-row .btn-save").click({ noWaitAfter: true, timeout: 120000 });
     await waitForStatusText(page, /^Saved as long copy\.json$/, 60000);
     const saved = JSON.parse(fs.readFileSync(path.join(filtersDir, "long copy.json"), "utf8"));
-    assert.equal(saved.filter_sets[0].value, long.value);
+    // Compared whole but not printed: a difference would show two 60 MB texts.
+    assert.ok(saved.filter_sets[0].value === long.value, "the saved value is the one sent");
     await screenshot(page, "filters-long-value");
     assert.deepEqual(errors, []);
     await page.close();

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Keyboar
 import { flushSync } from "react-dom";
 import type { StoreApi } from "zustand";
 import type { DataPreview, PreviewRow, PreviewSliceMode } from "../../../lib/backend";
+import { nextFrame } from "../../../lib/frames";
 import {
   clampWindow,
   columnLayout,
@@ -43,10 +44,6 @@ export interface ScrollView {
   viewHeight: number;
   scrollLeft: number;
   viewWidth: number;
-}
-
-function nextFrame(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
 export function viewOf(scroller: HTMLElement): ScrollView {

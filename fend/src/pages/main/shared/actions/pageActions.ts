@@ -1,5 +1,6 @@
 import type { NewColumnReply, Outcome } from "../../../../lib/backend";
 import { fileUriToPath } from "../../../../lib/fileUriToPath";
+import { afterPaint } from "../../../../lib/frames";
 import { applyRequest, kNone } from "../../../../lib/groupRules";
 import { newColumnRequest, type NewColumn } from "../../../../lib/newColumns";
 import { keyed, said } from "../../../../lib/notes";
@@ -184,6 +185,8 @@ export const replayFilterSet: Action<[entry: SavedSetEntry], void> = (store, dep
   const filters = filterItemsOf(data.filter_sets);
   if (filters.length > 0) {
     store.getState().setFilterItems(filters);
+    // The rows are shown before the set is sent: a long set takes a while to go out.
+    await afterPaint();
     await applyFilterList(store, deps)(filters);
   }
 };
