@@ -1,9 +1,11 @@
-// Page benchmark of long filter lists: for saved filter sets of 5,000 and 60,000 rows, the time
-// Edit Filters takes until the list is drawn and until the filters are applied, the longest frame
-// meanwhile, the element count, the times of switches to the Group tab and back, and of a key
-// typed into the value input with the long list shown.
+// Page benchmark of long filter lists: for saved filter sets of 5,000 and 60,000 rows and for a set
+// of one row whose value is 60 MB long ("value"), the time Edit Filters takes until the list is
+// drawn and until the filters are applied, the longest frame meanwhile, the element count, the
+// times of switches to the Group tab and back, and of a key typed into the value input with the
+// long list shown.
 // Usage (from the repository root, after make build):
-//   node bench/page/filters-long.mjs [BUILD_DIR] [ROWS...]   (ROWS: 5000 60000 unless given)
+//   node bench/page/filters-long.mjs [BUILD_DIR] [CASE...]   (CASE: a row count or "value";
+//   5000 60000 value unless given)
 // SORVEL_PAGE_SERVER, when set, names the page server to run (a wrapper that adds --fend DIR
 // measures another front end on the same back end).
 import fs from "node:fs";
@@ -17,7 +19,9 @@ const harness = await import(path.join(root, "tests/browser/pages/harness.mjs"))
 const { launchBrowser, newMainPage, openFileThroughDialog, startPageServer, tempDir, waitForStatusText, writeCsv } = harness;
 const { longestFrame, watchFrames } = await import(path.join(root, "tests/browser/pages/frames.mjs"));
 
-const kCases = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [5_000, 60_000];
+const kCases = process.argv.length > 3 ? process.argv.slice(3).map((arg) => (arg === "value" ? arg : Number(arg))) : [5_000, 60_000, "value"];
+const kLongValue = 60_000_000;
+const caseName = (rows) => (rows === "value" ? `a value of ${kLongValue} characters` : `${rows} rows`);
 const kColumns = ["id", "name", "city", "amount", "flag"];
 
 // The sets live under $HOME/.local/share of the page server's own folder.
@@ -28,7 +32,10 @@ const server = await startPageServer();
 const filtersDir = path.join(server.configDir, ".local", "share", "Sorvel", "filters");
 fs.mkdirSync(filtersDir, { recursive: true });
 for (const rows of kCases) {
-  const items = Array.from({ length: rows }, (_, index) => ({ id: `r${index}`, column: "name", name: "not exactly", value: `v${index}`, sort: "None" }));
+  const items =
+    rows === "value"
+      ? [{ id: "r0", column: "name", name: "not exactly", value: "v".repeat(kLongValue), sort: "None" }]
+      : Array.from({ length: rows }, (_, index) => ({ id: `r${index}`, column: "name", name: "not exactly", value: `v${index}`, sort: "None" }));
   fs.writeFileSync(path.join(filtersDir, `rows-${rows}.json`), JSON.stringify({ header_row: 0, sel_cols: kColumns, filter_sets: items, new_cols: [] }));
 }
 
@@ -68,7 +75,7 @@ try {
     await value.click({ timeout: 600000 });
     const keyMs = await toNextFrame(page, () => page.keyboard.press("a"));
     console.log(
-      `${rows} rows: Edit drawn ${drawnMs} ms, applied ${appliedMs} ms, longest frame ${frameMs} ms, ${elements} elements; ` +
+      `${caseName(rows)}: Edit drawn ${drawnMs} ms, applied ${appliedMs} ms, longest frame ${frameMs} ms, ${elements} elements; ` +
         `to Group ${toGroup} ms, back to Filters ${toFilters} ms; a key ${keyMs} ms`,
     );
     await page.close();

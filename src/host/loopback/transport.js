@@ -9,23 +9,37 @@
       : String(Date.now()) + String(Math.random()).slice(2);
   let opened = null;
   let sent = Promise.resolve();
-  // A body longer than a piece is turned into bytes a piece at a time, and the page goes on drawing
-  // and answering between the pieces: at once, a body of many megabytes held the page for seconds.
-  // A piece never ends between the two halves of a surrogate pair.
+  // The invoke's body, {"cmd": …, "args": {…}}. A long text argument (a request to the back end,
+  // say) is escaped and turned into bytes a piece at a time, and the page goes on drawing and
+  // answering between the pieces: at once, a request of many megabytes held the page for seconds.
+  // A surrogate pair cut between two pieces is escaped as its two halves, which JSON reads as the
+  // one character again. Arguments that JSON leaves out (undefined, functions) are left out; what
+  // JSON.stringify throws on is thrown.
   const kPiece = 1 << 20;
   const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
-  async function bytesOf(text) {
-    if (text.length <= kPiece) return text;
-    const pieces = [];
-    for (let start = 0; start < text.length; ) {
-      let end = Math.min(start + kPiece, text.length);
-      const last = text.charCodeAt(end - 1);
-      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += 1;
-      pieces.push(new Blob([text.slice(start, end)]));
-      start = end;
-      await pause();
+  async function bodyOf(cmd, args) {
+    const parts = [`{"cmd":${JSON.stringify(cmd)},"args":{`];
+    let pieces = false;
+    for (const [name, value] of Object.entries(args)) {
+      const key = `${parts.length > 1 ? "," : ""}${JSON.stringify(name)}:`;
+      if (typeof value !== "string" || value.length <= kPiece) {
+        const text = JSON.stringify(value);
+        if (text !== undefined) parts.push(key, text);
+        continue;
+      }
+      parts.push(key);
+      pieces = true;
+      parts.push('"');
+      for (let start = 0; start < value.length; ) {
+        const end = Math.min(start + kPiece, value.length);
+        parts.push(new Blob([JSON.stringify(value.slice(start, end)).slice(1, -1)]));
+        start = end;
+        await pause();
+      }
+      parts.push('"');
     }
-    return new Blob(pieces);
+    parts.push("}}");
+    return pieces ? new Blob(parts) : parts.join("");
   }
   return {
     start(runCallback) {
@@ -40,21 +54,14 @@
       });
     },
     post(id, cmd, args, resolveCall) {
-      let body;
-      try {
-        body = JSON.stringify({ cmd, args });
-      } catch (error) {
-        resolveCall(id, false, error && error.message ? error.message : String(error));
-        return;
-      }
-      // Each call goes out after the one before it, however long their bodies took to turn into bytes.
-      const ready = Promise.all([opened, bytesOf(body), sent]);
+      // Each call goes out after the one before it, however long their bodies took to make.
+      const ready = Promise.all([opened, bodyOf(cmd, args), sent]);
       sent = ready.then(
         () => undefined,
         () => undefined,
       );
       ready
-        .then(([, bytes]) =>
+        .then(([, body]) =>
           fetch("/__sorvel/invoke", {
             method: "POST",
             headers: {
@@ -62,7 +69,7 @@
               "X-Sorvel-Page": pageId,
               "X-Sorvel-Call": String(id),
             },
-            body: bytes,
+            body,
           }),
         )
         .then((response) => response.json())
