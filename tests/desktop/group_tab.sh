@@ -7,7 +7,11 @@
 # The main page with its tab bar, or what the page shows instead.
 tabs_shown=$(ask "eval for (let i = 0; i < 200 && document.querySelectorAll('.tab').length < 2; i++) await new Promise((done) => setTimeout(done, 50)); return document.querySelectorAll('.tab').length >= 2 ? 'tabs' : document.body.innerText.slice(0, 400);")
 check "the main page shows its tabs" "$tabs_shown" 'RESULT "tabs"'
-[ "$tabs_shown" = 'RESULT "tabs"' ] || { echo "# the page shows: $tabs_shown" >&2; exit 1; }
+if [ "$tabs_shown" != 'RESULT "tabs"' ]; then
+  echo "# the page shows: $tabs_shown; the window's last messages:" >&2
+  tail -n 20 "$work/stderr" >&2
+  exit 1
+fi
 
 # The top-left corner of the page on the screen: the web view's centre less half the page size.
 read -r page_w page_h <<<"$(ask "eval return window.innerWidth + ' ' + window.innerHeight;" | tr -d '"' | cut -d' ' -f2-)"
