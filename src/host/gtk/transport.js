@@ -5,10 +5,14 @@
 // host calls page callbacks by evaluating __SORVEL__.__runCallback(id, payload) in the page.
 ({
   post(id, cmd, args, resolveCall) {
+    // A text holding half a surrogate pair goes with the JSON arguments, whose reader refuses it:
+    // taken as it stands, WebKit would hand the host the text cut short at that place.
+    const wellFormed = (text) =>
+      typeof text.isWellFormed === "function" ? text.isWellFormed() : !/[\uD800-\uDFFF]/u.test(text);
     const texts = {};
     const others = {};
     for (const [name, value] of Object.entries(args)) {
-      if (typeof value === "string") texts[name] = value;
+      if (typeof value === "string" && wellFormed(value)) texts[name] = value;
       else others[name] = value;
     }
     let message;
