@@ -194,6 +194,11 @@ export async function scrollFullPreviewTo(page, row, rowCount) {
   );
 }
 
+// Picks a preview mode ("Peek", "Head", "Tail", "Full") as a user does, on its button.
+export async function choosePreviewMode(page, label) {
+  await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
+}
+
 // The "#" cell of the row at the top (or, with `fromBottom`, the bottom) of the full preview's
 // view, or null when no row stands there.
 export async function previewRowAt(page, fromBottom = false) {

@@ -5,6 +5,7 @@ import path from "node:path";
 import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import {
   backendKeys,
+  choosePreviewMode,
   clearSettings,
   launchBrowser,
   previewRowAt,
@@ -114,10 +115,6 @@ async function rowUnderHead() {
 
 async function waitForRowUnderHead(number, timeout = 20000) {
   assert.equal(await waitForPreviewRow(page, number, { timeout }), number, "the row under the head");
-}
-
-async function chooseMode(label) {
-  await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
 }
 
 before(async () => {
@@ -233,13 +230,13 @@ describe("main page", () => {
   test("switches preview modes", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "people.csv"));
-    await chooseMode("Head");
+    await choosePreviewMode(page, "Head");
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 25, kShownRows);
     assert.deepEqual((await rowNumbers()).slice(0, 3), ["1", "2", "3"]);
-    await chooseMode("Tail");
+    await choosePreviewMode(page, "Tail");
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 25, kShownRows);
     assert.equal((await rowNumbers()).at(-1), "25");
-    await chooseMode("Peek");
+    await choosePreviewMode(page, "Peek");
     assert.equal((await rowNumbers()).length, 23);
     await screenshot(page, "main-peek");
   });
@@ -247,7 +244,7 @@ describe("main page", () => {
   test("scrolls the full mode of a 10,000-row file window by window", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
-    await chooseMode("Full");
+    await choosePreviewMode(page, "Full");
     await page.waitForFunction((selector) => document.querySelector(`${selector} td`)?.textContent === "1", kShownRows);
     const scroller = page.locator('[data-testid="preview-scroller"]');
     // The spacer rows make the scroll range cover every row at 28 px.
@@ -518,13 +515,13 @@ describe("main page as a new user meets it", () => {
   test("returns to Full on the rows where the view is", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
-    await chooseMode("Tail");
+    await choosePreviewMode(page, "Tail");
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length === 50, kShownRows);
     await page.locator('[data-testid="preview-scroller"]').evaluate((element) => {
       element.scrollTop = element.scrollHeight;
     });
     const windows = recordRequests('\\"mode\\":\\"window\\"');
-    await chooseMode("Full");
+    await choosePreviewMode(page, "Full");
     // The first window asked for is the one around the rows in view, and they show at once.
     await page.waitForFunction(() => document.querySelector('[data-testid="preview-scroller"]').scrollTop > 0);
     const scrollTop = await page.locator('[data-testid="preview-scroller"]').evaluate((element) => element.scrollTop);
@@ -539,7 +536,7 @@ describe("main page as a new user meets it", () => {
   test("keeps rows in view during a long wheel scroll of the full mode", async (t) => {
     if (needs(t, "get_preview_slice")) return;
     await openThroughDialog(path.join(data, "big.csv"));
-    await chooseMode("Full");
+    await choosePreviewMode(page, "Full");
     await page.waitForFunction((selector) => document.querySelectorAll(selector).length > 0, kShownRows);
     const windows = recordRequests('\\"mode\\":\\"window\\"');
     const box = await page.locator('[data-testid="preview-scroller"]').boundingBox();

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { openFileThroughDialog, openMainPage, screenshot, tempDir, waitForStatusText } from "./harness.mjs";
+import { choosePreviewMode, openFileThroughDialog, openMainPage, screenshot, tempDir, waitForStatusText } from "./harness.mjs";
 
 const kShownRows = ".preview-table tbody tr:not(.preview-spacer)";
 // Float texts that the usual decimal form of a script gets wrong (an exponent, a lost sign) or
@@ -31,10 +31,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-async function chooseMode(label) {
-  await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
-}
 
 // Waits until the mode shows `count` rows whose first data cell holds something (in the full mode
 // no row of a window still on its way).
@@ -94,7 +90,7 @@ describe("numbers in the result preview", () => {
       ["Tail", kRows],
       ["Full", 12],
     ]) {
-      await chooseMode(mode);
+      await choosePreviewMode(page, mode);
       await waitForRows(count);
       const rows = await shownRows();
       assert.ok(rows.length >= Math.min(count, 20), `${mode}: ${rows.length} rows`);
@@ -115,7 +111,7 @@ describe("numbers in the result preview", () => {
       ["Tail", kRows, 80],
       ["Full", 12, 28],
     ]) {
-      await chooseMode(mode);
+      await choosePreviewMode(page, mode);
       await waitForRows(count);
       const heights = await page.$$eval(kShownRows, (rows) => rows.map((row) => row.getBoundingClientRect().height));
       assert.ok(Math.max(...heights) <= highest, `${mode}: rows ${Math.max(...heights)} px high`);

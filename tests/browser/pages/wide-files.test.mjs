@@ -3,7 +3,7 @@
 // every preview mode. Times are reported; the only timed assertions are generous bounds.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { backendKeys, openFileThroughDialog, openMainPage, screenshot, tempDir, testEndpoint, writeWideCsv } from "./harness.mjs";
+import { backendKeys, choosePreviewMode, openFileThroughDialog, openMainPage, screenshot, tempDir, testEndpoint, writeWideCsv } from "./harness.mjs";
 
 const kColumns = 100_000;
 const kRows = 25;
@@ -25,10 +25,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-async function chooseMode(label) {
-  await page.click(`[aria-label="Preview row mode"] >> text=${label}`);
-}
 
 // The header names and the first data row's cells of the preview's drawn columns.
 async function drawnColumns() {
@@ -122,7 +118,7 @@ describe("a file of 100,000 columns", () => {
       ["Tail", 1],
       ["Full", 1],
     ]) {
-      if (mode !== "Peak") await chooseMode(mode);
+      if (mode !== "Peak") await choosePreviewMode(page, mode);
       for (const column of [150, 54_321, kColumns - 1]) {
         const drawn = await scrollToColumn(column, row);
         const at = drawn.names.indexOf(`c${column + 1}`);

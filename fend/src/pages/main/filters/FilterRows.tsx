@@ -4,7 +4,7 @@ import { EditIcon, TrashIcon } from "../../../components/icons";
 import { useTranslation } from "../../../i18n";
 import { cellText } from "../../../lib/cellText";
 import { filterDescription, type FilterItem } from "../../../lib/filterItems";
-import { kLongListFrom } from "../saved/LongList";
+import { kLongListFrom, observeWhatComesBefore, offsetIn } from "../saved/LongList";
 import { chipLines, type LineLayout } from "../shared/ChipWindow";
 
 export interface FilterRowsProps {
@@ -40,19 +40,16 @@ function useListView(list: React.RefObject<HTMLUListElement | null>) {
     const scroller = element?.closest<HTMLElement>(kScrollerSelector);
     if (!element || !scroller) return;
     const follow = () => {
-      const offset = Math.round(element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
+      const offset = Math.round(offsetIn(element, scroller));
       const next = { top: scroller.scrollTop, height: scroller.clientHeight || kUnmeasuredView, offset };
       setView((held) => (held.top === next.top && held.height === next.height && held.offset === next.offset ? held : next));
     };
     follow();
     scroller.addEventListener("scroll", follow, { passive: true });
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(follow);
-    observer?.observe(scroller);
-    for (let before = element.parentElement?.firstElementChild; before && before !== element; before = before.nextElementSibling) {
-      observer?.observe(before);
-    }
-    for (let part = element.parentElement; part && part !== scroller; part = part.parentElement) {
-      for (let before = part.previousElementSibling; before; before = before.previousElementSibling) observer?.observe(before);
+    if (observer) {
+      observer.observe(scroller);
+      observeWhatComesBefore(observer, element, scroller);
     }
     return () => {
       scroller.removeEventListener("scroll", follow);

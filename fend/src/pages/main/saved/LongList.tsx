@@ -6,8 +6,17 @@ import "./LongList.css";
 export const kLongListFrom = 200;
 
 // Where `list` starts inside the content of `scroller`, in pixels.
-function offsetIn(list: HTMLElement, scroller: HTMLElement): number {
+export function offsetIn(list: HTMLElement, scroller: HTMLElement): number {
   return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+// Has `observer` watch what is laid out before `list` inside `scroller` (the earlier siblings of
+// the list and of its ancestors below the scroller): when one of them changes size, the list moves
+// in its scroller without a scroll.
+export function observeWhatComesBefore(observer: ResizeObserver, list: HTMLElement, scroller: HTMLElement) {
+  for (let element: HTMLElement | null = list; element && element !== scroller; element = element.parentElement) {
+    for (let before = element.previousElementSibling; before; before = before.previousElementSibling) observer.observe(before);
+  }
 }
 
 // The items in view of a long list whose items may differ in height (each is measured once drawn),
@@ -37,16 +46,14 @@ function useItemsInView(count: number, estimate: number, scrollerOf: () => HTMLE
     // A scroll, a new size of the scroller or of an item.
     onChange: follow,
   });
-  // Besides a scroll, the list moves inside its scroller when something laid out before it (before
-  // it or before one of its ancestors below the scroller) changes size.
+  // Besides a scroll, the list moves inside its scroller when something laid out before it changes
+  // size.
   useLayoutEffect(() => {
     follow();
     const scroller = scrollerOf();
-    if (typeof ResizeObserver === "undefined" || !scroller) return;
+    if (typeof ResizeObserver === "undefined" || !scroller || !listElement.current) return;
     const observer = new ResizeObserver(follow);
-    for (let element = listElement.current; element && element !== scroller; element = element.parentElement) {
-      for (let before = element.previousElementSibling; before; before = before.previousElementSibling) observer.observe(before);
-    }
+    observeWhatComesBefore(observer, listElement.current, scroller);
     return () => observer.disconnect();
   }, [follow, scrollerOf, count]);
   const items = virtualizer.getVirtualItems();
